@@ -1,0 +1,8 @@
+#include "game/game_types.h"
+
+#include "platform/core/core_types.h"
+#include "platform/core/registry.h"
+
+void register_game_types(te::Registry& registry) {
+    te::register_core_types(registry);
+}

@@ -1,0 +1,50 @@
+#include "platform/core/audio.h"
+
+#include "platform/core/engine.h"
+
+namespace te {
+
+Audio::Audio() : backend_(std::make_shared<AudioBackend>()) {}
+
+void Audio::set_paused(bool paused) {
+    paused_ = paused;
+    backend_->set_paused(paused);
+}
+
+void Audio::set_backend(std::shared_ptr<AudioBackend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_shared<AudioBackend>();
+    backend_->set_paused(paused_);
+}
+
+void AudioSource::play() {
+    // A disabled source or one on an inactive object cannot play.
+    if (!is_active_and_enabled()) return;
+    playing_ = true;
+    ++play_count_;
+    engine().audio().backend().play(*this);
+}
+
+void AudioSource::stop() {
+    if (!playing_) return;
+    playing_ = false;
+    if (!is_destroyed()) engine().audio().backend().stop(*this);
+}
+
+void AudioSource::play_one_shot(const std::string& one_shot_clip) {
+    if (!is_active_and_enabled()) return;
+    one_shots_.push_back(one_shot_clip);
+    engine().audio().backend().play_one_shot(*this, one_shot_clip);
+}
+
+void AudioSource::on_enable() {
+    if (play_on_awake) play();
+}
+
+void AudioSource::on_disable() {
+    if (playing_) {
+        playing_ = false;
+        engine().audio().backend().stop(*this);
+    }
+}
+
+}  // namespace te

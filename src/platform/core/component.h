@@ -1,0 +1,81 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/core/ref.h"
+#include "platform/core/routine.h"
+
+namespace te {
+
+class Collider;
+class Engine;
+class Scene;
+class SceneObject;
+class Transform;
+
+// What a trigger-enter or collision-begin event tells about the other side. The tag is read
+// from `other_object` when the handler runs, since tags change during play.
+struct ContactEvent {
+    Ref<Collider> other;              // the other collider
+    Ref<SceneObject> other_object;    // its scene object
+    Ref<Collider> self;               // our own collider involved
+};
+
+// Behaviour attached to a scene object. Hooks run only while the object is active in the
+// hierarchy and the component is enabled (on_create runs once the object is first active,
+// whatever the enabled flag; on_destroy once, when it goes).
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    bool is_destroyed() const override;
+
+    SceneObject& object() const { return *owner_; }
+    Transform& transform() const;
+    Scene& scene() const;
+    Engine& engine() const;
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool enabled);
+    // Enabled, and its object active in the hierarchy, and not destroyed.
+    bool is_active_and_enabled() const;
+
+    // Timed routines and repeating calls owned by this component.
+    RoutineId start_routine(Routine routine);
+    void stop_routine(RoutineId id);
+    void stop_all_routines();
+    bool routine_running(RoutineId id) const;
+    // Calls `fn` after `delay` seconds of game time and then every `period` seconds.
+    void invoke_repeating(std::function<void()> fn, double delay, double period);
+    void invoke(std::function<void()> fn, double delay);
+    void cancel_invokes();
+    bool is_invoking() const;
+
+    // Registered type name ("" when the type was never registered).
+    std::string type_name() const;
+
+    virtual void on_create() {}
+    virtual void on_enable() {}
+    virtual void on_start() {}
+    virtual void on_physics_step() {}
+    virtual void on_frame() {}
+    virtual void on_late_frame() {}  // cameras and minimap, after routines
+    virtual void on_trigger_enter(const ContactEvent&) {}
+    virtual void on_collision_begin(const ContactEvent&) {}
+    virtual void on_disable() {}
+    virtual void on_destroy() {}
+
+private:
+    friend class Scene;
+    friend class SceneObject;
+    SceneObject* owner_ = nullptr;  // the owning object outlives its components
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool live_ = false;  // on_enable has run and on_disable has not
+};
+
+}  // namespace te

@@ -1,0 +1,72 @@
+#include "platform/core/core_types.h"
+
+#include "platform/core/audio.h"
+#include "platform/core/camera.h"
+#include "platform/core/registry.h"
+#include "platform/core/ui.h"
+
+namespace te {
+
+void register_core_types(Registry& r) {
+    r.record<Binding>("Binding")
+        .field("target", &Binding::target)
+        .field("component", &Binding::component)
+        .field("op", &Binding::op)
+        .field("arg", &Binding::arg)
+        .field("dynamic", &Binding::dynamic);
+    r.record<UiRect>("UiRect")
+        .field("anchor", &UiRect::anchor)
+        .field("offset", &UiRect::offset)
+        .field("size", &UiRect::size);
+    r.record<Material>("Material").field("name", &Material::name).field("color", &Material::color);
+
+    r.component<Canvas>("Canvas").field("sort_order", &Canvas::sort_order);
+    r.component<Widget>("Widget").field("rect", &Widget::rect);
+    r.component<Text>("Text")
+        .base<Widget>()
+        .field("text", &Text::text)
+        .field("color", &Text::color)
+        .field("font_size", &Text::font_size)
+        .field("align", &Text::align);
+    r.component<Image>("Image")
+        .base<Widget>()
+        .field("color", &Image::color)
+        .field("sprite", &Image::sprite)
+        .field("fill", &Image::fill_amount_);
+    r.component<Slider>("Slider")
+        .base<Widget>()
+        .field("value", &Slider::value_)
+        .field("min_value", &Slider::min_value)
+        .field("max_value", &Slider::max_value)
+        .field("whole_numbers", &Slider::whole_numbers)
+        .field("on_value_changed", &Slider::on_value_changed)
+        .op("set_value", &Slider::set_value);
+    r.component<Button>("Button")
+        .base<Widget>()
+        .field("interactable", &Button::interactable)
+        .field("on_click", &Button::on_click)
+        .field("label", &Button::label);
+
+    r.component<AudioSource>("AudioSource")
+        .field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("pitch", &AudioSource::pitch)
+        .field("loop", &AudioSource::loop)
+        .field("play_on_awake", &AudioSource::play_on_awake)
+        .field("mute", &AudioSource::mute)
+        .field("priority", &AudioSource::priority)
+        .op("play", &AudioSource::play)
+        .op("stop", &AudioSource::stop);
+
+    r.component<Camera>("Camera")
+        .field("field_of_view", &Camera::field_of_view)
+        .field("near_clip", &Camera::near_clip)
+        .field("far_clip", &Camera::far_clip)
+        .field("depth", &Camera::depth)
+        .field("background", &Camera::background);
+    r.component<MeshRenderer>("MeshRenderer")
+        .field("mesh", &MeshRenderer::mesh)
+        .field("material", &MeshRenderer::material);
+}
+
+}  // namespace te

@@ -1,0 +1,264 @@
+#include "platform/core/engine.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.h"
+#include "platform/core/scene_loader.h"
+
+namespace te {
+
+namespace {
+Engine* g_current = nullptr;
+
+std::string read_text(const std::string& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    if (!ok) return {};
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+}  // namespace
+
+// ---------------------------------------------------------------- build list
+
+BuildList BuildList::load(const std::string& content_dir) {
+    const std::string path = content_dir + "/build.json";
+    bool ok = false;
+    const std::string text = read_text(path, ok);
+    if (!ok) throw SceneError(path + ": cannot open the build list");
+    Json doc = parse_scene_text(text, path);
+    BuildList list;
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+        throw SceneError(path + ": expected an object with a \"scenes\" array");
+    for (size_t i = 0; i < doc["scenes"].size(); ++i) {
+        const Json& e = doc["scenes"][i];
+        if (!e.is_object() || !e.contains("name") || !e["name"].is_string() ||
+            !e.contains("file") || !e["file"].is_string())
+            throw SceneError(path + ": scene #" + std::to_string(i) +
+                             " needs a \"name\" and a \"file\" text");
+        list.add(e["name"].get<std::string>(), e["file"].get<std::string>());
+    }
+    return list;
+}
+
+void BuildList::add(std::string name, std::string file) {
+    entries_.push_back({std::move(name), std::move(file)});
+}
+
+int BuildList::index_of(std::string_view name) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+const BuildEntry* BuildList::at(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= entries_.size()) return nullptr;
+    return &entries_[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------- engine
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)), scene_(std::make_unique<Scene>(*this)), ui_(*this) {
+    previous_current_ = g_current;
+    g_current = this;
+}
+
+Engine::~Engine() {
+    // Routines first: their frames may hold Refs into the scene.
+    scheduler_.clear();
+    for (auto* s : system_order_) s->scene_unloading();
+    scene_.reset();
+    system_order_.clear();
+    systems_.clear();
+    if (g_current == this) g_current = previous_current_;
+}
+
+Engine* Engine::current() { return g_current; }
+
+Engine::PendingLoad Engine::resolve(const std::string& name) const {
+    const int index = build_list_.index_of(name);
+    if (index < 0) throw SceneError("scene '" + name + "' is not in the build list");
+    return {name, build_list_.at(index)->file, index, nullptr};
+}
+
+Engine::PendingLoad Engine::resolve(int index) const {
+    const BuildEntry* e = build_list_.at(index);
+    if (!e) throw SceneError("no scene at build position " + std::to_string(index));
+    return {e->name, e->file, index, nullptr};
+}
+
+void Engine::swap_scene(const PendingLoad& load) {
+    const std::string path = config_.content_dir + "/" + load.file;
+    bool ok = false;
+    const std::string text = read_text(path, ok);
+    if (!ok) throw SceneError(path + ": cannot open scene '" + load.name + "'");
+    swap_scene_text(load.name, text, path, load.index);
+}
+
+void Engine::swap_scene_text(const std::string& name, const std::string& text,
+                             const std::string& file, int index) {
+    // Build the new objects first: a broken file leaves the running scene untouched.
+    const Json doc = parse_scene_text(text, file);
+    auto staged = build_scene_objects(*scene_, doc, file);
+    for (auto* s : system_order_) s->scene_unloading();
+    scene_->unload_all_but_kept();
+    scene_->adopt(std::move(staged), name, index);
+    for (auto* s : system_order_) s->scene_loaded();
+}
+
+void Engine::load_scene_now(const std::string& name) { swap_scene(resolve(name)); }
+void Engine::load_scene_now(int build_index) { swap_scene(resolve(build_index)); }
+
+void Engine::load_scene_text(const std::string& name, const std::string& json_text,
+                             const std::string& file, int build_index) {
+    swap_scene_text(name, json_text, file, build_index);
+}
+
+void Engine::load_scene(const std::string& name) {
+    try {
+        pending_ = resolve(name);
+    } catch (const SceneError& e) {
+        log_error(e.what());
+    }
+}
+
+void Engine::load_scene(int build_index) {
+    try {
+        pending_ = resolve(build_index);
+    } catch (const SceneError& e) {
+        log_error(e.what());
+    }
+}
+
+std::shared_ptr<AsyncLoad> Engine::load_scene_async(const std::string& name) {
+    auto handle = std::make_shared<AsyncLoad>();
+    try {
+        pending_ = resolve(name);
+    } catch (const SceneError& e) {
+        log_error(e.what());
+        return handle;  // never completes
+    }
+    handle->frames_total = handle->frames_left = std::max(1, config_.async_load_frames);
+    pending_->async = handle;
+    return handle;
+}
+
+std::shared_ptr<AsyncLoad> Engine::load_scene_async(int build_index) {
+    const BuildEntry* e = build_list_.at(build_index);
+    if (!e) {
+        log_error("no scene at build position " + std::to_string(build_index));
+        return std::make_shared<AsyncLoad>();
+    }
+    return load_scene_async(e->name);
+}
+
+void Engine::post_call(std::string object_name, std::string op, std::string arg) {
+    std::lock_guard lock(calls_mutex_);
+    calls_.push_back({std::move(object_name), std::move(op), std::move(arg)});
+}
+
+bool Engine::call_now(const std::string& object_name, const std::string& op,
+                      const std::string& arg) {
+    SceneObject* o = scene_->find(object_name);
+    if (!o) {
+        log_warning("host call " + op + " dropped: no active object named '" + object_name + "'");
+        return false;
+    }
+    const Json j = arg;
+    std::string error;
+    if (!Registry::global().call(*o, "", op, &j, error)) {
+        log_warning("host call " + op + " on '" + object_name + "' dropped: " + error);
+        return false;
+    }
+    return true;
+}
+
+void Engine::deliver_calls() {
+    std::vector<Call> calls;
+    {
+        std::lock_guard lock(calls_mutex_);
+        calls.swap(calls_);
+    }
+    for (auto& c : calls) call_now(c.object, c.op, c.arg);
+}
+
+void Engine::physics_tick() {
+    time_.in_fixed_step_ = true;
+    scene_->for_each_live_component([](Component& c) { c.on_physics_step(); });
+    for (auto* s : system_order_) s->physics_step(time_.fixed_delta_);
+    time_.in_fixed_step_ = false;
+}
+
+void Engine::step(float dt) {
+    if (dt < 0) dt = 0;
+    time_.unscaled_delta_ = dt;
+    time_.delta_ = dt * time_.scale_;
+    time_.unscaled_time_ += dt;
+    time_.time_ += time_.delta_;
+    ++time_.frame_;
+
+    // 1. host calls and input
+    deliver_calls();
+    input_.begin_frame();
+    scene_->run_pending_starts();
+
+    // 2. physics in whole fixed steps; a slow frame cannot spiral
+    time_.fixed_accumulator_ += time_.delta_;
+    int steps = 0;
+    while (time_.fixed_accumulator_ + 1e-9 >= time_.fixed_delta_ && steps < time_.max_steps_) {
+        time_.fixed_accumulator_ -= time_.fixed_delta_;
+        physics_tick();
+        ++steps;
+    }
+    if (steps == time_.max_steps_ && time_.fixed_accumulator_ > time_.fixed_delta_)
+        time_.fixed_accumulator_ = 0;
+
+    // 3. frame update
+    scene_->run_pending_starts();
+    scene_->for_each_live_component([](Component& c) { c.on_frame(); });
+
+    // 4. repeating calls and routines
+    scheduler_.tick(time_.time_, time_.unscaled_time_, time_.frame_);
+
+    // 5. cameras and minimap
+    scene_->for_each_live_component([](Component& c) { c.on_late_frame(); });
+    for (auto* s : system_order_) s->late_frame();
+
+    // 6. drawing
+    if (!config_.headless)
+        for (auto* s : system_order_) s->render();
+
+    // End of frame: removals, then a requested scene load.
+    scene_->process_delayed_destroys(time_.time_);
+    scene_->purge();
+    if (pending_) {
+        bool ready = true;
+        if (pending_->async) {
+            auto& a = *pending_->async;
+            a.frames_left--;
+            a.progress_ = std::min(
+                1.0f, static_cast<float>(a.frames_total - a.frames_left) / a.frames_total);
+            ready = a.frames_left <= 0;
+        }
+        if (ready) {
+            PendingLoad load = *pending_;
+            pending_.reset();
+            swap_scene(load);
+            if (load.async) load.async->done_ = true;
+        }
+    }
+}
+
+void Engine::run_frames(int frames, float dt) {
+    for (int i = 0; i < frames && !quit_; ++i) step(dt);
+}
+
+void Engine::run_for(double seconds, float dt, int max_frames) {
+    const double end = time_.time_ + seconds;
+    for (int i = 0; i < max_frames && time_.time_ + 1e-9 < end && !quit_; ++i) step(dt);
+}
+
+}  // namespace te

@@ -1,0 +1,188 @@
+#pragma once
+// The headless engine: one scene, the frame loop, scene loading and the engine's services.
+// Frame order (see docs/frame-order.md):
+//   1. queued host calls and input; pending on_start
+//   2. physics: whole fixed steps of game time (on_physics_step, one world step, events)
+//   3. on_frame
+//   4. repeating calls, then timed routines whose time has come
+//   5. on_late_frame (cameras, minimap)
+//   6. systems' drawing (windowed only)
+//   then delayed removals, destroyed objects freed, and a requested scene load.
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/audio.h"
+#include "platform/core/input.h"
+#include "platform/core/routine.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/core/ui.h"
+
+namespace te {
+
+// A scene file that is missing or does not fit the registry.
+class SceneError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A service plugged into the frame loop (physics world, renderer, fader...).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void physics_step(float /*dt*/) {}  // after every component's on_physics_step
+    virtual void late_frame() {}                // after on_late_frame
+    virtual void render() {}                    // windowed drawing
+    virtual void scene_unloading() {}           // before the objects of a scene go
+    virtual void scene_loaded() {}              // after a new scene's objects exist
+};
+
+struct BuildEntry {
+    std::string name;
+    std::string file;  // relative to the content folder
+};
+
+class BuildList {
+public:
+    // content/build.json: {"scenes": [{"name": "...", "file": "scenes/x.json"}, ...]}
+    static BuildList load(const std::string& content_dir);
+    void add(std::string name, std::string file);
+    int index_of(std::string_view name) const;  // -1 when absent
+    const BuildEntry* at(int index) const;
+    size_t size() const { return entries_.size(); }
+    const std::vector<BuildEntry>& entries() const { return entries_; }
+
+private:
+    std::vector<BuildEntry> entries_;
+};
+
+// Progress of an asynchronous load. Completes over a few frames; the new scene replaces the
+// old one at the end of the frame in which progress reaches 1.
+class AsyncLoad {
+public:
+    float progress() const { return progress_; }
+    bool done() const { return done_; }
+
+private:
+    friend class Engine;
+    float progress_ = 0;
+    bool done_ = false;
+    int frames_left = 0;
+    int frames_total = 0;
+};
+
+struct EngineConfig {
+    std::string content_dir = "content";
+    bool headless = true;
+    int async_load_frames = 4;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine running in this process (the last one created and not yet destroyed).
+    // Plain game objects that are not components (the game state) reach the scene this way.
+    static Engine* current();
+
+    const EngineConfig& config() const { return config_; }
+    Scene& scene() { return *scene_; }
+    Time& time() { return time_; }
+    Input& input() { return input_; }
+    Ui& ui() { return ui_; }
+    Audio& audio() { return audio_; }
+    Scheduler& scheduler() { return scheduler_; }
+    BuildList& build_list() { return build_list_; }
+
+    // --- scenes
+    // Loads at once (start-up, tests). Throws SceneError.
+    void load_scene_now(const std::string& name);
+    void load_scene_now(int build_index);
+    // Loads a scene from JSON text (tests, tools); `file` names it in error messages.
+    void load_scene_text(const std::string& name, const std::string& json_text,
+                         const std::string& file = "<text>", int build_index = -1);
+    // Replaces the current scene at the end of this frame.
+    void load_scene(const std::string& name);
+    void load_scene(int build_index);
+    std::shared_ptr<AsyncLoad> load_scene_async(const std::string& name);
+    std::shared_ptr<AsyncLoad> load_scene_async(int build_index);
+    bool scene_load_pending() const { return pending_.has_value(); }
+
+    // --- frames
+    void step(float dt);  // one frame of `dt` real seconds
+    void run_frames(int frames, float dt);
+    // Runs frames until `seconds` of game time have passed (or `max_frames`).
+    void run_for(double seconds, float dt = 1.0f / 60.0f, int max_frames = 1000000);
+
+    // --- host calls: a named operation on a named object with one text argument. Safe from
+    // any thread; run on the main thread at the start of the next frame.
+    void post_call(std::string object_name, std::string op, std::string arg);
+    // Runs a call now (main thread). Unknown objects or operations are logged and dropped.
+    bool call_now(const std::string& object_name, const std::string& op, const std::string& arg);
+
+    // --- systems
+    template <class T>
+    T& system() {
+        auto it = systems_.find(typeid(T));
+        if (it != systems_.end()) return static_cast<T&>(*it->second);
+        auto s = std::make_unique<T>(*this);
+        T& ref = *s;
+        system_order_.push_back(s.get());
+        systems_.emplace(typeid(T), std::move(s));
+        return ref;
+    }
+    template <class T>
+    T* find_system() {
+        auto it = systems_.find(typeid(T));
+        return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    bool quit_requested() const { return quit_; }
+    void request_quit() { quit_ = true; }
+
+private:
+    struct PendingLoad {
+        std::string name;
+        std::string file;
+        int index;
+        std::shared_ptr<AsyncLoad> async;
+    };
+    PendingLoad resolve(const std::string& name) const;
+    PendingLoad resolve(int index) const;
+    void swap_scene(const PendingLoad& load);
+    void swap_scene_text(const std::string& name, const std::string& text,
+                         const std::string& file, int index);
+    void deliver_calls();
+    void physics_tick();
+
+    EngineConfig config_;
+    Time time_;
+    Input input_;
+    Audio audio_;
+    Scheduler scheduler_;
+    BuildList build_list_;
+    std::unique_ptr<Scene> scene_;
+    Ui ui_;
+    std::map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
+    std::vector<EngineSystem*> system_order_;
+    std::optional<PendingLoad> pending_;
+    std::mutex calls_mutex_;
+    struct Call {
+        std::string object, op, arg;
+    };
+    std::vector<Call> calls_;
+    bool quit_ = false;
+    Engine* previous_current_ = nullptr;
+};
+
+}  // namespace te

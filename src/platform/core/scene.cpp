@@ -1,0 +1,245 @@
+#include "platform/core/scene.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/scene_loader.h"
+
+namespace te {
+
+Scene::Scene(Engine& engine) : engine_(engine) {}
+
+Scene::~Scene() {
+    // Quietly: the engine is going away, so no hooks run; routines are cleared by the engine.
+    for (auto& o : objects_) {
+        o->destroyed_ = true;
+        for (auto& c : o->components_) c->destroyed_ = true;
+    }
+}
+
+SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
+    auto o = std::make_shared<SceneObject>(*this, std::move(name));
+    SceneObject& ref = *o;
+    objects_.push_back(std::move(o));
+    if (parent) ref.set_parent(parent, false);
+    bump();
+    return ref;
+}
+
+SceneObject* Scene::find_with_tag(std::string_view tag) const {
+    for (auto& o : objects_)
+        if (o->tag_ == tag && !o->destroyed_ && o->active_in_hierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Scene::find_all_with_tag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    for (auto& o : objects_)
+        if (o->tag_ == tag && !o->destroyed_ && o->active_in_hierarchy()) out.push_back(o.get());
+    return out;
+}
+
+SceneObject* Scene::find(std::string_view name, bool include_inactive) const {
+    for (auto& o : objects_)
+        if (o->name_ == name && !o->destroyed_ && (include_inactive || o->active_in_hierarchy()))
+            return o.get();
+    return nullptr;
+}
+
+size_t Scene::live_object_count() const {
+    return static_cast<size_t>(
+        std::count_if(objects_.begin(), objects_.end(), [](auto& o) { return !o->destroyed_; }));
+}
+
+SceneObject& Scene::instantiate(const SceneObject& source) {
+    return instantiate(source, source.transform().position(), source.transform().rotation());
+}
+
+SceneObject& Scene::instantiate(const SceneObject& source, const Vec3& position,
+                                const Quat& rotation) {
+    auto copies = copy_objects(*this, source);
+    SceneObject& root = *copies.front();
+    for (auto& c : copies) objects_.push_back(c);
+    root.transform().set_position(position);
+    root.transform().set_rotation(rotation);
+    bump();
+    refresh(root);
+    return root;
+}
+
+void Scene::destroy(SceneObject& object, double delay) {
+    if (object.destroyed_) return;
+    if (delay > 0) {
+        delayed_.push_back({Ref<SceneObject>(&object), engine_.time().now() + delay});
+        return;
+    }
+    destroy_now(object);
+}
+
+void Scene::destroy_now(SceneObject& object) {
+    if (object.destroyed_) return;
+    // Every Ref into the subtree reads empty before any hook runs.
+    std::vector<std::shared_ptr<SceneObject>> subtree;
+    std::vector<SceneObject*> stack{&object};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (o->destroyed_) continue;
+        subtree.push_back(std::static_pointer_cast<SceneObject>(o->shared_from_this()));
+        for (auto* ch : o->children_) stack.push_back(ch);
+    }
+    for (auto& o : subtree) o->destroyed_ = true;
+    for (auto& o : subtree) {
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            auto c = o->components_[i];
+            destroy_component_now(*c);
+        }
+    }
+    if (object.parent_) std::erase(object.parent_->children_, &object);
+    object.parent_ = nullptr;
+    needs_purge_ = true;
+    bump();
+}
+
+void Scene::destroy(Component& component) {
+    if (component.destroyed_) return;
+    destroy_component_now(component);
+    needs_purge_ = true;
+    bump();
+}
+
+void Scene::destroy_component_now(Component& c) {
+    if (c.destroyed_) return;
+    c.destroyed_ = true;
+    engine_.scheduler().stop_all(c);
+    engine_.scheduler().cancel_invokes(c);
+    if (c.live_) {
+        c.live_ = false;
+        c.on_disable();
+    }
+    if (c.created_) c.on_destroy();
+    // A hook may have started routines on the dying component.
+    engine_.scheduler().stop_all(c);
+    engine_.scheduler().cancel_invokes(c);
+}
+
+void Scene::keep_alive(SceneObject& object) {
+    SceneObject* o = &object;
+    while (o->parent_) o = o->parent_;
+    o->keep_alive_ = true;
+}
+
+void Scene::refresh(SceneObject& root) {
+    std::vector<Ref<SceneObject>> order;
+    std::vector<SceneObject*> stack{&root};
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        order.emplace_back(o);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    for (auto& r : order) {
+        SceneObject* o = r.get();
+        if (!o) continue;
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            auto c = o->components_[i];
+            refresh(*c);
+            if (o->destroyed_) break;
+        }
+    }
+}
+
+void Scene::refresh(Component& c) {
+    if (c.is_destroyed() || loading_) return;
+    const bool object_active = c.owner_->active_in_hierarchy();
+    if (object_active && !c.created_) {
+        c.created_ = true;
+        c.on_create();
+        if (c.is_destroyed()) return;
+    }
+    const bool live = c.owner_->active_in_hierarchy() && c.enabled_ && c.created_;
+    if (live && !c.live_) {
+        c.live_ = true;
+        if (!c.started_) pending_start_.emplace_back(&c);
+        c.on_enable();
+    } else if (!live && c.live_) {
+        c.live_ = false;
+        c.on_disable();
+    }
+}
+
+void Scene::run_pending_starts() {
+    // Starts may activate further objects; those start in the same pass.
+    for (int round = 0; round < 16 && !pending_start_.empty(); ++round) {
+        auto batch = std::move(pending_start_);
+        pending_start_.clear();
+        for (auto& r : batch) {
+            Component* c = r.get();
+            if (!c || c->started_ || !c->live_) continue;
+            c->started_ = true;
+            c->on_start();
+        }
+    }
+}
+
+void Scene::process_delayed_destroys(double game_time) {
+    if (delayed_.empty()) return;
+    auto due = std::partition(delayed_.begin(), delayed_.end(),
+                              [&](const Delayed& d) { return d.at > game_time + 1e-6 && d.object; });
+    std::vector<Delayed> now(due, delayed_.end());
+    delayed_.erase(due, delayed_.end());
+    for (auto& d : now)
+        if (SceneObject* o = d.object.get()) destroy_now(*o);
+}
+
+void Scene::purge() {
+    if (!needs_purge_) return;
+    needs_purge_ = false;
+    for (auto& o : objects_)
+        std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
+    std::erase_if(objects_, [](auto& o) { return o->destroyed_; });
+}
+
+void Scene::for_each_live_component(const std::function<void(Component&)>& fn) {
+    const size_t count = objects_.size();
+    for (size_t i = 0; i < count; ++i) {
+        SceneObject* o = objects_[i].get();
+        if (o->destroyed_ || !o->active_in_hierarchy()) continue;
+        const size_t n = o->components_.size();
+        for (size_t j = 0; j < n && j < o->components_.size(); ++j) {
+            Component* c = o->components_[j].get();
+            if (!c->live_ || !c->started_ || c->destroyed_) continue;
+            fn(*c);
+            if (o->destroyed_ || !o->active_in_hierarchy()) break;
+        }
+    }
+}
+
+void Scene::unload_all_but_kept() {
+    std::vector<SceneObject*> roots;
+    for (auto& o : objects_)
+        if (!o->destroyed_ && !o->parent_ && !o->keep_alive_) roots.push_back(o.get());
+    for (auto* r : roots) destroy_now(*r);
+    delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
+                                  [](const Delayed& d) { return !d.object; }),
+                   delayed_.end());
+    purge();
+}
+
+void Scene::adopt(std::vector<std::shared_ptr<SceneObject>> staged, std::string name, int index) {
+    name_ = std::move(name);
+    build_index_ = index;
+    std::vector<SceneObject*> roots;
+    for (auto& o : staged) {
+        if (!o->parent_) roots.push_back(o.get());
+        objects_.push_back(std::move(o));
+    }
+    bump();
+    for (auto* r : roots) {
+        if (r->destroyed_) continue;
+        refresh(*r);
+    }
+}
+
+}  // namespace te

@@ -1,0 +1,25 @@
+#pragma once
+// Scene files: JSON objects with id, name, tag, layer, active, parent, position, euler, scale
+// and components with their fields (see docs/scene-format.md).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+
+namespace te {
+
+// Builds the objects of a scene file without adding them to the scene. Throws SceneError
+// listing every problem (file, object, field) so nothing half-built ever runs.
+std::vector<std::shared_ptr<SceneObject>> build_scene_objects(Scene& scene, const Json& doc,
+                                                               const std::string& file);
+Json parse_scene_text(const std::string& text, const std::string& file);
+
+// Copies a subtree through the registry; references into the subtree point at the copy.
+std::vector<std::shared_ptr<SceneObject>> copy_objects(Scene& scene, const SceneObject& root);
+
+// Writes the fields of a component as JSON, as a scene file holds them.
+Json component_to_json(const Component& c, SaveContext& ctx);
+
+}  // namespace te

@@ -1,0 +1,208 @@
+#include "platform/core/scene_object.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+
+namespace te {
+
+namespace {
+std::atomic<std::uint64_t> g_stamp{1};
+std::atomic<std::uint64_t> g_object_id{1};
+}  // namespace
+
+// ---------------------------------------------------------------- Transform
+
+void Transform::touch() { stamp_ = g_stamp.fetch_add(1, std::memory_order_relaxed); }
+
+std::uint64_t Transform::world_stamp() const {
+    std::uint64_t s = stamp_;
+    for (const SceneObject* p = owner_.parent(); p; p = p->parent())
+        s = std::max(s, p->transform().stamp_);
+    return s;
+}
+
+Mat4 Transform::local_to_world() const {
+    Mat4 m = glm::translate(Mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
+             glm::scale(Mat4(1.0f), local_scale_);
+    if (const SceneObject* p = owner_.parent()) return p->transform().local_to_world() * m;
+    return m;
+}
+
+Mat4 Transform::world_to_local() const { return glm::inverse(local_to_world()); }
+
+Vec3 Transform::position() const {
+    if (const SceneObject* p = owner_.parent()) return p->transform().transform_point(local_position_);
+    return local_position_;
+}
+
+void Transform::set_position(const Vec3& world) {
+    if (const SceneObject* p = owner_.parent())
+        local_position_ = p->transform().inverse_transform_point(world);
+    else
+        local_position_ = world;
+    touch();
+}
+
+Quat Transform::rotation() const {
+    if (const SceneObject* p = owner_.parent())
+        return glm::normalize(p->transform().rotation() * local_rotation_);
+    return local_rotation_;
+}
+
+void Transform::set_rotation(const Quat& world) {
+    if (const SceneObject* p = owner_.parent())
+        local_rotation_ = glm::normalize(glm::inverse(p->transform().rotation()) * world);
+    else
+        local_rotation_ = glm::normalize(world);
+    touch();
+}
+
+Vec3 Transform::euler_angles() const { return quat_to_euler(rotation()); }
+void Transform::set_euler_angles(const Vec3& d) { set_rotation(euler_to_quat(d)); }
+
+void Transform::set_position_and_rotation(const Vec3& world, const Quat& rotation) {
+    set_position(world);
+    set_rotation(rotation);
+}
+
+void Transform::set_local_position(const Vec3& p) {
+    local_position_ = p;
+    touch();
+}
+void Transform::set_local_rotation(const Quat& q) {
+    local_rotation_ = glm::normalize(q);
+    touch();
+}
+Vec3 Transform::local_euler_angles() const { return quat_to_euler(local_rotation_); }
+void Transform::set_local_euler_angles(const Vec3& d) { set_local_rotation(euler_to_quat(d)); }
+void Transform::set_local_scale(const Vec3& s) {
+    local_scale_ = s;
+    touch();
+}
+
+Vec3 Transform::lossy_scale() const {
+    Vec3 s = local_scale_;
+    for (const SceneObject* p = owner_.parent(); p; p = p->parent()) s *= p->transform().local_scale_;
+    return s;
+}
+
+Vec3 Transform::forward() const { return rotation() * kForward; }
+Vec3 Transform::up() const { return rotation() * kUp; }
+Vec3 Transform::right() const { return rotation() * kRight; }
+
+Vec3 Transform::transform_point(const Vec3& local) const {
+    return Vec3(local_to_world() * Vec4(local, 1.0f));
+}
+Vec3 Transform::inverse_transform_point(const Vec3& world) const {
+    return Vec3(world_to_local() * Vec4(world, 1.0f));
+}
+Vec3 Transform::transform_direction(const Vec3& local) const { return rotation() * local; }
+Vec3 Transform::inverse_transform_direction(const Vec3& world) const {
+    return glm::inverse(rotation()) * world;
+}
+
+void Transform::rotate(const Vec3& euler_degrees, Space space) {
+    const Quat q = euler_to_quat(euler_degrees);
+    if (space == Space::self)
+        set_local_rotation(local_rotation_ * q);
+    else
+        set_rotation(q * rotation());
+}
+
+void Transform::rotate(const Vec3& axis, float degrees, Space space) {
+    const Quat q = angle_axis(degrees, axis);
+    if (space == Space::self)
+        set_local_rotation(local_rotation_ * q);
+    else
+        set_rotation(q * rotation());
+}
+
+void Transform::rotate_around(const Vec3& point, const Vec3& axis, float degrees) {
+    const Quat q = angle_axis(degrees, axis);
+    set_position(point + q * (position() - point));
+    set_rotation(q * rotation());
+}
+
+void Transform::translate(const Vec3& delta, Space space) {
+    if (space == Space::self)
+        set_position(position() + transform_direction(delta));
+    else
+        set_position(position() + delta);
+}
+
+void Transform::look_at(const Vec3& world_target, const Vec3& up) {
+    set_rotation(look_rotation(world_target - position(), up));
+}
+
+// ---------------------------------------------------------------- SceneObject
+
+SceneObject::SceneObject(Scene& scene, std::string name)
+    : scene_(scene), id_(g_object_id.fetch_add(1)), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+Engine& SceneObject::engine() const { return scene_.engine(); }
+
+void SceneObject::set_layer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+
+bool SceneObject::active_in_hierarchy() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (!o->active_self_ || o->destroyed_) return false;
+    return true;
+}
+
+bool SceneObject::keep_alive() const {
+    const SceneObject* o = this;
+    while (o->parent_) o = o->parent_;
+    return o->keep_alive_;
+}
+
+void SceneObject::set_active(bool active) {
+    if (active_self_ == active || destroyed_) return;
+    active_self_ = active;
+    scene_.bump();
+    scene_.refresh(*this);
+}
+
+bool SceneObject::is_descendant_of(const SceneObject& ancestor) const {
+    for (const SceneObject* o = parent_; o; o = o->parent_)
+        if (o == &ancestor) return true;
+    return false;
+}
+
+void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
+    if (parent == parent_ || parent == this || destroyed_) return;
+    if (parent && parent->is_descendant_of(*this)) return;  // would make a cycle
+    const Vec3 pos = transform_.position();
+    const Quat rot = transform_.rotation();
+    const Vec3 scale = transform_.lossy_scale();
+    if (parent_) std::erase(parent_->children_, this);
+    parent_ = parent;
+    if (parent_) parent_->children_.push_back(this);
+    if (keep_world) {
+        transform_.set_position(pos);
+        transform_.set_rotation(rot);
+        const Vec3 ps = parent_ ? parent_->transform().lossy_scale() : Vec3(1);
+        transform_.set_local_scale(
+            Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                 ps.z != 0 ? scale.z / ps.z : scale.z));
+    }
+    transform_.touch();
+    scene_.bump();
+    scene_.refresh(*this);
+}
+
+Component& SceneObject::add_component(std::shared_ptr<Component> component) {
+    component->owner_ = this;
+    components_.push_back(component);
+    scene_.bump();
+    if (!scene_.loading()) scene_.refresh(*component);
+    return *component;
+}
+
+}  // namespace te

@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+
+namespace te {
+
+// Game time runs at `scale` times the real frame time; physics runs in whole fixed steps of
+// game time. Inside a physics step `delta()` reports the step length.
+class Time {
+public:
+    float scale() const { return scale_; }
+    void set_scale(float s) { scale_ = s < 0 ? 0 : s; }
+    float delta() const { return in_fixed_step_ ? fixed_delta_ : delta_; }
+    float frame_delta() const { return delta_; }
+    float unscaled_delta() const { return unscaled_delta_; }
+    float fixed_delta() const { return fixed_delta_; }
+    void set_fixed_delta(float d) { fixed_delta_ = d > 0 ? d : fixed_delta_; }
+    double now() const { return time_; }
+    double unscaled_now() const { return unscaled_time_; }
+    std::int64_t frame() const { return frame_; }
+    bool in_fixed_step() const { return in_fixed_step_; }
+    int max_steps_per_frame() const { return max_steps_; }
+    void set_max_steps_per_frame(int n) { max_steps_ = n > 0 ? n : 1; }
+
+private:
+    friend class Engine;
+    float scale_ = 1.0f;
+    float delta_ = 0.0f;
+    float unscaled_delta_ = 0.0f;
+    float fixed_delta_ = 0.02f;
+    double time_ = 0.0;
+    double unscaled_time_ = 0.0;
+    double fixed_accumulator_ = 0.0;
+    std::int64_t frame_ = 0;
+    bool in_fixed_step_ = false;
+    int max_steps_ = 10;
+};
+
+}  // namespace te

@@ -1,0 +1,81 @@
+#include "platform/core/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+
+namespace te {
+
+bool Widget::visible() const {
+    if (!is_active_and_enabled()) return false;
+    for (const SceneObject* o = &object(); o; o = o->parent())
+        for (auto* c : o->get_components<Canvas>())
+            if (!c->enabled()) return false;
+    return true;
+}
+
+void Image::set_fill(float amount) { fill_amount_ = std::clamp(amount, 0.0f, 1.0f); }
+
+void Slider::set_value(float v) {
+    v = std::clamp(v, std::min(min_value, max_value), std::max(min_value, max_value));
+    if (whole_numbers) v = std::round(v);
+    value_ = v;
+    const Json arg = v;
+    // Copies: a listener may change the lists.
+    auto bindings = on_value_changed;
+    for (auto& b : bindings) {
+        if (is_destroyed()) return;
+        engine().ui().run(b, b.dynamic ? &arg : (b.arg.is_null() ? nullptr : &b.arg));
+    }
+    auto listeners = listeners_;
+    for (auto& l : listeners)
+        if (l.owner && l.fn) l.fn(v);
+    std::erase_if(listeners_, [](const Listener& l) { return !l.owner; });
+}
+
+void Slider::add_listener(Component& owner, std::function<void(float)> fn) {
+    listeners_.push_back({Ref<Component>(&owner), std::move(fn)});
+}
+
+void Button::add_listener(Component& owner, std::function<void()> fn) {
+    listeners_.push_back({Ref<Component>(&owner), std::move(fn)});
+}
+
+bool Ui::run(const Binding& b, const Json* value) const {
+    SceneObject* target = b.target.get();
+    if (!target) {
+        log_warning("UI binding '" + b.op + "' has no target object");
+        return false;
+    }
+    std::string error;
+    if (!Registry::global().call(*target, b.component, b.op, value, error)) {
+        log_warning("UI binding '" + b.op + "' on '" + target->name() + "' failed: " + error);
+        return false;
+    }
+    return true;
+}
+
+bool Ui::press(Button& button) {
+    if (!button.visible() || !button.interactable) return false;
+    Ref<Button> self(&button);
+    selected_ = Ref<SceneObject>(&button.object());
+    auto bindings = button.on_click;
+    for (auto& b : bindings) {
+        if (!self) break;  // a binding destroyed the button (scene change, removal)
+        run(b, b.arg.is_null() ? nullptr : &b.arg);
+    }
+    if (!self) return true;
+    auto listeners = button.listeners_;
+    for (auto& l : listeners)
+        if (l.owner && l.fn) l.fn();
+    return true;
+}
+
+bool Ui::press(SceneObject& object) {
+    auto* b = object.get_component<Button>();
+    return b ? press(*b) : false;
+}
+
+}  // namespace te

@@ -1,0 +1,188 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/engine_test.h"
+
+namespace te {
+namespace {
+
+enum class Mode { Walk = 0, Drive = 1, Fly = 2 };
+
+struct Info {
+    Ref<SceneObject> marker;
+    std::string text;
+};
+
+class Holder : public Component {
+public:
+    int count = 0;
+    float speed = 1;
+    bool flag = false;
+    std::string name;
+    Vec3 where{0, 0, 0};
+    Color tint;
+    Mode mode = Mode::Walk;
+    Ref<SceneObject> target;
+    Ref<Camera> cam;
+    std::vector<Info> infos;
+    std::vector<Ref<SceneObject>> many;
+};
+
+class LoaderTest : public test::EngineTest {
+protected:
+    LoaderTest() {
+        auto& r = Registry::global();
+        r.enumeration<Mode>("Mode", {{"Walk", Mode::Walk}, {"Drive", Mode::Drive}, {"Fly", Mode::Fly}});
+        r.record<Info>("Info").field("marker", &Info::marker).field("text", &Info::text);
+        r.component<Holder>("Holder")
+            .field("count", &Holder::count)
+            .field("speed", &Holder::speed)
+            .field("flag", &Holder::flag)
+            .field("name", &Holder::name)
+            .field("where", &Holder::where)
+            .field("tint", &Holder::tint)
+            .field("mode", &Holder::mode)
+            .field("target", &Holder::target)
+            .field("cam", &Holder::cam)
+            .field("infos", &Holder::infos)
+            .field("many", &Holder::many);
+    }
+    std::string error_of(const std::string& json) {
+        try {
+            load(json, "Broken");
+        } catch (const SceneError& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(LoaderTest, FillsEveryKindOfField) {
+    load(R"({"objects": [
+        {"id": "cam", "name": "Cam", "components": [{"type": "Camera", "far_clip": 2500}]},
+        {"id": "m1", "name": "M1", "layer": 4, "position": [1, 2, 3], "euler": [0, -10, 0]},
+        {"id": "h", "name": "H", "components": [{"type": "Holder", "enabled": false,
+            "count": -3, "speed": 2.5, "flag": true, "name": "现在去坐在车里", "where": [1, 2, 3],
+            "tint": [1, 0.9215686, 0.01568628], "mode": "Fly", "target": "m1", "cam": "cam:Camera",
+            "infos": [{"marker": "m1", "text": "a"}, {"marker": null, "text": ""}],
+            "many": ["m1", "cam"]}]}
+    ]})");
+    auto* h = find("H").get_component<Holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_FALSE(h->enabled());
+    EXPECT_EQ(h->count, -3);
+    EXPECT_FLOAT_EQ(h->speed, 2.5f);
+    EXPECT_TRUE(h->flag);
+    EXPECT_EQ(h->name, "现在去坐在车里");
+    EXPECT_EQ(h->mode, Mode::Fly);
+    EXPECT_FLOAT_EQ(h->tint.g, 0.9215686f);
+    EXPECT_FLOAT_EQ(h->tint.a, 1.0f);
+    EXPECT_EQ(h->target.get(), &find("M1"));
+    EXPECT_EQ(h->cam.get(), find("Cam").get_component<Camera>());
+    ASSERT_EQ(h->infos.size(), 2u);
+    EXPECT_EQ(h->infos[0].marker.get(), &find("M1"));
+    EXPECT_FALSE(h->infos[1].marker);
+    EXPECT_EQ(h->many.size(), 2u);
+    EXPECT_EQ(find("M1").layer(), 4);
+    EXPECT_NEAR(find("M1").transform().euler_angles().y, 350, 1e-3);
+    EXPECT_EQ(enum_name(Mode::Drive), "Drive");
+}
+
+TEST_F(LoaderTest, ErrorsNameFileObjectAndField) {
+    struct Case {
+        const char* json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Nope"}]}]})",
+         "Broken.json: object 'a' (A): unknown component type 'Nope'"},
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder", "cont": 1}]}]})",
+         "Broken.json: object 'a' (A), field 'Holder.cont': unknown field of Holder"},
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder", "count": "3"}]}]})",
+         "Broken.json: object 'a' (A), field 'Holder.count': expected an integer"},
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder", "count": 1.5}]}]})",
+         "Broken.json: object 'a' (A), field 'Holder.count': expected an integer"},
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder", "target": "ghost"}]}]})",
+         "Broken.json: object 'a' (A), field 'Holder.target': dangling reference 'ghost': no object "
+         "with that id"},
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder",
+              "infos": [{"text": "x"}, {"marker": "ghost"}]}]}]})",
+         "Broken.json: object 'a' (A), field 'Holder.infos[1].marker': dangling reference 'ghost'"},
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder", "cam": "a"}]}]})",
+         "Broken.json: object 'a' (A), field 'Holder.cam': reference 'a' names an object without a "
+         "matching component"},
+        {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder", "mode": "Swim"}]}]})",
+         "field 'Holder.mode': 'Swim' is not a member of Mode"},
+        {R"({"objects": [{"id": "a", "parent": "b"}]})",
+         "Broken.json: object 'a', field 'parent': dangling reference 'b'"},
+        {R"({"objects": [{"id": "a"}, {"id": "a"}]})", "object 'a', field 'id': duplicate id"},
+        {R"({"objects": [{"id": "a", "layer": 40}]})", "field 'layer': layer must lie in 0..31"},
+        {R"({"objects": [{"id": "a", "colour": 1}]})", "field 'colour': unknown object key"},
+        {R"({"objects": [{"id": "a", "position": [1, 2]}]})", "field 'position': expected [x, y, z]"},
+        {R"({"objects": 3})", "Broken.json: expected an object with an \"objects\" array"},
+        {R"({"objects": [})", "Broken.json: not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_THAT(error_of(c.json), ::testing::HasSubstr(c.expected));
+    }
+}
+
+TEST_F(LoaderTest, EveryProblemIsReportedAndTheRunningSceneStays) {
+    load(R"({"objects": [{"id": "keep", "name": "Running"}]})", "Good");
+    const std::string e = error_of(R"({"objects": [
+        {"id": "a", "components": [{"type": "Holder", "count": true, "speed": "fast"}]}]})");
+    EXPECT_THAT(e, ::testing::HasSubstr("Holder.count': expected an integer"));
+    EXPECT_THAT(e, ::testing::HasSubstr("Holder.speed': expected a number"));
+    EXPECT_EQ(scene().name(), "Good");
+    EXPECT_NE(scene().find("Running"), nullptr);
+    EXPECT_EQ(scene().find("a", true), nullptr);
+}
+
+TEST_F(LoaderTest, BuildListLoadsByNameAndPosition) {
+    engine().build_list() = BuildList::load(TE_TEST_CONTENT_DIR);
+    Engine e2({TE_TEST_CONTENT_DIR});
+    e2.build_list() = BuildList::load(TE_TEST_CONTENT_DIR);
+    e2.load_scene_now(0);
+    EXPECT_EQ(e2.scene().build_index(), 0);
+    EXPECT_FALSE(e2.scene().name().empty());
+    EXPECT_THROW(e2.load_scene_now("NoSuchScene"), SceneError);
+    EXPECT_THROW(e2.load_scene_now(999), SceneError);
+}
+
+TEST_F(LoaderTest, AsyncLoadCompletesOverAFewFrames) {
+    const std::string dir = ::testing::TempDir() + "/async_content";
+    std::filesystem::create_directories(dir + "/scenes");
+    std::ofstream(dir + "/scenes/a.json") << R"({"objects": [{"id": "a", "name": "InA"}]})";
+    std::ofstream(dir + "/scenes/b.json") << R"({"objects": [{"id": "b", "name": "InB"}]})";
+    Engine e({dir});
+    e.build_list().add("A", "scenes/a.json");
+    e.build_list().add("B", "scenes/b.json");
+    e.load_scene_now("A");
+    auto handle = e.load_scene_async(1);
+    std::vector<float> progress;
+    for (int i = 0; i < 10 && !handle->done(); ++i) {
+        e.step(1.0f / 60);
+        progress.push_back(handle->progress());
+    }
+    ASSERT_TRUE(handle->done());
+    EXPECT_GE(progress.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_LT(progress.front(), 1.0f);
+    EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+    EXPECT_EQ(e.scene().name(), "B");
+    EXPECT_EQ(e.scene().build_index(), 1);
+    EXPECT_NE(e.scene().find("InB"), nullptr);
+    EXPECT_EQ(e.scene().find("InA", true), nullptr);
+    // A plain load replaces the scene at the end of the frame it was asked in.
+    e.load_scene("A");
+    EXPECT_EQ(e.scene().name(), "B");
+    e.step(1.0f / 60);
+    EXPECT_EQ(e.scene().name(), "A");
+}
+
+}  // namespace
+}  // namespace te

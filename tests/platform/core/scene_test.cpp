@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/engine_test.h"
+
+namespace te {
+namespace {
+
+// A component that remembers which hooks ran, and holds references for the tests.
+class Probe : public Component {
+public:
+    std::vector<std::string>* journal = nullptr;
+    Ref<SceneObject> other;
+    Ref<Probe> buddy;
+    int value = 0;
+    std::string label;
+    int frames = 0;
+
+    void note(const std::string& what) {
+        if (journal) journal->push_back(label + ":" + what);
+    }
+    void on_create() override { note("create"); }
+    void on_enable() override { note("enable"); }
+    void on_start() override { note("start"); }
+    void on_frame() override { ++frames; }
+    void on_disable() override { note("disable"); }
+    void on_destroy() override { note("destroy"); }
+    void Bump() { ++value; }
+    void Add(int n) { value += n; }
+    void AddF(float n) { value += static_cast<int>(n); }
+    void Name(std::string s) { label = std::move(s); }
+};
+
+class SceneTest : public test::EngineTest {
+protected:
+    SceneTest() {
+        Registry::global()
+            .component<Probe>("Probe")
+            .field("other", &Probe::other)
+            .field("buddy", &Probe::buddy)
+            .field("value", &Probe::value)
+            .field("label", &Probe::label)
+            .op("Bump", &Probe::Bump)
+            .op("Add", &Probe::Add)
+            .op("AddF", &Probe::AddF)
+            .op("Name", &Probe::Name);
+    }
+};
+
+TEST_F(SceneTest, TransformsCompose) {
+    SceneObject& parent = scene().create_object("parent");
+    parent.transform().set_position({10, 0, 0});
+    parent.transform().set_euler_angles({0, 90, 0});
+    SceneObject& child = scene().create_object("child", &parent);
+    child.transform().set_local_position({0, 0, 2});  // 2 ahead of the parent
+    const Vec3 p = child.transform().position();
+    EXPECT_NEAR(p.x, 12, 1e-4);
+    EXPECT_NEAR(p.z, 0, 1e-4);
+    EXPECT_NEAR(child.transform().euler_angles().y, 90, 1e-3);
+    // Re-parenting keeps the world placement.
+    child.set_parent(nullptr);
+    EXPECT_NEAR(child.transform().position().x, 12, 1e-4);
+    EXPECT_NEAR(child.transform().local_euler_angles().y, 90, 1e-3);
+    // Point transforms are inverse of each other.
+    const Vec3 w = parent.transform().transform_point({1, 2, 3});
+    const Vec3 back = parent.transform().inverse_transform_point(w);
+    EXPECT_NEAR(back.x, 1, 1e-4);
+    EXPECT_NEAR(back.y, 2, 1e-4);
+    EXPECT_NEAR(back.z, 3, 1e-4);
+    // Setting world angles under a turned parent leaves the right world angles.
+    SceneObject& c2 = scene().create_object("c2", &parent);
+    c2.transform().set_euler_angles({0, 10, 0});
+    EXPECT_NEAR(c2.transform().local_euler_angles().y, 280, 1e-3);
+}
+
+TEST_F(SceneTest, TagLookupFindsFirstActiveInLoadOrder) {
+    load(R"({"objects": [
+        {"id": "a", "name": "A", "tag": "Car1", "active": false},
+        {"id": "p", "name": "P", "active": false},
+        {"id": "b", "name": "B", "tag": "Car1", "parent": "p"},
+        {"id": "c", "name": "C", "tag": "Car1"},
+        {"id": "d", "name": "D", "tag": "Car1"}
+    ]})");
+    EXPECT_EQ(scene().find_with_tag("Car1")->name(), "C");  // A inactive, B under an inactive parent
+    find("P").set_active(true);
+    EXPECT_EQ(scene().find_with_tag("Car1")->name(), "B");
+    find("B").set_tag("Tycoon");
+    EXPECT_EQ(scene().find_with_tag("Car1")->name(), "C");
+    EXPECT_EQ(scene().find_with_tag("Tycoon")->name(), "B");
+    EXPECT_EQ(scene().find_with_tag("car1"), nullptr);  // tags are case-sensitive
+    EXPECT_EQ(scene().find_all_with_tag("Car1").size(), 2u);
+    EXPECT_EQ(scene().find("A"), nullptr);
+    EXPECT_NE(scene().find("A", true), nullptr);
+}
+
+TEST_F(SceneTest, HooksFollowActivationAndEnabling) {
+    std::vector<std::string> j;
+    SceneObject& o = scene().create_object("o");
+    o.set_active(false);
+    auto& p = o.add_component<Probe>();
+    p.label = "p";
+    p.journal = &j;
+    EXPECT_TRUE(j.empty());  // nothing runs on an inactive object
+    o.set_active(true);
+    EXPECT_EQ(j, (std::vector<std::string>{"p:create", "p:enable"}));
+    frames(2);
+    EXPECT_EQ(j.back(), "p:start");
+    EXPECT_EQ(p.frames, 2);
+    p.set_enabled(false);
+    frames(3);
+    EXPECT_EQ(p.frames, 2);
+    EXPECT_EQ(j.back(), "p:disable");
+    p.set_enabled(true);
+    o.set_active(false);
+    frames(1);
+    EXPECT_EQ(p.frames, 2);
+    scene().destroy(o);
+    EXPECT_EQ(j.back(), "p:destroy");
+    EXPECT_EQ(std::count(j.begin(), j.end(), "p:start"), 1);
+}
+
+TEST_F(SceneTest, RefsReadEmptyOnceTheTargetIsDestroyed) {
+    SceneObject& a = scene().create_object("a");
+    auto& probe = a.add_component<Probe>();
+    Ref<SceneObject> ra(&a);
+    Ref<Probe> rp(&probe);
+    Ref<Component> rc = rp;
+    EXPECT_TRUE(ra && rp && rc);
+    scene().destroy(a);
+    EXPECT_FALSE(ra);
+    EXPECT_FALSE(rp);
+    EXPECT_FALSE(rc);
+    frames(1);  // memory goes at the end of the frame
+    EXPECT_EQ(ra.get(), nullptr);
+    EXPECT_EQ(scene().find("a", true), nullptr);
+}
+
+TEST_F(SceneTest, DelayedRemovalWaitsGameTime) {
+    SceneObject& a = scene().create_object("a");
+    Ref<SceneObject> r(&a);
+    scene().destroy(a, 1.0);
+    run_for(0.9);
+    EXPECT_TRUE(r);
+    engine().time().set_scale(0);
+    frames(120);
+    EXPECT_TRUE(r);  // frozen game, nothing removed
+    engine().time().set_scale(1);
+    run_for(0.2);
+    EXPECT_FALSE(r);
+}
+
+TEST_F(SceneTest, TemplateCopyPointsInsideReferencesAtTheCopy) {
+    load(R"({"objects": [
+        {"id": "outside", "name": "Outside"},
+        {"id": "tpl", "name": "Blast", "tag": "FX", "active": false,
+         "components": [{"type": "Probe", "value": 7, "other": "outside", "buddy": "part:Probe"}]},
+        {"id": "part", "name": "Part", "parent": "tpl", "position": [0, 1, 0],
+         "components": [{"type": "Probe", "label": "inner", "other": "tpl"}]}
+    ]})");
+    SceneObject& tpl = find("Blast");
+    tpl.set_active(true);
+    SceneObject& copy = scene().instantiate(tpl, {5, 0, 0}, quat_identity());
+    tpl.set_active(false);
+    EXPECT_NE(&copy, &tpl);
+    EXPECT_EQ(copy.tag(), "FX");
+    auto* p = copy.get_component<Probe>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->value, 7);
+    EXPECT_EQ(p->other.get(), &find("Outside"));  // outside the template: same target
+    ASSERT_EQ(copy.children().size(), 1u);
+    SceneObject* part = copy.children()[0];
+    EXPECT_EQ(p->buddy.get(), part->get_component<Probe>());   // inside: the copy's own part
+    EXPECT_EQ(part->get_component<Probe>()->other.get(), &copy);
+    EXPECT_NEAR(part->transform().position().x, 5, 1e-5);
+    EXPECT_NEAR(part->transform().position().y, 1, 1e-5);
+    EXPECT_TRUE(copy.active_in_hierarchy());
+}
+
+TEST_F(SceneTest, SceneChangeDestroysObjectsRoutinesAndKeepsKeptObjects) {
+    engine().build_list().add("One", "one.json");
+    load(R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Probe"}]},
+                         {"id": "k", "name": "Kept", "components": [{"type": "Probe"}]}]})",
+         "One");
+    Ref<SceneObject> a(&find("A"));
+    Ref<Probe> pa(find("A").get_component<Probe>());
+    Ref<Probe> kept(find("Kept").get_component<Probe>());
+    scene().keep_alive(find("Kept"));
+    bool resumed = false;
+    auto routine = [](bool& flag) -> Routine {
+        co_await wait(1.0);
+        flag = true;
+    };
+    pa->start_routine(routine(resumed));
+    kept->start_routine([]() -> Routine { co_await wait(0.5); }());
+    load(R"({"objects": [{"id": "b", "name": "B"}]})", "Two");
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(pa);
+    EXPECT_TRUE(kept);
+    EXPECT_EQ(scene().name(), "Two");
+    EXPECT_NE(scene().find("B"), nullptr);
+    EXPECT_NE(scene().find("Kept"), nullptr);
+    run_for(2.0);
+    EXPECT_FALSE(resumed);  // died with its owner
+    EXPECT_EQ(engine().scheduler().routine_count(), 0u);
+}
+
+TEST_F(SceneTest, FirstComponentAndChildLookups) {
+    load(R"({"objects": [
+        {"id": "x", "name": "X", "active": false, "components": [{"type": "Probe", "label": "x"}]},
+        {"id": "rig", "name": "Rig"},
+        {"id": "cam", "name": "Cam", "parent": "rig", "components": [{"type": "Probe", "label": "cam"}]}
+    ]})");
+    EXPECT_EQ(scene().first_component<Probe>()->label, "cam");
+    EXPECT_EQ(scene().first_component<Probe>(true)->label, "x");
+    EXPECT_EQ(find("Rig").get_component_in_children<Probe>()->label, "cam");
+    find("Cam").set_active(false);
+    EXPECT_EQ(find("Rig").get_component_in_children<Probe>(), nullptr);
+    EXPECT_EQ(find("Rig").get_component_in_children<Probe>(true)->label, "cam");
+}
+
+TEST_F(SceneTest, ButtonsAndHostCallsGoThroughTheRegistry) {
+    load(R"({"objects": [
+        {"id": "gc", "name": "GameController", "components": [{"type": "Probe"}]},
+        {"id": "canvas", "name": "Canvas", "components": [{"type": "Canvas"}]},
+        {"id": "btn", "name": "Btn", "parent": "canvas", "components": [{"type": "Button",
+            "on_click": [{"target": "gc", "op": "Bump"},
+                         {"target": "gc", "component": "Probe", "op": "Add", "arg": 10}]}]},
+        {"id": "sl", "name": "Slider", "parent": "canvas", "components": [{"type": "Slider",
+            "on_value_changed": [{"target": "gc", "op": "AddF", "dynamic": true}],
+            "whole_numbers": true, "max_value": 100}]}
+    ]})");
+    auto* probe = find("GameController").get_component<Probe>();
+    EXPECT_TRUE(engine().ui().press(find("Btn")));
+    EXPECT_EQ(probe->value, 11);
+    EXPECT_EQ(engine().ui().selected(), &find("Btn"));
+    find("Btn").get_component<Button>()->interactable = false;
+    EXPECT_FALSE(engine().ui().press(find("Btn")));
+    find("Btn").get_component<Button>()->interactable = true;
+    find("Canvas").get_component<Canvas>()->set_enabled(false);
+    EXPECT_FALSE(engine().ui().press(find("Btn")));  // hidden canvas: nothing to touch
+    EXPECT_EQ(probe->value, 11);
+    // Slider: every set notifies, with the value.
+    auto* slider = find("Slider").get_component<Slider>();
+    slider->set_value(4);
+    slider->set_value(4);
+    EXPECT_EQ(probe->value, 19);
+    slider->set_value(500);
+    EXPECT_FLOAT_EQ(slider->value(), 100);
+    // Host calls from another thread run on the main thread at the next frame.
+    std::thread t([&] { engine().post_call("GameController", "Name", "安卓"); });
+    t.join();
+    EXPECT_EQ(probe->label, "");
+    frames(1);
+    EXPECT_EQ(probe->label, "安卓");
+    engine().post_call("Nobody", "Name", "x");
+    engine().post_call("GameController", "Nothing", "x");
+    frames(1);
+    EXPECT_TRUE(log().contains(LogLevel::warning,
+                               "host call Name dropped: no active object named 'Nobody'"));
+    EXPECT_TRUE(log().contains(LogLevel::warning,
+                               "host call Nothing on 'GameController' dropped: no component "
+                               "offers 'Nothing'"));
+}
+
+TEST_F(SceneTest, ImageFillIsClamped) {
+    SceneObject& o = scene().create_object("img");
+    auto& img = o.add_component<Image>();
+    img.set_fill(1.5f);
+    EXPECT_EQ(img.fill(), 1.0f);
+    img.set_fill(-0.5f);
+    EXPECT_EQ(img.fill(), 0.0f);
+    img.set_fill(0.25f);
+    EXPECT_EQ(img.fill(), 0.25f);
+}
+
+TEST_F(SceneTest, AudioSourcesFollowTheirState) {
+    SceneObject& o = scene().create_object("sfx");
+    auto& src = o.add_component<AudioSource>();
+    src.play();
+    EXPECT_TRUE(src.is_playing());
+    src.play_one_shot("win");
+    EXPECT_EQ(src.one_shots(), std::vector<std::string>{"win"});
+    src.set_enabled(false);
+    EXPECT_FALSE(src.is_playing());  // disabling stops it
+    src.play();
+    EXPECT_FALSE(src.is_playing());  // a disabled source cannot play
+    engine().audio().set_paused(true);
+    EXPECT_TRUE(engine().audio().paused());
+    EXPECT_EQ(src.priority, 128);
+}
+
+}  // namespace
+}  // namespace te

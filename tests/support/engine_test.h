@@ -1,0 +1,43 @@
+#pragma once
+// A headless engine per test, with a memory log and the core types registered.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/core/core.h"
+
+namespace te::test {
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() {
+        Log::set_stderr_enabled(false);
+        register_core_types(Registry::global());
+        engine_ = std::make_unique<Engine>();
+    }
+    ~EngineTest() override { Log::set_stderr_enabled(true); }
+
+    Engine& engine() { return *engine_; }
+    Scene& scene() { return engine_->scene(); }
+    MemoryLogSink& log() { return log_.sink(); }
+
+    // Loads a scene from JSON text; `name` becomes the active scene's name.
+    void load(const std::string& json, const std::string& name = "Test") {
+        engine_->load_scene_text(name, json, name + ".json");
+    }
+    void frames(int n, float dt = 1.0f / 60.0f) { engine_->run_frames(n, dt); }
+    // Runs frames until `seconds` of game time have passed.
+    void run_for(double seconds, float dt = 1.0f / 60.0f) { engine_->run_for(seconds, dt); }
+    SceneObject& find(const std::string& name) {
+        SceneObject* o = scene().find(name, true);
+        if (!o) throw std::runtime_error("no object named " + name);
+        return *o;
+    }
+
+private:
+    ScopedMemoryLog log_;
+    std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace te::test
