@@ -1,0 +1,29 @@
+# Runs the game with a set of arguments and checks its exit status and output.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(expect status pattern)
+  execute_process(COMMAND ${GAME} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc STREQUAL "${status}")
+    message(FATAL_ERROR "tycoon-express ${ARGN}: exit ${rc}, wanted ${status}\n${out}\n${err}")
+  endif()
+  if(pattern AND NOT "${out}${err}" MATCHES "${pattern}")
+    message(FATAL_ERROR "tycoon-express ${ARGN}: output lacks '${pattern}'\n${out}\n${err}")
+  endif()
+endfunction()
+
+expect(0 "Stopped after 30 frames" --headless --content ${CONTENT} --frames 30 --data-dir ${WORK}/data
+       --log-file ${WORK}/game.log)
+if(NOT EXISTS ${WORK}/game.log)
+  message(FATAL_ERROR "--log-file wrote nothing")
+endif()
+expect(0 "" --headless --content ${CONTENT} --scene Sample --frames 3 --dt 0.02 --data-dir ${WORK}/data)
+expect(2 "unknown argument '--fly'" --headless --fly)
+expect(2 "--frames needs a whole number" --headless --frames ten)
+expect(2 "--dt needs seconds" --headless --dt 0)
+expect(2 "give --scene or --build-index, not both" --scene Sample --build-index 0)
+expect(2 "scene 'Nowhere' is not in the build list" --headless --content ${CONTENT} --scene Nowhere --frames 1)
+expect(2 "no scene at build position 42" --headless --content ${CONTENT} --build-index 42 --frames 1)
+expect(2 "cannot open the build list" --headless --content ${WORK}/missing --frames 1)
+expect(2 "broken.json: object 'a' \\(A\\), field 'Camera.fov': unknown field of Camera"
+       --headless --content ${BROKEN} --frames 1)
