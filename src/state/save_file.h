@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -21,11 +20,7 @@ struct SaveFileRead {
 // Reads and decodes the progress file at `path`.
 SaveFileRead read_save_file(const std::string& path);
 
-// Writes `bytes` to a temporary file beside `path`, flushes it to the disk and renames it
-// over `path`, so `path` holds either the old or the new content after a crash or a full
-// disk, never a part. On failure `path` is untouched and `error` says why.
-bool write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                           std::string& error);
-
-// The progress record as written by the game.
+// Writes the record through a temporary file beside `path` that is flushed and renamed
+// over it, so `path` holds the old or the new record after a crash or a full disk, never a
+// part. On failure `path` is untouched and `error` says why.
 bool write_save_file(const std::string& path, const SaveData& data, std::string& error);

@@ -1,0 +1,61 @@
+#include "state/game_manager.h"
+
+#include <memory>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+
+GameManager& GameManager::Instance() {
+    static std::unique_ptr<GameManager> instance;
+    if (!instance) {
+        instance = std::make_unique<GameManager>();
+    }
+    return *instance;
+}
+
+LevelCheckTarget* GameManager::FindLevelController(const char* operation) {
+    te::Engine* engine = te::Engine::current();
+    if (engine == nullptr) {
+        te::log_warning(std::string("GameManager.") + operation + ": no engine is running");
+        return nullptr;
+    }
+    te::SceneObject* controller = engine->scene().find_with_tag("GameController");
+    if (controller == nullptr) {
+        te::log_warning(std::string("GameManager.") + operation +
+                        ": no active object tagged \"GameController\" in the scene");
+        return nullptr;
+    }
+    auto* target = controller->get_component<LevelCheckTarget>();
+    if (target == nullptr) {
+        te::log_warning(std::string("GameManager.") + operation + ": object \"" +
+                        controller->name() +
+                        "\" tagged \"GameController\" has no level controller");
+    }
+    return target;
+}
+
+void GameManager::TaskComplete() {
+    --Objectives;
+    if (LevelCheckTarget* target = FindLevelController("TaskComplete")) {
+        target->OnLevelCheck();
+    }
+}
+
+void GameManager::GameLoose() {
+    GameStatus = "Loose";
+    if (LevelCheckTarget* target = FindLevelController("GameLoose")) {
+        target->OnLevelCheck();
+    }
+}
+
+void GameManager::PauseTimer() {
+    if (LevelCheckTarget* target = FindLevelController("PauseTimer")) {
+        target->SetTimerPaused(true);
+    }
+}
+
+void GameManager::ResumeTimer() {
+    if (LevelCheckTarget* target = FindLevelController("ResumeTimer")) {
+        target->SetTimerPaused(false);
+    }
+}

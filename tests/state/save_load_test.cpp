@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "state/game_manager.h"
+#include "state/save_data.h"
+#include "state/save_file.h"
+#include "state/save_load.h"
+#include "support/engine_test.h"
+#include "temp_folder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+SaveData record(int level, int coins = 0, bool remove_ads = false) {
+    SaveData d;
+    d.Level = level;
+    d.Coins = coins;
+    d.RemoveAds = remove_ads;
+    return d;
+}
+
+class SaveLoadTest : public te::test::EngineTest {
+  protected:
+    SaveLoadTest() {
+        te::set_data_dir(dir_.path().string());
+        GameManager::Instance() = GameManager();
+        SaveData::Instance.reset();
+        path_ = Velk_SaveLoad::GetSavePath();
+    }
+    ~SaveLoadTest() override {
+        te::set_data_dir("");
+        GameManager::Instance() = GameManager();
+        SaveData::Instance.reset();
+    }
+
+    const std::string& path() const { return path_; }
+    std::filesystem::path dir_path() const { return dir_.path(); }
+    static void put(const std::string& file, const Bytes& bytes) {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    }
+    static Bytes get(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static bool exists(const std::string& file) { return std::filesystem::exists(file); }
+    // The level held by a file, or -1 when it is not a readable progress file.
+    static int level_in(const std::string& file) {
+        const SaveFileRead r = read_save_file(file);
+        return r.ok ? r.data.Level : -1;
+    }
+    std::vector<std::string> lines() { return log().lines(); }
+
+    // The main menu's reset.
+    static void reset_progress() {
+        SaveData::Instance.reset();
+        Velk_SaveLoad::DeleteProgress();
+        SaveData::Instance = std::make_unique<SaveData>();
+        Velk_SaveLoad::LoadProgress();
+    }
+
+  private:
+    TempFolder dir_;
+    std::string path_;
+};
+
+TEST_F(SaveLoadTest, SavePathIsInTheDataFolder) {
+    EXPECT_EQ(path(), (dir_path() / "SavedGame.gd").string());
+}
+
+TEST_F(SaveLoadTest, FirstStartWritesLevelOneAndLogs) {
+    Velk_SaveLoad::InitializeProgress();
+    EXPECT_TRUE(GameManager::Instance().Initialized);
+    ASSERT_TRUE(SaveData::Instance);
+    EXPECT_EQ(SaveData::Instance->Level, 1);
+    EXPECT_EQ(lines(), std::vector<std::string>{"New Game Creation Successful --> " + path()});
+    EXPECT_EQ(get(path()), encode_save_data(SaveData{}));
+}
+
+TEST_F(SaveLoadTest, ExistingFileLoadsOncePerProcess) {
+    put(path(), encode_save_data(record(5, 123, true)));
+    Velk_SaveLoad::InitializeProgress();
+    ASSERT_TRUE(SaveData::Instance);
+    EXPECT_EQ(SaveData::Instance->Level, 5);
+    EXPECT_EQ(SaveData::Instance->Coins, 123);
+    EXPECT_TRUE(SaveData::Instance->RemoveAds);
+    EXPECT_EQ(lines(), std::vector<std::string>{"Game Load Successful --> " + path()});
+
+    // Later scenes find Initialized set and neither read nor write.
+    put(path(), encode_save_data(record(2)));
+    Velk_SaveLoad::InitializeProgress();
+    EXPECT_EQ(SaveData::Instance->Level, 5);
+    EXPECT_EQ(lines().size(), 1u);
+}
+
+TEST_F(SaveLoadTest, ResetLeavesLevelOneAndStaysInitialized) {
+    put(path(), encode_save_data(record(6)));
+    Velk_SaveLoad::InitializeProgress();
+    ASSERT_EQ(SaveData::Instance->Level, 6);
+    SaveData::Instance->Level = 7;
+    Velk_SaveLoad::SaveProgress();  // leaves a backup holding 6
+    ASSERT_EQ(level_in(path() + ".bak"), 6);
+    log().clear();
+
+    reset_progress();
+    EXPECT_EQ(SaveData::Instance->Level, 1);
+    EXPECT_EQ(level_in(path()), 1);
+    EXPECT_TRUE(GameManager::Instance().Initialized);
+    EXPECT_EQ(lines(), std::vector<std::string>{"New Game Creation Successful --> " + path()});
+    // The backup went with the reset, so no later fallback can bring level 7 or 6 back.
+    EXPECT_FALSE(exists(path() + ".bak"));
+}
+
+TEST_F(SaveLoadTest, SaveKeepsThePreviousGoodFileAsBackup) {
+    SaveData::Instance = std::make_unique<SaveData>(record(3));
+    Velk_SaveLoad::SaveProgress();
+    EXPECT_FALSE(exists(path() + ".bak"));  // nothing was replaced
+    SaveData::Instance->Level = 4;
+    Velk_SaveLoad::SaveProgress();
+    EXPECT_EQ(level_in(path()), 4);
+    EXPECT_EQ(level_in(path() + ".bak"), 3);
+    EXPECT_FALSE(exists(path() + ".tmp"));
+    EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(SaveLoadTest, FailedSaveLogsAndKeepsGoing) {
+    SaveData::Instance = std::make_unique<SaveData>(record(3));
+    Velk_SaveLoad::SaveProgress();
+    // A folder where the temporary file must go makes the write fail.
+    std::filesystem::create_directory(path() + ".tmp");
+    SaveData::Instance->Level = 4;
+    Velk_SaveLoad::SaveProgress();
+    EXPECT_EQ(SaveData::Instance->Level, 4);  // the game goes on with the record in memory
+    EXPECT_EQ(level_in(path()), 3);           // and the file is what it was
+    const std::vector<te::LogEntry> entries = log().entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, te::LogLevel::error);
+    EXPECT_EQ(entries[0].text.rfind("Could not save progress to " + path() + ": ", 0), 0u)
+        << entries[0].text;
+
+    // No record at all (inside a reset): nothing is written, nothing is destroyed.
+    SaveData::Instance.reset();
+    log().clear();
+    Velk_SaveLoad::SaveProgress();
+    EXPECT_EQ(level_in(path()), 3);
+    EXPECT_EQ(lines(), std::vector<std::string>{"Could not save progress to " + path() +
+                                                ": no progress record is loaded"});
+}
+
+// Files that exist but are no progress record, each with the reason the log must give.
+struct BadFile {
+    const char* what;
+    Bytes bytes;
+    const char* reason;
+};
+
+std::vector<BadFile> bad_files() {
+    Bytes truncated = encode_save_data(record(5));
+    truncated.resize(truncated.size() - 3);
+    Bytes oversized = encode_save_data(record(5));
+    oversized[22] = 0xff;  // the library name's length, now 0x7f + ('T' << 7)
+    Bytes wrong_root = encode_save_data(record(5));
+    const std::string name = "SaveData";
+    auto at = std::search(wrong_root.begin(), wrong_root.end(), name.begin(), name.end());
+    *at = 'X';
+    return {
+        {"empty", {}, "file ends inside SerializationHeader"},
+        {"truncated", truncated, "file ends inside value of member Coins"},
+        {"oversized length", oversized, "says 10879 bytes but only 127 are left"},
+        {"wrong root", wrong_root, "root object is 'XaveData', not a SaveData"},
+        {"text", {'{', '}', '\n'}, "not a serialized object stream"},
+    };
+}
+
+TEST_F(SaveLoadTest, BadFileIsSetAsideAndBackupUsed) {
+    for (const BadFile& bad : bad_files()) {
+        SCOPED_TRACE(bad.what);
+        std::filesystem::remove_all(dir_path());
+        std::filesystem::create_directories(dir_path());
+        put(path(), bad.bytes);
+        put(path() + ".bak", encode_save_data(record(4, 9)));
+        SaveData::Instance = std::make_unique<SaveData>(record(1));
+        log().clear();
+
+        Velk_SaveLoad::LoadProgress();
+        ASSERT_TRUE(SaveData::Instance);
+        EXPECT_EQ(SaveData::Instance->Level, 4);
+        EXPECT_EQ(SaveData::Instance->Coins, 9);
+        // The bad file is kept byte for byte; the main file is back, from the backup.
+        EXPECT_EQ(get(path() + ".bad"), bad.bytes);
+        EXPECT_EQ(level_in(path()), 4);
+        EXPECT_EQ(level_in(path() + ".bak"), 4);
+
+        const std::vector<std::string> got = lines();
+        ASSERT_EQ(got.size(), 4u);
+        EXPECT_EQ(got[0].rfind("Could not load progress from " + path() + ": ", 0), 0u) << got[0];
+        EXPECT_NE(got[0].find(bad.reason), std::string::npos) << got[0];
+        EXPECT_EQ(got[1],
+                  "Moved the unreadable progress file " + path() + " to " + path() + ".bad");
+        EXPECT_EQ(got[2], "Game Load Successful --> " + path() + ".bak");
+        EXPECT_EQ(got[3], "Progress restored from the backup " + path() + ".bak");
+    }
+}
+
+TEST_F(SaveLoadTest, BadFileWithoutBackupKeepsTheRecordInMemory) {
+    const Bytes bad = bad_files()[1].bytes;
+    put(path(), bad);
+    SaveData::Instance = std::make_unique<SaveData>(record(2, 5));
+
+    Velk_SaveLoad::LoadProgress();
+    EXPECT_EQ(SaveData::Instance->Level, 2);
+    EXPECT_EQ(SaveData::Instance->Coins, 5);
+    EXPECT_EQ(get(path() + ".bad"), bad);
+    EXPECT_EQ(level_in(path()), 2);  // a fresh file with the record in memory
+    const std::vector<std::string> got = lines();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2], "New Game Creation Successful --> " + path());
+
+    // A second bad file does not overwrite the first one set aside.
+    const Bytes other_bad = {0x00, 0x01};
+    put(path(), other_bad);
+    Velk_SaveLoad::LoadProgress();
+    EXPECT_EQ(get(path() + ".bad"), bad);
+    EXPECT_EQ(get(path() + ".bad.1"), other_bad);
+}
+
+TEST_F(SaveLoadTest, BadMainAndBadBackupStartFromTheDefaults) {
+    put(path(), {0x01});
+    put(path() + ".bak", {0x02});
+    Velk_SaveLoad::InitializeProgress();
+    EXPECT_EQ(SaveData::Instance->Level, 1);
+    EXPECT_TRUE(GameManager::Instance().Initialized);
+    EXPECT_EQ(get(path() + ".bad"), Bytes{0x01});
+    EXPECT_EQ(get(path() + ".bak.bad"), Bytes{0x02});
+    EXPECT_EQ(level_in(path()), 1);
+    EXPECT_EQ(lines().back(), "New Game Creation Successful --> " + path());
+    const std::vector<te::LogEntry> entries = log().entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const te::LogEntry& e) { return e.level == te::LogLevel::error; }),
+              2);
+}
+
+TEST_F(SaveLoadTest, UnlockRewritesOnlyWhenSaved) {
+    Velk_SaveLoad::InitializeProgress();
+    // The unlock step: raise the level and save.
+    SaveData::Instance->Level += 1;
+    Velk_SaveLoad::SaveProgress();
+    EXPECT_EQ(level_in(path()), 2);
+    // A new process reads it back.
+    GameManager::Instance() = GameManager();
+    SaveData::Instance.reset();
+    Velk_SaveLoad::InitializeProgress();
+    EXPECT_EQ(SaveData::Instance->Level, 2);
+}
+
+}  // namespace
