@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/engine_test.h"
+
+namespace te {
+namespace {
+
+TEST(DataFolder, OptionBeatsEnvironmentBeatsXdg) {
+    const std::string base = ::testing::TempDir() + "/data_folder_test";
+    setenv("XDG_DATA_HOME", (base + "/xdg").c_str(), 1);
+    unsetenv("TYCOON_DATA_DIR");
+    set_data_dir("");
+    EXPECT_EQ(data_dir(), base + "/xdg/" + product_name());
+    setenv("TYCOON_DATA_DIR", (base + "/env").c_str(), 1);
+    EXPECT_EQ(data_dir(), base + "/env");
+    set_data_dir(base + "/opt");
+    EXPECT_EQ(data_dir(), base + "/opt");
+    EXPECT_EQ(data_path("SavedGame.gd"), base + "/opt/SavedGame.gd");
+    EXPECT_TRUE(std::filesystem::is_directory(base + "/opt"));  // made on demand
+    set_data_dir("");
+    unsetenv("TYCOON_DATA_DIR");
+}
+
+TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
+    const std::string dir = ::testing::TempDir() + "/atomic_test";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/f.bin";
+    ASSERT_TRUE(write_file_atomic(path, {1, 2, 3}));
+    ASSERT_TRUE(write_file_atomic(path, {9}));
+    EXPECT_EQ(*read_file(path), std::vector<std::uint8_t>{9});
+    EXPECT_FALSE(file_exists(path + ".tmp"));
+    std::string error;
+    EXPECT_FALSE(write_file_atomic(dir + "/no/such/folder/f", {1}, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(delete_file(path));
+    EXPECT_FALSE(file_exists(path));
+    EXPECT_FALSE(delete_file(path));
+    EXPECT_FALSE(read_file(path).has_value());
+}
+
+TEST(Random, SeededRangeIsRepeatableAndInRange) {
+    random_seed(7);
+    std::vector<int> a;
+    for (int i = 0; i < 50; ++i) a.push_back(random_range(3, 6));
+    random_seed(7);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(random_range(3, 6), a[static_cast<size_t>(i)]);
+    for (int v : a) {
+        EXPECT_GE(v, 3);
+        EXPECT_LT(v, 6);
+    }
+    EXPECT_EQ(random_range(5, 5), 5);
+}
+
+TEST(Reachability, IsASetting) {
+    set_internet_reachable(false);
+    EXPECT_FALSE(internet_reachable());
+    set_internet_reachable(true);
+    EXPECT_TRUE(internet_reachable());
+}
+
+class InputTest : public test::EngineTest {};
+
+TEST_F(InputTest, PressedOnlyInTheFrameTheKeyWentDown) {
+    engine().input().key_down(Key::Alpha9);
+    EXPECT_FALSE(engine().input().held(Key::Alpha9));  // takes effect next frame
+    frames(1);
+    EXPECT_TRUE(engine().input().pressed(Key::Alpha9));
+    EXPECT_TRUE(engine().input().held(Key::Alpha9));
+    frames(1);
+    EXPECT_FALSE(engine().input().pressed(Key::Alpha9));
+    EXPECT_TRUE(engine().input().held(Key::Alpha9));
+    engine().input().key_up(Key::Alpha9);
+    frames(1);
+    EXPECT_TRUE(engine().input().released(Key::Alpha9));
+    EXPECT_FALSE(engine().input().held(Key::Alpha9));
+    engine().input().set_axis("Mouse X", 3.0f);
+    EXPECT_FLOAT_EQ(engine().input().axis("Mouse X"), 1.0f);
+    EXPECT_FLOAT_EQ(engine().input().axis("Unknown"), 0.0f);
+}
+
+// The frame order: physics steps, then frames, then routines, then late frames.
+class Recorder : public Component {
+public:
+    std::vector<std::string> log;
+    void on_physics_step() override { log.push_back("physics " + dt()); }
+    void on_frame() override { log.push_back("frame " + dt()); }
+    void on_late_frame() override { log.push_back("late"); }
+    std::string dt() const { return std::to_string(engine().time().delta()).substr(0, 5); }
+};
+
+TEST_F(InputTest, FrameOrderAndFixedSteps) {
+    auto& r = scene().create_object("r").add_component<Recorder>();
+    r.invoke_repeating([&r] { r.log.push_back("invoke"); }, 0, 10);
+    frames(1, 0.05f);  // two whole steps of 0.02 s, 0.01 s carried over
+    EXPECT_EQ(r.log, (std::vector<std::string>{"physics 0.020", "physics 0.020", "frame 0.050",
+                                               "invoke", "late"}));
+    r.log.clear();
+    frames(1, 0.01f);  // the carried 0.01 s makes one more step
+    EXPECT_EQ(r.log.front(), "physics 0.020");
+    r.log.clear();
+    engine().time().set_scale(0);
+    frames(5, 0.05f);
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "physics 0.020"), 0);
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "late"), 5);  // frames still run
+    // 1 s of game time at 60 frames per second is exactly 50 steps.
+    engine().time().set_scale(1);
+    r.log.clear();
+    frames(60);
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "physics 0.020"), 50);
+}
+
+}  // namespace
+}  // namespace te
