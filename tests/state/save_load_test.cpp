@@ -244,6 +244,27 @@ TEST_F(SaveLoadTest, BadMainAndBadBackupStartFromTheDefaults) {
               2);
 }
 
+TEST_F(SaveLoadTest, BadFileThatCannotBeMovedIsNeverOverwritten) {
+    // Every set-aside name taken by a folder: the rename fails.
+    std::filesystem::create_directory(path() + ".bad");
+    for (int i = 1; i < 10; ++i) {
+        std::filesystem::create_directory(path() + ".bad." + std::to_string(i));
+    }
+    const Bytes bad = {0x00, 0x07};
+    put(path(), bad);
+    SaveData::Instance = std::make_unique<SaveData>(record(3));
+
+    Velk_SaveLoad::LoadProgress();
+    EXPECT_EQ(SaveData::Instance->Level, 3);
+    EXPECT_EQ(get(path()), bad);
+    Velk_SaveLoad::SaveProgress();  // e.g. an unlock later in the session
+    EXPECT_EQ(get(path()), bad);
+    const std::vector<std::string> got = lines();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), "Could not save progress to " + path() +
+                              ": the unreadable file there could not be moved aside");
+}
+
 TEST_F(SaveLoadTest, UnlockRewritesOnlyWhenSaved) {
     Velk_SaveLoad::InitializeProgress();
     // The unlock step: raise the level and save.
