@@ -9,7 +9,11 @@
 namespace te {
 
 namespace {
-Engine* g_current = nullptr;
+// Engines alive in this process, oldest first; the newest is the current one.
+std::vector<Engine*>& live_engines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
 
 std::string read_text(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
@@ -62,8 +66,7 @@ const BuildEntry* BuildList::at(int index) const {
 
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)), scene_(std::make_unique<Scene>(*this)), ui_(*this) {
-    previous_current_ = g_current;
-    g_current = this;
+    live_engines().push_back(this);
 }
 
 Engine::~Engine() {
@@ -73,10 +76,10 @@ Engine::~Engine() {
     scene_.reset();
     system_order_.clear();
     systems_.clear();
-    if (g_current == this) g_current = previous_current_;
+    std::erase(live_engines(), this);
 }
 
-Engine* Engine::current() { return g_current; }
+Engine* Engine::current() { return live_engines().empty() ? nullptr : live_engines().back(); }
 
 Engine::PendingLoad Engine::resolve(const std::string& name) const {
     const int index = build_list_.index_of(name);

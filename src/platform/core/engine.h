@@ -91,7 +91,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine running in this process (the last one created and not yet destroyed).
+    // The engine running in this process (the newest one not yet destroyed).
     // Plain game objects that are not components (the game state) reach the scene this way.
     static Engine* current();
 
@@ -134,7 +134,8 @@ public:
     template <class T>
     T& system() {
         auto it = systems_.find(typeid(T));
-        if (it != systems_.end()) return static_cast<T&>(*it->second);
+        if (it != systems_.end()) { return static_cast<T&>(*it->second);
+}
         auto s = std::make_unique<T>(*this);
         T& ref = *s;
         system_order_.push_back(s.get());
@@ -182,7 +183,6 @@ private:
     };
     std::vector<Call> calls_;
     bool quit_ = false;
-    Engine* previous_current_ = nullptr;
 };
 
 }  // namespace te

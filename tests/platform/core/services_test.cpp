@@ -114,3 +114,21 @@ TEST_F(InputTest, FrameOrderAndFixedSteps) {
 
 }  // namespace
 }  // namespace te
+
+namespace te {
+namespace {
+
+TEST(CurrentEngine, IsTheNewestLiveOneWhateverTheOrderOfDestruction) {
+    Log::set_stderr_enabled(false);
+    auto a = std::make_unique<Engine>();
+    auto b = std::make_unique<Engine>();
+    EXPECT_EQ(Engine::current(), b.get());
+    a.reset();
+    EXPECT_EQ(Engine::current(), b.get());
+    b.reset();
+    EXPECT_EQ(Engine::current(), nullptr);
+    Log::set_stderr_enabled(true);
+}
+
+}  // namespace
+}  // namespace te
