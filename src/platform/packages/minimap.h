@@ -1,0 +1,42 @@
+#pragma once
+// The minimap package: a top-down map that centres on one object, and the icons it shows.
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+
+namespace te {
+
+class MinimapIcon;
+
+class Minimap : public Component {
+  public:
+    Ref<SceneObject> target;  // the object the map centres on
+    float height = 120.0f;    // of the map's eye above the target, metres
+    float zoom = 1.0f;
+
+    // nullptr leaves the map where it last was.
+    void set_target(SceneObject* object);
+    // Where the map is centred: the target's position, updated after every frame's routines.
+    const Vec3& center() const { return center_; }
+    // The icons shown now: those on active objects, enabled, in load order.
+    std::vector<MinimapIcon*> icons() const;
+
+    void on_late_frame() override;
+
+  private:
+    Vec3 center_{0, 0, 0};
+};
+
+// Marks its object on the minimap.
+class MinimapIcon : public Component {
+  public:
+    std::string icon = "dot";
+    Color color{1, 1, 1, 1};
+    float size = 1.0f;
+    bool rotate_with_object = true;
+};
+
+}  // namespace te
