@@ -1,0 +1,18 @@
+#pragma once
+// Two-camera toggle for on-screen buttons.
+#include <vector>
+
+#include "platform/core/camera.h"
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+
+class cameraswitch : public te::Component {
+  public:
+    std::vector<te::Ref<te::Camera>> cams;  // the first two are toggled
+
+    void camMainMove();  // first camera on, second off
+    void camOneMove();   // first camera off, second on
+
+  private:
+    void show(bool first);
+};

@@ -1,0 +1,53 @@
+#include "flight/follow_camera.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+
+void FollowCamera::on_start() {
+    cam = object().get_component<te::Camera>();
+    car = target ? target->get_component<te::RigidBody>() : nullptr;
+}
+
+void FollowCamera::on_late_frame() {
+    if (!target) return;
+    const float dt = engine().time().delta();
+    te::Transform& self = transform();
+    const te::Transform& aim = target->transform();
+
+    // A body that is gone reads as standing still.
+    speed = car ? glm::length(car->velocity()) : 0.0f;
+    if (cam) {
+        cam->field_of_view =
+            std::clamp(speed / 10.0f + kBaseFieldOfView, kBaseFieldOfView, kMaxFieldOfView);
+    }
+
+    if (Switch != 0) {
+        const auto index = static_cast<size_t>(Switch - 1);
+        if (Switch < 0 || index >= cameraSwitchView.size() || !cameraSwitchView[index]) return;
+        const te::Transform& view = cameraSwitchView[index]->transform();
+        self.set_position(view.position());
+        self.set_rotation(te::nlerp(self.rotation(), view.rotation(), dt * kFixedViewTurnRate));
+        return;
+    }
+
+    const float yAngle =
+        te::smooth_damp_angle(self.euler_angles().y, aim.euler_angles().y, yVelocity, smooth, dt);
+    self.set_euler_angles({Angle, yAngle, 0});
+    const te::Vec3 direction = self.rotation() * te::Vec3(0, 0, -1);
+    const te::Vec3 pivot = aim.position() + te::Vec3(0, height, 0);
+    self.set_position(pivot + direction * AdjustLineOfSight(pivot, direction));
+}
+
+void FollowCamera::CameraSwitch() {
+    ++Switch;
+    if (Switch > static_cast<int>(cameraSwitchView.size())) Switch = 0;
+}
+
+float FollowCamera::AdjustLineOfSight(const te::Vec3& pivot, const te::Vec3& direction) {
+    te::RaycastHit blocker;
+    if (te::raycast(scene(), pivot, direction, distance, lineOfSightMask, &blocker)) {
+        return blocker.distance;
+    }
+    return distance;
+}

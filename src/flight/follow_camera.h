@@ -1,0 +1,51 @@
+#pragma once
+// Walking-mode camera: follows a character at a fixed height and tilt, turns with the
+// character's heading, widens its view with speed, can step through fixed view points, and
+// shortens its distance when the line of sight is blocked.
+#include <vector>
+
+#include "platform/core/camera.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+#include "platform/core/scene_object.h"
+#include "platform/physics/physics.h"
+
+class FollowCamera : public te::Component {
+  public:
+    te::Ref<te::SceneObject> target;
+    te::Ref<te::RigidBody> car;  // the first target's body; its speed sets the field of view
+    float smooth = 0.3f;         // heading smoothing time, seconds
+    float distance = 5;
+    float height = 1;
+    float Angle = 20;  // fixed downward tilt, degrees
+    std::vector<te::Ref<te::SceneObject>> cameraSwitchView;
+    int lineOfSightMask = 0;
+
+    void on_start() override;
+    // Runs after the frame's movement and routines, so it frames where the target ended up.
+    void on_late_frame() override;
+
+    // Next view: chase, view 1, ..., view n, chase.
+    void CameraSwitch();
+    void CamSwitch() { CameraSwitch(); }
+    void GetCarObject() {}
+
+    // Distance from `pivot` along `direction` (unit) to the first blocker on
+    // `lineOfSightMask`, or the full `distance` when nothing is in the way.
+    float AdjustLineOfSight(const te::Vec3& pivot, const te::Vec3& direction);
+
+    int switch_index() const { return Switch; }
+    float last_speed() const { return speed; }
+
+    static constexpr float kBaseFieldOfView = 60.0f;
+    static constexpr float kMaxFieldOfView = 90.0f;
+    static constexpr float kFixedViewTurnRate = 5.0f;
+
+  private:
+    float yVelocity = 0;
+    [[maybe_unused]] float xVelocity = 0;  // kept with the heading state; the tilt is fixed
+    int Switch = 0;                        // 0 chase, k >= 1 fixed view k
+    float speed = 0;
+    te::Ref<te::Camera> cam;
+};

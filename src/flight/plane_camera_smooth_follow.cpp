@@ -1,0 +1,42 @@
+#include "flight/plane_camera_smooth_follow.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
+#include "platform/physics/physics.h"
+
+void PlaneCameraSmoothFollow::on_physics_step() {
+    if (!target) return;
+    const float dt = engine().time().delta();
+    const te::Transform& aim = target->transform();
+    te::Transform& self = transform();
+
+    const te::Vec3 wanted = aim.transform_point({0, height, followBehind ? -distance : distance});
+    self.set_position(te::lerp(self.position(), wanted, dt * damping));
+
+    if (smoothRotation) {
+        const te::Quat look = te::look_rotation(aim.position() - self.position(), aim.up());
+        self.set_rotation(te::slerp(self.rotation(), look, dt * rotationDamping));
+    } else {
+        self.look_at(aim.position(), aim.up());
+    }
+
+    // Scenery between the plane and the wanted point: stand on its surface instead.
+    te::RaycastHit wall;
+    if (te::linecast(scene(), aim.position(), wanted, kSceneryMask, &wall)) {
+        self.set_position(wall.point);
+    }
+}
+
+void PlaneCameraSmoothFollow::SetCamStats() {
+    followStats = target ? target->get_component<CamStats>() : nullptr;
+    if (!followStats) {
+        te::log_warning(target ? "PlaneCameraSmoothFollow: no CamStats on '" + target->name() +
+                                     "'; camera values unchanged"
+                               : std::string("PlaneCameraSmoothFollow: no target for SetCamStats"));
+        return;
+    }
+    distance = followStats->distance;
+    height = followStats->height;
+    damping = followStats->heightDamping;
+}

@@ -1,0 +1,137 @@
+#include "flight/plane_controller.h"
+
+#include <cmath>
+
+#include "level/velk_game_controller.h"
+#include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+
+namespace {
+
+// Angles read back from a rotation carry float noise of a few 1e-5 degrees, so a pitch that
+// was stepped to exactly 50 can read 49.99999 and earn one more step. Limits are compared
+// with this much slack so a part that has reached its limit stays there.
+constexpr float kAngleSlack = 1e-3f;
+
+}  // namespace
+
+float PlaneController::ClampAngle(float angle) {
+    const float a = std::fabs(angle);
+    return a > 270.0f ? a - 360.0f : a;
+}
+
+void PlaneController::on_start() {
+    rb = object().get_component<te::RigidBody>();
+    myAudio = object().get_component<te::AudioSource>();
+}
+
+void PlaneController::on_frame() {
+    if (auto* gc = scene().first_component<Velk_GameController>()) {
+        forwardInput = gc->forwardInput;
+        warned_no_controller_ = false;
+    } else if (!warned_no_controller_) {
+        // Without a level controller there is no throttle to read; keep the last one.
+        te::log_warning("PlaneController: no Velk_GameController in the scene");
+        warned_no_controller_ = true;
+    }
+
+    const float speed = rb ? glm::length(rb->velocity()) : 0.0f;
+    takeVerticalInput = speed > takeOffSpeed;
+    takeHorizontalInput = speed > steerSpeed;
+
+    if (forwardInput < kIdleThrottle && !isGrounded) {
+        FallingDown();
+    } else if (rb) {
+        rb->set_use_gravity(false);
+    }
+}
+
+void PlaneController::FallingDown() {
+    if (rb) {
+        rb->set_use_gravity(true);
+        rb->add_force(te::Vec3(0, -10.0f * rb->mass(), 0), te::ForceMode::force);
+    }
+    te::Transform& t = transform();
+    const te::Vec3 e = t.euler_angles();
+    if (ClampAngle(e.x) < maxVerticalAngle - kAngleSlack) {
+        t.set_euler_angles({e.x + rotationSpeedV, e.y, 0});
+    }
+}
+
+void PlaneController::on_physics_step() {
+    te::Transform& t = transform();
+    te::RaycastHit probe;
+    isGrounded = te::raycast(scene(), t.position(), -t.up(), kGroundProbeLength, layerMask, &probe);
+    hit = probe;
+    TakeInputs();
+}
+
+void PlaneController::TakeInputs() {
+    const float dt = engine().time().delta();
+    take_turn_input(dt);
+    take_pitch_input(dt);
+    take_thrust_input(dt);
+}
+
+void PlaneController::take_turn_input(float dt) {
+    h = engine().input().axis("Mouse X");
+    te::Transform& t = transform();
+    te::Transform* body = planeBody ? &planeBody->transform() : nullptr;
+
+    if (h == 0.0f || !takeHorizontalInput) {
+        if (body) {
+            const float z = body->local_euler_angles().z;
+            body->set_local_euler_angles({0, 0, te::lerp_angle(z, 0, dt * tiltBackSpeedMesh)});
+        }
+    } else if (h > kStickThreshold) {
+        const te::Vec3 e = t.euler_angles();
+        t.set_euler_angles({e.x, e.y + rotationSpeedH, 0});
+        if (body) {
+            const float z = body->local_euler_angles().z;
+            if (ClampAngle(z) > -maxMeshTilt + kAngleSlack && !isGrounded) {
+                body->set_local_euler_angles({0, 0, z - tiltSpeedMesh});
+            }
+        }
+    } else if (h < -kStickThreshold) {
+        const te::Vec3 e = t.euler_angles();
+        t.set_euler_angles({e.x, e.y - rotationSpeedH, 0});
+        if (body) {
+            const float z = body->local_euler_angles().z;
+            if (ClampAngle(z) < maxMeshTilt - kAngleSlack && !isGrounded) {
+                body->set_local_euler_angles({0, 0, z + tiltSpeedMesh});
+            }
+        }
+    }
+    // A stick inside the dead band holds the present bank.
+}
+
+void PlaneController::take_pitch_input(float dt) {
+    v = engine().input().axis("Mouse Y");
+    te::Transform& t = transform();
+
+    if (v == 0.0f || !takeVerticalInput) {
+        const te::Vec3 l = t.local_euler_angles();
+        const float k = dt * tiltBackSpeed;
+        t.set_local_euler_angles({te::lerp_angle(l.x, 0, k), l.y, te::lerp_angle(l.z, 0, k)});
+    } else if (v > kStickThreshold) {
+        const te::Vec3 e = t.euler_angles();
+        if (ClampAngle(e.x) < maxVerticalAngle - kAngleSlack) {
+            t.set_euler_angles({e.x + rotationSpeedV, e.y, 0});
+        }
+    } else if (v < -kStickThreshold) {
+        const te::Vec3 e = t.euler_angles();
+        if (ClampAngle(e.x) > -maxVerticalAngle + kAngleSlack) {
+            t.set_euler_angles({e.x - rotationSpeedV, e.y, 0});
+        }
+    }
+}
+
+void PlaneController::take_thrust_input(float dt) {
+    if (forwardInput > 0 && rb) {
+        rb->add_force(transform().forward() * moveSpeed * forwardInput * dt,
+                      te::ForceMode::acceleration);
+    }
+}
