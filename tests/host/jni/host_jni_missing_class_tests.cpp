@@ -1,0 +1,36 @@
+// The real JNI bridge on a class path without the host helper: the lookup logs its error, the
+// game goes on, and nothing is sent or registered.
+#include "../host_test_support.h"
+
+namespace host_test {
+namespace {
+
+class HostWithoutHelperTest : public te::test::EngineTest {
+  protected:
+    HostWithoutHelperTest() {
+        register_host_types(te::Registry::global());
+        te::JavaBridgeConfig config;
+        config.class_path = TYCOON_HOST_NO_CLASSES;
+        set_host_bridge(te::make_java_bridge(config));
+    }
+    ~HostWithoutHelperTest() override { set_host_bridge(nullptr); }
+};
+
+TEST_F(HostWithoutHelperTest, AMissingHelperClassIsLoggedAndTheGameGoesOn) {
+    ASSERT_TRUE(host_bridge().has_java()) << host_bridge().describe();
+    load(scene_json(true, false, false));
+    log().clear();
+    SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance();
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_TRUE(log().contains(te::LogLevel::error, "JavaObject异常"));
+    EXPECT_TRUE(SendMsgAndroidUtil::javaObj.empty());
+
+    log().clear();
+    bridge->ClickStartGameBtn();
+    bridge->ClickWatchAdBtn("ResurrectionCharacter", *bridge, [] { ADD_FAILURE(); });
+    EXPECT_FALSE(bridge->actDict.has_value());
+    EXPECT_TRUE(log().entries().empty());
+}
+
+}  // namespace
+}  // namespace host_test
