@@ -6,6 +6,9 @@
 #include <string>
 
 #include "game/game_types.h"
+#include "host/dev_host.h"
+#include "host/host_bridge.h"
+#include "platform/java/java_bridge.h"
 #include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -22,12 +25,15 @@ struct Options {
     std::string data_dir;
     std::string content_dir;
     std::string log_file;
+    std::string host = "dev";
+    double host_delay = 2.0;
 };
 
 void usage(std::FILE* out) {
     std::fputs(
         "usage: tycoon-express [--headless] [--scene NAME | --build-index N] [--frames N]\n"
-        "                      [--dt SECONDS] [--data-dir DIR] [--content DIR] [--log-file FILE]\n",
+        "                      [--dt SECONDS] [--data-dir DIR] [--content DIR] [--log-file FILE]\n"
+        "                      [--host dev|java|none] [--host-delay SECONDS]\n",
         out);
 }
 
@@ -87,6 +93,15 @@ std::string parse(int argc, char** argv, Options& o) {
         } else if (a == "--log-file") {
             if (!value(v) || v.empty()) return "--log-file needs a file";
             o.log_file = v;
+        } else if (a == "--host") {
+            if (!value(v) || (v != "dev" && v != "java" && v != "none"))
+                return "--host needs dev, java or none";
+            o.host = v;
+        } else if (a == "--host-delay") {
+            float f = 0;
+            if (!value(v) || !parse_float(v, f) || f < 0.0f)
+                return "--host-delay needs seconds >= 0 (0: never answer)";
+            o.host_delay = f;
         } else {
             return "unknown argument '" + a + "'";
         }
@@ -133,6 +148,18 @@ int main(int argc, char** argv) {
         opt.headless = true;
     }
 
+    // The host the game talks to: on desktop a development host that logs every message and
+    // answers rewarded-video requests; "java" reaches a real helper class over JNI.
+    if (opt.host == "dev") {
+        DevHostConfig host;
+        host.answer_delay = opt.host_delay;
+        set_host_bridge(make_dev_host(host));
+    } else if (opt.host == "java") {
+        set_host_bridge(te::make_java_bridge({}));
+    } else {
+        set_host_bridge(te::make_no_java_bridge("started with --host none"));
+    }
+
     register_game_types(te::Registry::global());
     te::EngineConfig config;
     config.content_dir = opt.content_dir.empty() ? default_content_dir(argv[0]) : opt.content_dir;
@@ -153,5 +180,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     te::log_info("Stopped after " + std::to_string(engine.time().frame()) + " frames.");
+    set_host_bridge(nullptr);
     return 0;
 }

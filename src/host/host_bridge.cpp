@@ -16,13 +16,9 @@ std::unique_ptr<te::JavaBridge>& slot() {
 
 // Runs on whatever thread the host calls from; the engine's queue is the only thing touched.
 void deliver_to_engine(std::string object_name, std::string method, std::string arg) {
-    te::Engine* engine = te::Engine::current();
-    if (!engine) {
-        te::log_warning("host call " + method + " to '" + object_name +
-                        "' dropped: no engine is running");
-        return;
-    }
-    engine->post_call(std::move(object_name), std::move(method), std::move(arg));
+    const std::string what = "host call " + method + " to '" + object_name + "'";
+    if (!te::Engine::post_to_current(std::move(object_name), std::move(method), std::move(arg)))
+        te::log_warning(what + " dropped: no engine is running");
 }
 
 void install(std::unique_ptr<te::JavaBridge> bridge) {

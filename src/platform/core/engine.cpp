@@ -9,7 +9,9 @@
 namespace te {
 
 namespace {
-// Engines alive in this process, oldest first; the newest is the current one.
+// Engines alive in this process, oldest first; the newest is the current one. Guarded, since
+// host calls arrive on other threads.
+std::mutex g_engines_mutex;
 std::vector<Engine*>& live_engines() {
     static std::vector<Engine*> engines;
     return engines;
@@ -66,6 +68,7 @@ const BuildEntry* BuildList::at(int index) const {
 
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)), scene_(std::make_unique<Scene>(*this)), ui_(*this) {
+    std::lock_guard lock(g_engines_mutex);
     live_engines().push_back(this);
 }
 
@@ -76,10 +79,22 @@ Engine::~Engine() {
     scene_.reset();
     system_order_.clear();
     systems_.clear();
+    std::lock_guard lock(g_engines_mutex);
     std::erase(live_engines(), this);
 }
 
-Engine* Engine::current() { return live_engines().empty() ? nullptr : live_engines().back(); }
+Engine* Engine::current() {
+    std::lock_guard lock(g_engines_mutex);
+    return live_engines().empty() ? nullptr : live_engines().back();
+}
+
+bool Engine::post_to_current(std::string object_name, std::string op, std::string arg) {
+    // Held while posting, so the engine cannot go away between finding it and queueing.
+    std::lock_guard lock(g_engines_mutex);
+    if (live_engines().empty()) return false;
+    live_engines().back()->post_call(std::move(object_name), std::move(op), std::move(arg));
+    return true;
+}
 
 Engine::PendingLoad Engine::resolve(const std::string& name) const {
     const int index = build_list_.index_of(name);

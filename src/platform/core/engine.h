@@ -94,6 +94,8 @@ public:
     // The engine running in this process (the newest one not yet destroyed).
     // Plain game objects that are not components (the game state) reach the scene this way.
     static Engine* current();
+    // post_call on the current engine, from any thread; false when no engine runs.
+    static bool post_to_current(std::string object_name, std::string op, std::string arg);
 
     const EngineConfig& config() const { return config_; }
     Scene& scene() { return *scene_; }
