@@ -1,0 +1,10 @@
+#pragma once
+// Holds the level's story text, typed out on the story panel at the start of level 1.
+#include <string>
+
+#include "platform/core/component.h"
+
+class LevelStats : public te::Component {
+  public:
+    std::string levelInstructions;
+};

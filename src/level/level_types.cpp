@@ -1,0 +1,151 @@
+#include "level/level_types.h"
+
+#include <string>
+
+#include "level/game_tutorial.h"
+#include "level/level_stats.h"
+#include "level/velk_game_controller.h"
+#include "missions/levels_script.h"
+#include "platform/core/registry.h"
+
+namespace {
+
+// Registering again replaces the operation, as the registry's own builder does.
+void AddOp(te::TypeInfo& info, te::OpInfo op) {
+    for (te::OpInfo& existing : info.ops) {
+        if (existing.name == op.name) {
+            existing = std::move(op);
+            return;
+        }
+    }
+    info.ops.push_back(std::move(op));
+}
+
+// A button bound to a routine operation starts the routine on its component; calling the
+// coroutine alone would make a routine that never runs.
+template <class T>
+void RoutineOp(te::Registry& registry, const std::string& type, const std::string& name,
+               te::Routine (T::*fn)()) {
+    te::OpInfo op;
+    op.name = name;
+    op.arity = 0;
+    op.call = [fn](void* self, const te::Json*, std::string&) {
+        T& component = *static_cast<T*>(self);
+        component.start_routine((component.*fn)());
+        return true;
+    };
+    AddOp(registry.add_type(type, typeid(T)), std::move(op));
+}
+
+template <class T>
+void RoutineOp(te::Registry& registry, const std::string& type, const std::string& name,
+               te::Routine (T::*fn)(int)) {
+    te::OpInfo op;
+    op.name = name;
+    op.arity = 1;
+    op.call = [fn, name](void* self, const te::Json* arg, std::string& error) {
+        int value = 0;
+        if (arg != nullptr && !arg->is_null()) {
+            te::LoadContext ctx;
+            ctx.file = "call";
+            ctx.object_label = name;
+            te::Codec<int>::read(*arg, value, ctx);
+            if (!ctx.ok()) {
+                error = ctx.errors.front();
+                return false;
+            }
+        }
+        T& component = *static_cast<T*>(self);
+        component.start_routine((component.*fn)(value));
+        return true;
+    };
+    AddOp(registry.add_type(type, typeid(T)), std::move(op));
+}
+
+}  // namespace
+
+void register_level_types(te::Registry& registry) {
+    using C = Velk_GameController;
+    registry.component<C>("Velk_GameController")
+        .field("PreviousScene", &C::PreviousScene)
+        .field("NextScene", &C::NextScene)
+        .field("Players", &C::Players)
+        .field("Game_Elements", &C::Game_Elements)
+        .field("SFX_Elements", &C::SFX_Elements)
+        .field("PlayableLevels", &C::PlayableLevels)
+        .field("Levels", &C::Levels)
+        .field("GameWinDelay", &C::GameWinDelay)
+        .field("GameLooseDelay", &C::GameLooseDelay)
+        .field("SequenceID", &C::SequenceID)
+        .field("instructionBox", &C::instructionBox)
+        .field("instructionBox1", &C::instructionBox1)
+        .field("driver1", &C::driver1)
+        .field("driver2", &C::driver2)
+        .field("forwardInput", &C::forwardInput)
+        .field("slider", &C::slider)
+        .field("okBtn", &C::okBtn)
+        .field("instructionBtn", &C::instructionBtn)
+        .field("PlayerMain", &C::PlayerMain)
+        .field("AudioSource_Parent", &C::AudioSource_Parent)
+        .field("FX_AudioSource", &C::FX_AudioSource)
+        .field("Current", &C::Current)
+        .field("FinishCount", &C::FinishCount)
+        .field("isTimerEnabled", &C::isTimerEnabled)
+        .field("Rewardamount", &C::Rewardamount)
+        .field("TimerPaused", &C::TimerPaused)
+        .field("storyImage", &C::storyImage)
+        .field("mInstruction", &C::mInstruction)
+        .field("instructionSound", &C::instructionSound)
+        .field("Drive_Component", &C::Drive_Component)
+        .field("Mobile_Component", &C::Mobile_Component)
+        .field("Tycoon", &C::Tycoon)
+        .field("Plane", &C::Plane)
+        .field("StartLevel", &C::StartLevel)
+        .field("ObjectivesLeft", &C::ObjectivesLeft)
+        .field("LevelTime", &C::LevelTime)
+        .field("reward", &C::reward)
+        .field("TimePerct", &C::TimePerct)
+        .op("InitializeGame", &C::InitializeGame)
+        .op("InitializeLevel", &C::InitializeLevel)
+        .op("ActivateLevel", &C::ActivateLevel)
+        .op("ActivateFinishPoint", &C::ActivateFinishPoint)
+        .op("SpawnPlayer", &C::SpawnPlayer)
+        .op("PlaneForward", &C::PlaneForward)
+        .op("OnLevelCheck", &C::OnLevelCheck)
+        .op("GameTimer", &C::GameTimer)
+        .op("GiveRewards", &C::GiveRewards)
+        .op("CalculateRewardAmount", &C::CalculateRewardAmount)
+        .op("DisableAudio", &C::DisableAudio)
+        .op("UpdateLevel", &C::UpdateLevel)
+        .op("ShowInstruction1", &C::ShowInstruction1)
+        .op("StoryOkBtn", &C::StoryOkBtn)
+        .op("ShowInstruction", &C::ShowInstruction)
+        .op("HideInstructionBox", &C::HideInstructionBox)
+        .op("PauseGame", &C::PauseGame)
+        .op("ResumeGame", &C::ResumeGame)
+        .op("RetryLevel", &C::RetryLevel)
+        .op("NextLevel", &C::NextLevel)
+        .op("MainMenu", &C::MainMenu)
+        .op("Resuiiection", &C::Resuiiection)
+        .op("ShowAds", &C::ShowAds);
+    RoutineOp(registry, "Velk_GameController", "OnLevelStatus", &C::OnLevelStatus);
+    RoutineOp(registry, "Velk_GameController", "Typer", &C::Typer);
+    RoutineOp(registry, "Velk_GameController", "InstructionDelay", &C::InstructionDelay);
+
+    registry.component<GameTutorial>("GameTutorial")
+        .field("Instruction", &GameTutorial::Instruction)
+        .field("MsgPanel", &GameTutorial::MsgPanel)
+        .field("nextMsg", &GameTutorial::nextMsg)
+        .field("x", &GameTutorial::x)
+        .op("ShowInstruction", &GameTutorial::ShowInstruction);
+    RoutineOp(registry, "GameTutorial", "ShowNextMsg", &GameTutorial::ShowNextMsg);
+
+    registry.component<LevelStats>("LevelStats")
+        .field("levelInstructions", &LevelStats::levelInstructions);
+
+    registry.component<Levels_Script>("Levels_Script")
+        .field("mPerson", &Levels_Script::mPerson)
+        .field("mStandingMan", &Levels_Script::mStandingMan)
+        .op("GetActivePerson", &Levels_Script::GetActivePerson)
+        .op("ActivateLevelPerson", &Levels_Script::ActivateLevelPerson);
+}
