@@ -733,8 +733,10 @@ void Velk_GameController::SetFollowTarget(const char* tag) {
 }
 
 te::Minimap* Velk_GameController::Map() {
+    if (te::Minimap* cached = map_.get()) return cached;
     te::Minimap* map = scene().first_component<te::Minimap>();
     if (map == nullptr) Report("No Minimap has been assigned");
+    map_ = map;
     return map;
 }
 

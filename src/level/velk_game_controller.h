@@ -134,4 +134,5 @@ class Velk_GameController : public te::Component, public LevelCheckTarget {
     int objectivesAtLoss_ = -1;
     std::vector<te::RoutineId> failRoutines_;
     std::set<std::string> reported_;
+    te::Ref<te::Minimap> map_;  // looked up once: the per-frame update needs it every frame
 };
