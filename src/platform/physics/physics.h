@@ -2,11 +2,43 @@
 // Rigid-body physics on Bullet. Game code includes only this header; Bullet stays inside the
 // physics library. Bodies and colliders are components; the world is an engine system that
 // the first collider or rigid body of a scene creates.
+//
+// Stepping. One Bullet step of exactly the fixed step per engine physics tick, no sub-steps,
+// so the same inputs give the same results on every run. Per step, for a non-kinematic body:
+//     v' = (v + dv + (a + g) * dt) / (1 + drag * dt)
+//     w' = w / (1 + angular_drag * dt)
+// where dv is the impulse and velocity-change total and a the force (F / m) and acceleration
+// total added since the last step, and g the world gravity (0, -9.81, 0) when the body uses
+// gravity. Contacts then correct v', and the body moves by v' * dt. With no drag a force gives
+// exactly dv = F / m * dt and an acceleration a * dt.
+//
+// Placement. The world reads objects' placements before each step and before casts: a moved
+// object (compared by Transform::world_stamp()) moves its colliders, and moving a body by code
+// places it there and keeps its velocity. After each step non-kinematic bodies write their
+// placement back to their objects. Kinematic bodies and static colliders only follow their
+// objects. Colliders on children of a body's object move with the body.
+//
+// Events. After each step, pairs that begin to touch or overlap are compared with the previous
+// step; each new pair is delivered once to every live component of both objects involved
+// (the collider's object, and the body's object when the body sits higher up), as
+// on_trigger_enter or on_collision_begin. A pair is counted per actor: a body with several
+// colliders is one actor, a trigger or a static collider is its own. So a body passing
+// through a zone enters it once, however many colliders it has.
+//   - trigger entered: a collider overlaps a trigger and one of the two has a rigid body
+//     (kinematic or not);
+//   - collision begun: two solid colliders touch and one has a non-kinematic body.
+// Changes made by handlers (destroy, deactivate, kinematic...) reach the world after the round
+// of handlers. A collider or body that leaves the world ends its pairs: re-entry after
+// re-activation is a new begin. An event whose collider an earlier handler of the round
+// destroyed is not delivered further.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 
@@ -15,6 +47,9 @@ namespace te {
 class Registry;
 class Scene;
 class PhysicsWorld;
+namespace physics_detail {
+struct WorldImpl;
+}
 
 enum class ForceMode {
     force,            // dv = F / m * dt over the next step
@@ -23,29 +58,33 @@ enum class ForceMode {
     velocity_change,  // dv = v at the next step, mass ignored
 };
 
-// A moving body. Without one, an object's colliders are static scenery.
+// A moving body. Without one, an object's colliders are static scenery. The centre of mass is
+// the object's origin.
 class RigidBody : public Component {
-public:
+  public:
     float mass() const { return mass_; }
-    void set_mass(float m);
-    float drag() const { return drag_; }  // linear drag
-    void set_drag(float d);
+    void set_mass(float m);               // clamped to [1e-6, 1e9]; a non-finite value is ignored
+    float drag() const { return drag_; }  // linear drag, see the step formula above
+    void set_drag(float d);               // negative counts as 0
     float angular_drag() const { return angular_drag_; }
     void set_angular_drag(float d);
     bool use_gravity() const { return use_gravity_; }
     void set_use_gravity(bool on);
     // A kinematic body stops moving under physics and keeps its place; switchable any time.
+    // Making a body kinematic drops its velocity; released again, it starts from rest.
     bool is_kinematic() const { return is_kinematic_; }
     void set_kinematic(bool on);
     // Keeps the body from turning under contacts (the game steers orientation itself).
     bool freeze_rotation() const { return freeze_rotation_; }
     void set_freeze_rotation(bool on);
 
+    // A kinematic body reads as still and ignores velocity writes and forces.
     Vec3 velocity() const;
     void set_velocity(const Vec3& v);
     Vec3 angular_velocity() const;  // degrees per second about world axes
     void set_angular_velocity(const Vec3& degrees_per_second);
-    // Forces added between two steps add up and act over the next one.
+    // Forces added between two steps add up and act over the next one. Non-finite values are
+    // ignored.
     void add_force(const Vec3& f, ForceMode mode = ForceMode::force);
 
     void on_enable() override;
@@ -60,17 +99,22 @@ public:
     bool is_kinematic_ = false;
     bool freeze_rotation_ = false;
 
-private:
+  private:
     friend class PhysicsWorld;
+    friend struct physics_detail::WorldImpl;
     PhysicsWorld* world() const;
-    Vec3 pending_dv_{0, 0, 0};       // velocity change owed to the next step
-    Vec3 pending_accel_{0, 0, 0};    // acceleration to act over the next step
-    Vec3 velocity_cache_{0, 0, 0};   // while out of the world
-    Vec3 angular_cache_{0, 0, 0};
+    void changed();
+    Vec3 pending_dv_{0, 0, 0};      // velocity change owed to the next step
+    Vec3 pending_accel_{0, 0, 0};   // acceleration to act over the next step
+    Vec3 velocity_cache_{0, 0, 0};  // while out of the world
+    Vec3 angular_cache_{0, 0, 0};   // radians per second
+    std::uint64_t serial_ = 0;      // the world's record, 0 before the first registration
 };
 
+// A collider's fields may change at any time; the world rebuilds its shape at the next step.
+// Its layer is its object's layer (0-31), read when it is needed.
 class Collider : public Component {
-public:
+  public:
     bool is_trigger = false;
     Vec3 center{0, 0, 0};  // in the object's frame
 
@@ -80,30 +124,39 @@ public:
     void on_enable() override;
     void on_disable() override;
     void on_destroy() override;
+
+  private:
+    friend class PhysicsWorld;
+    friend struct physics_detail::WorldImpl;
+    void changed();
+    std::uint64_t serial_ = 0;
 };
 
+// Sizes are scaled by the object's scale.
 class BoxCollider : public Collider {
-public:
+  public:
     Vec3 size{1, 1, 1};
 };
 
 class SphereCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
 };
 
 // Capsule along the object's axis `direction` (0 x, 1 y, 2 z); `height` includes the caps.
 class CapsuleCollider : public Collider {
-public:
+  public:
     float radius = 0.5f;
     float height = 2.0f;
     int direction = 1;
 };
 
-// Static triangle mesh (scenery only): vertices in the object's frame, three indices per
-// triangle.
+// Static triangle mesh (scenery only; left out of a rigid body, with a warning): vertices in
+// the object's frame, three indices per triangle. Triangles with an index out of range are
+// skipped. Casts hit it from either side. Changes to the vectors' contents are seen when the
+// collider is enabled again or the vectors are reallocated.
 class MeshCollider : public Collider {
-public:
+  public:
     std::vector<Vec3> vertices;
     std::vector<int> triangles;
 };
@@ -117,11 +170,45 @@ struct RaycastHit {
 };
 
 // Layer masks: bit n selects layer n; mask 1 is layer 0 only; mask 0 never hits. Triggers are
-// not hit by casts.
+// not hit by casts, nor are colliders of inactive objects, nor a collider the cast starts
+// inside. On a miss `hit` is reset. A zero direction or a distance that is not positive never
+// hits.
 bool raycast(Scene& scene, const Vec3& origin, const Vec3& direction, float max_distance,
              int layer_mask, RaycastHit* hit = nullptr);
 bool linecast(Scene& scene, const Vec3& from, const Vec3& to, int layer_mask,
               RaycastHit* hit = nullptr);
+
+// The Bullet world of an engine: engine.system<PhysicsWorld>(). Its bodies are those of the
+// engine's scene; objects that go away (destroyed, inactive, scene change) leave it.
+class PhysicsWorld : public EngineSystem {
+  public:
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    Vec3 gravity() const;
+    void set_gravity(const Vec3& g);
+
+    // Objects in the Bullet world: one per body, per static collider and per trigger. Brings
+    // pending changes in first. For tests and diagnostics.
+    std::size_t world_object_count();
+
+    bool raycast(const Vec3& origin, const Vec3& direction, float max_distance, int layer_mask,
+                 RaycastHit* hit);
+    bool linecast(const Vec3& from, const Vec3& to, int layer_mask, RaycastHit* hit);
+
+    void physics_step(float dt) override;
+    void scene_unloading() override;
+    void scene_loaded() override;
+
+  private:
+    friend class RigidBody;
+    friend class Collider;
+    void notify(Collider& c);
+    void notify(RigidBody& b);
+    std::unique_ptr<physics_detail::WorldImpl> impl_;  // the Bullet side
+};
 
 void register_physics_types(Registry& registry);
 

@@ -1,0 +1,155 @@
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/physics/convert.h"
+#include "platform/physics/world_impl.h"
+
+namespace te {
+
+namespace {
+
+constexpr float kDegToRad = 0.017453292519943295f;
+
+bool finite(const Vec3& v) {
+    return physics_detail::finite(v);
+}
+
+// The body's Bullet body while it is in the world, else nullptr.
+btRigidBody* bullet_body(physics_detail::WorldImpl* impl, std::uint64_t serial) {
+    if (!impl || serial == 0) return nullptr;
+    auto it = impl->bodies.find(serial);
+    return it == impl->bodies.end() ? nullptr : it->second->rb.get();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- RigidBody
+
+PhysicsWorld* RigidBody::world() const {
+    return engine().find_system<PhysicsWorld>();
+}
+
+void RigidBody::changed() {
+    if (PhysicsWorld* w = world()) w->notify(*this);
+}
+
+void RigidBody::on_enable() {
+    engine().system<PhysicsWorld>().notify(*this);
+}
+void RigidBody::on_disable() {
+    changed();
+}
+void RigidBody::on_destroy() {
+    changed();
+}
+
+void RigidBody::set_mass(float m) {
+    if (!std::isfinite(m)) return;
+    mass_ = physics_detail::safe_mass(m);
+}
+
+void RigidBody::set_drag(float d) {
+    if (std::isfinite(d)) drag_ = std::max(0.0f, d);
+}
+
+void RigidBody::set_angular_drag(float d) {
+    if (std::isfinite(d)) angular_drag_ = std::max(0.0f, d);
+}
+
+void RigidBody::set_use_gravity(bool on) {
+    use_gravity_ = on;
+}
+
+void RigidBody::set_kinematic(bool on) {
+    if (on == is_kinematic_) return;
+    is_kinematic_ = on;
+    velocity_cache_ = Vec3(0);
+    angular_cache_ = Vec3(0);
+    pending_dv_ = Vec3(0);
+    pending_accel_ = Vec3(0);
+    changed();
+}
+
+void RigidBody::set_freeze_rotation(bool on) {
+    if (on == freeze_rotation_) return;
+    freeze_rotation_ = on;
+    if (on) angular_cache_ = Vec3(0);
+    changed();
+}
+
+Vec3 RigidBody::velocity() const {
+    if (is_kinematic_) return Vec3(0);
+    PhysicsWorld* w = world();
+    if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_))
+        return physics_detail::to_vec(rb->getLinearVelocity());
+    return velocity_cache_;
+}
+
+void RigidBody::set_velocity(const Vec3& v) {
+    if (is_kinematic_ || !finite(v)) return;
+    velocity_cache_ = v;
+    PhysicsWorld* w = world();
+    if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_))
+        rb->setLinearVelocity(physics_detail::to_bt(v));
+}
+
+Vec3 RigidBody::angular_velocity() const {
+    if (is_kinematic_) return Vec3(0);
+    PhysicsWorld* w = world();
+    if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_))
+        return physics_detail::to_vec(rb->getAngularVelocity()) / kDegToRad;
+    return angular_cache_ / kDegToRad;
+}
+
+void RigidBody::set_angular_velocity(const Vec3& degrees_per_second) {
+    if (is_kinematic_ || !finite(degrees_per_second)) return;
+    angular_cache_ = freeze_rotation_ ? Vec3(0) : degrees_per_second * kDegToRad;
+    PhysicsWorld* w = world();
+    if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_))
+        rb->setAngularVelocity(physics_detail::to_bt(angular_cache_));
+}
+
+void RigidBody::add_force(const Vec3& f, ForceMode mode) {
+    if (is_kinematic_ || !finite(f)) return;
+    const float m = physics_detail::safe_mass(mass_);
+    switch (mode) {
+        case ForceMode::force:
+            pending_accel_ += f / m;
+            break;
+        case ForceMode::acceleration:
+            pending_accel_ += f;
+            break;
+        case ForceMode::impulse:
+            pending_dv_ += f / m;
+            break;
+        case ForceMode::velocity_change:
+            pending_dv_ += f;
+            break;
+    }
+}
+
+// ---------------------------------------------------------------- Collider
+
+RigidBody* Collider::attached_body() const {
+    for (const SceneObject* o = &object(); o; o = o->parent())
+        for (const auto& c : o->components())
+            if (auto* b = dynamic_cast<RigidBody*>(c.get()); b && b->is_active_and_enabled())
+                return b;
+    return nullptr;
+}
+
+void Collider::changed() {
+    if (PhysicsWorld* w = engine().find_system<PhysicsWorld>()) w->notify(*this);
+}
+
+void Collider::on_enable() {
+    engine().system<PhysicsWorld>().notify(*this);
+}
+void Collider::on_disable() {
+    changed();
+}
+void Collider::on_destroy() {
+    changed();
+}
+
+}  // namespace te

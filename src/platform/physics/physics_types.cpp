@@ -1,0 +1,39 @@
+#include "platform/core/registry.h"
+#include "platform/physics/physics.h"
+
+namespace te {
+
+void register_physics_types(Registry& r) {
+    r.component<RigidBody>("RigidBody")
+        .field("mass", &RigidBody::mass_)
+        .field("drag", &RigidBody::drag_)
+        .field("angular_drag", &RigidBody::angular_drag_)
+        .field("use_gravity", &RigidBody::use_gravity_)
+        .field("is_kinematic", &RigidBody::is_kinematic_)
+        .field("freeze_rotation", &RigidBody::freeze_rotation_);
+
+    // The base holds the common fields but is not itself a type a scene may name: a collider
+    // without a shape would do nothing.
+    TypeInfo& base = r.add_type("Collider", typeid(Collider));
+    base.is_component = true;
+    base.cast = [](Component* c) -> void* { return dynamic_cast<Collider*>(c); };
+    TypeBuilder<Collider>(base)
+        .field("is_trigger", &Collider::is_trigger)
+        .field("center", &Collider::center);
+
+    r.component<BoxCollider>("BoxCollider").base<Collider>().field("size", &BoxCollider::size);
+    r.component<SphereCollider>("SphereCollider")
+        .base<Collider>()
+        .field("radius", &SphereCollider::radius);
+    r.component<CapsuleCollider>("CapsuleCollider")
+        .base<Collider>()
+        .field("radius", &CapsuleCollider::radius)
+        .field("height", &CapsuleCollider::height)
+        .field("direction", &CapsuleCollider::direction);
+    r.component<MeshCollider>("MeshCollider")
+        .base<Collider>()
+        .field("vertices", &MeshCollider::vertices)
+        .field("triangles", &MeshCollider::triangles);
+}
+
+}  // namespace te

@@ -1,0 +1,189 @@
+#pragma once
+// Inside of the physics world: the only place besides the physics sources that sees Bullet.
+// Never included by game code.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/physics/physics.h"
+
+namespace te::physics_detail {
+
+enum class ShapeKind { none, box, sphere, capsule, mesh };
+
+// What a collider's Bullet shape was built from; a difference means a rebuild.
+struct ShapeKey {
+    ShapeKind kind = ShapeKind::none;
+    bool trigger = false;
+    Vec3 center{0, 0, 0};
+    Vec3 size{0, 0, 0};
+    float radius = 0;
+    float height = 0;
+    int direction = 1;
+    const void* vertices = nullptr;
+    const void* triangles = nullptr;
+    std::size_t vertex_count = 0;
+    std::size_t triangle_count = 0;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+struct BodyRec;
+struct ColliderRec;
+
+// Stored as the user pointer of every Bullet collision object we own.
+struct Owner {
+    ColliderRec* collider = nullptr;  // static collider or trigger; null for a body's compound
+    BodyRec* body = nullptr;          // the body moving it, if any
+    bool trigger = false;
+    bool dynamic = false;  // moved by the solver (a non-kinematic body)
+};
+
+struct ColliderRec {
+    Ref<Collider> collider;
+    std::uint64_t serial = 0;
+    ShapeKind kind = ShapeKind::none;
+    ShapeKey key;
+    Vec3 scale{1, 1, 1};  // lossy scale the shape was built for
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleIndexVertexArray> mesh_array;
+    std::vector<btScalar> mesh_vertices;
+    std::vector<int> mesh_indices;
+    // Dimensions in world units, for the ray-origin-inside test.
+    btVector3 half_extents{0, 0, 0};
+    btScalar capsule_radius = 0;
+    btScalar capsule_half = 0;  // half length of the segment between the cap centres
+    int axis = 1;
+
+    // Own Bullet object: static colliders and triggers. Solid colliders of a body live in the
+    // body's compound shape instead.
+    std::unique_ptr<btCollisionObject> object;
+    Owner owner;
+    BodyRec* body = nullptr;
+    int child_index = -1;                            // in the body's compound
+    btTransform local = btTransform::getIdentity();  // shape placement relative to the body
+    std::uint64_t stamp = 0;  // world stamp of the collider's object at the last sync
+    bool dirty = true;        // shape or membership must be rebuilt
+    bool mesh_warned = false;
+};
+
+struct BodyRec {
+    Ref<RigidBody> body;
+    std::uint64_t serial = 0;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> rb;
+    Owner owner;
+    std::vector<ColliderRec*> members;   // every collider moving with it, in serial order
+    std::vector<ColliderRec*> children;  // compound child index -> collider
+    std::vector<ColliderRec*> triggers;  // trigger colliders that move with the body
+    bool kinematic = false;
+    bool freeze = false;
+    float mass = 1;
+    int depth = 0;  // number of ancestors, so parents write back before their children
+    btTransform start = btTransform::getIdentity();  // placement before the current step
+    btScalar ccd_threshold = 0;                      // a step longer than this is swept
+    std::uint64_t stamp = 0;
+    bool dirty = true;
+};
+
+// Event pairs are counted per actor: a body with several colliders entering a zone is one
+// entry. A trigger is always its own actor.
+struct PairKey {
+    std::uint64_t a = 0, b = 0;  // a < b
+    bool trigger = false;
+    auto operator<=>(const PairKey&) const = default;
+};
+
+struct PairState {
+    ColliderRec* a = nullptr;  // the colliders that represent the pair (lowest serials)
+    ColliderRec* b = nullptr;
+    std::uint64_t rep_a = 0, rep_b = 0;
+    bool touching = false;  // a point at or below zero distance this step
+};
+
+struct PendingEvent {
+    bool trigger = false;
+    Ref<Collider> a, b;
+};
+
+class PairFilter : public btOverlapFilterCallback {
+  public:
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+};
+
+struct WorldImpl {
+    explicit WorldImpl(Engine& e);
+    ~WorldImpl();
+    WorldImpl(const WorldImpl&) = delete;
+    WorldImpl& operator=(const WorldImpl&) = delete;
+
+    Engine& engine;
+    Vec3 gravity{0, -9.81f, 0};
+
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter;
+
+    std::uint64_t next_serial = 1;
+    // In serial order, so every pass over them is the same from run to run.
+    std::map<std::uint64_t, std::unique_ptr<ColliderRec>> colliders;
+    std::map<std::uint64_t, std::unique_ptr<BodyRec>> bodies;
+    // The same records as plain lists for the passes of every step, and the write-back order.
+    std::vector<ColliderRec*> collider_list;
+    std::vector<BodyRec*> body_list;
+    std::vector<BodyRec*> writeback_order;
+
+    std::vector<Ref<Collider>> pending_colliders;
+    std::vector<Ref<RigidBody>> pending_bodies;
+    bool dirty = false;       // components told us of a change; flush looks
+    bool needs_sync = false;  // flush changed the structure; sync builds it
+    bool delivering = false;
+    std::uint64_t structure_version = ~std::uint64_t{0};
+
+    std::set<PairKey> tracked;  // pairs touching at the last step
+
+    // Tells whether any placement changed since the last sync: the transform stamps come
+    // from one counter, so touching this private probe shows how far it moved.
+    std::shared_ptr<SceneObject> stamp_probe;
+    std::uint64_t probe_stamp = 0;
+
+    // --- structure
+    bool flush();  // true when it changed anything
+    ColliderRec* collider_rec(Collider& c);
+    BodyRec* body_rec(RigidBody& b);
+    void remove_collider(ColliderRec& rec);
+    void remove_body(BodyRec& rec);
+    void teardown(BodyRec& rec);
+    void remove_own_object(ColliderRec& rec);
+    bool build_shape(ColliderRec& rec, Collider& c, const Vec3& scale);
+    void build_static(ColliderRec& rec, Collider& c);
+    void place_static(ColliderRec& rec, Collider& c);
+    void build_body(BodyRec& rec, RigidBody& b);
+    void drop_pairs(std::uint64_t serial);
+
+    // --- per step
+    void sync();
+    std::uint64_t touch_probe();
+    bool placements_changed();
+    void record_stamps();
+    void pre_step(float dt);
+    void sweep_fast();
+    void write_back();
+    void collect_events(std::vector<PendingEvent>& out);
+    void deliver(const std::vector<PendingEvent>& events);
+    void step(float dt);
+
+    // --- queries
+    void prepare_query();
+    bool raycast(const Vec3& from, const Vec3& to, int mask, RaycastHit* hit);
+};
+
+}  // namespace te::physics_detail

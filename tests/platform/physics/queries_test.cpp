@@ -1,0 +1,303 @@
+#include "physics_fixture.h"
+
+namespace te {
+namespace {
+
+using test::Body;
+
+class QueryTest : public test::PhysicsTest {
+  protected:
+    // A wall on layer 3 whose near face stands at x = 9.5.
+    SceneObject& wall() {
+        SceneObject& w = box("wall", {10, 0, 0}, {1, 4, 4});
+        w.set_layer(3);
+        return w;
+    }
+};
+
+void expect_vec_near(const Vec3& got, const Vec3& want, float tol = 1e-4f) {
+    EXPECT_NEAR(got.x, want.x, tol);
+    EXPECT_NEAR(got.y, want.y, tol);
+    EXPECT_NEAR(got.z, want.z, tol);
+}
+
+struct CastCase {
+    const char* name;
+    bool line;  // linecast from `from` to `to`, else a ray along `to` for `reach`
+    Vec3 from, to;
+    float reach;
+    int mask;
+    bool hits;
+    Vec3 point;
+    Vec3 normal;
+};
+
+TEST_F(QueryTest, CastsRespectMasksAndReportTheSurface) {
+    wall();
+    constexpr int kWall = 1 << 3;
+    const CastCase cases[] = {
+        {"ray on the wall's layer",
+         false,
+         {0, 0, 0},
+         {1, 0, 0},
+         100,
+         kWall,
+         true,
+         {9.5f, 0, 0},
+         {-1, 0, 0}},
+        {"ray with every layer",
+         false,
+         {0, 1, 1},
+         {1, 0, 0},
+         100,
+         ~0,
+         true,
+         {9.5f, 1, 1},
+         {-1, 0, 0}},
+        {"direction need not be unit",
+         false,
+         {0, 0, 0},
+         {5, 0, 0},
+         100,
+         kWall,
+         true,
+         {9.5f, 0, 0},
+         {-1, 0, 0}},
+        {"mask 1 is layer 0 only", false, {0, 0, 0}, {1, 0, 0}, 100, 1, false, {}, {}},
+        {"mask 0 never hits", false, {0, 0, 0}, {1, 0, 0}, 100, 0, false, {}, {}},
+        {"too short", false, {0, 0, 0}, {1, 0, 0}, 9.4f, kWall, false, {}, {}},
+        {"pointing away", false, {0, 0, 0}, {-1, 0, 0}, 100, ~0, false, {}, {}},
+        {"line through the wall",
+         true,
+         {0, 0, 0},
+         {20, 0, 0},
+         0,
+         kWall,
+         true,
+         {9.5f, 0, 0},
+         {-1, 0, 0}},
+        {"line from the far side",
+         true,
+         {20, 0, 0},
+         {0, 0, 0},
+         0,
+         kWall,
+         true,
+         {10.5f, 0, 0},
+         {1, 0, 0}},
+        {"line stopping short", true, {0, 0, 0}, {9.4f, 0, 0}, 0, ~0, false, {}, {}},
+        {"line on other layers", true, {0, 0, 0}, {20, 0, 0}, 0, ~kWall, false, {}, {}},
+        {"line passing beside", true, {0, 3, 0}, {20, 3, 0}, 0, ~0, false, {}, {}},
+    };
+    for (const CastCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaycastHit hit;
+        hit.distance = -1;
+        const bool got = c.line ? linecast(scene(), c.from, c.to, c.mask, &hit)
+                                : raycast(scene(), c.from, c.to, c.reach, c.mask, &hit);
+        ASSERT_EQ(got, c.hits);
+        if (!c.hits) {
+            EXPECT_FALSE(hit.collider);  // a miss leaves an empty record
+            EXPECT_EQ(hit.distance, 0);
+            continue;
+        }
+        expect_vec_near(hit.point, c.point);
+        expect_vec_near(hit.normal, c.normal);
+        EXPECT_NEAR(hit.distance, glm::length(c.point - c.from), 1e-3f);
+        ASSERT_TRUE(hit.collider);
+        EXPECT_EQ(hit.object->name(), "wall");
+        EXPECT_EQ(&hit.collider->object(), hit.object.get());
+    }
+}
+
+TEST_F(QueryTest, TriggersInactiveObjectsAndOwnInsidesAreNotHit) {
+    SceneObject& w = wall();
+    box("zone", {5, 0, 0}, {1, 4, 4}, Body::none, true);
+    RaycastHit hit;
+    ASSERT_TRUE(raycast(scene(), {0, 0, 0}, {1, 0, 0}, 100, ~0, &hit));
+    EXPECT_EQ(hit.object->name(), "wall");  // through the zone
+
+    // Deactivation counts at once, no step needed; so does coming back.
+    w.set_active(false);
+    EXPECT_FALSE(raycast(scene(), {0, 0, 0}, {1, 0, 0}, 100, ~0));
+    w.set_active(true);
+    EXPECT_TRUE(raycast(scene(), {0, 0, 0}, {1, 0, 0}, 100, ~0));
+    w.get_component<BoxCollider>()->set_enabled(false);
+    EXPECT_FALSE(raycast(scene(), {0, 0, 0}, {1, 0, 0}, 100, ~0));
+    w.get_component<BoxCollider>()->set_enabled(true);
+
+    // A ground probe from inside the plane's own collider finds the ground, not the plane.
+    box("ground", {0, -10, 0}, {50, 1, 50});
+    SceneObject& plane = box("plane", {0, -5, 0}, {2, 1, 4}, Body::kinematic);
+    plane.add_component<CapsuleCollider>().direction = 2;
+    plane.add_component<SphereCollider>().radius = 1;
+    ASSERT_TRUE(
+        raycast(scene(), plane.transform().position(), -plane.transform().up(), 20, 1, &hit));
+    EXPECT_EQ(hit.object->name(), "ground");
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    // From outside, the plane is hit.
+    ASSERT_TRUE(raycast(scene(), {0, 0, 0}, {0, -1, 0}, 20, 1, &hit));
+    EXPECT_EQ(hit.object->name(), "plane");
+}
+
+struct ShapeCase {
+    const char* name;
+    std::function<void(SceneObject&)> build;
+    Vec3 from, dir;
+    Vec3 point;
+};
+
+TEST_F(QueryTest, EveryShapeIsHitOnItsSurface) {
+    const ShapeCase cases[] = {
+        {"sphere",
+         [](SceneObject& o) { o.add_component<SphereCollider>().radius = 2; },
+         {0, 10, 0},
+         {0, -1, 0},
+         {0, 2, 0}},
+        {"scaled sphere takes the largest axis",
+         [](SceneObject& o) {
+             o.transform().set_local_scale({1, 3, 1});
+             o.add_component<SphereCollider>().radius = 1;
+         },
+         {10, 0, 0},
+         {-1, 0, 0},
+         {3, 0, 0}},
+        {"upright capsule top",
+         [](SceneObject& o) {
+             auto& c = o.add_component<CapsuleCollider>();
+             c.radius = 0.5f;
+             c.height = 3;
+         },
+         {0, 10, 0},
+         {0, -1, 0},
+         {0, 1.5f, 0}},
+        {"capsule along z, from the front",
+         [](SceneObject& o) {
+             auto& c = o.add_component<CapsuleCollider>();
+             c.radius = 0.5f;
+             c.height = 4;
+             c.direction = 2;
+         },
+         {0, 0, 10},
+         {0, 0, -1},
+         {0, 0, 2}},
+        {"capsule along x, from above",
+         [](SceneObject& o) {
+             auto& c = o.add_component<CapsuleCollider>();
+             c.radius = 0.5f;
+             c.height = 4;
+             c.direction = 0;
+         },
+         {1.2f, 10, 0},
+         {0, -1, 0},
+         {1.2f, 0.5f, 0}},
+        {"box with an offset centre",
+         [](SceneObject& o) {
+             auto& c = o.add_component<BoxCollider>();
+             c.center = {0, 1, 0};
+             c.size = {2, 2, 2};
+         },
+         {0, 10, 0},
+         {0, -1, 0},
+         {0, 2, 0}},
+        {"turned and scaled box",
+         [](SceneObject& o) {
+             o.transform().set_euler_angles({0, 90, 0});
+             o.transform().set_local_scale({1, 1, 4});  // 4 along its forward, now world x
+             o.add_component<BoxCollider>();
+         },
+         {10, 0, 0},
+         {-1, 0, 0},
+         {2, 0, 0}},
+        {"mesh quad, hit from above",
+         [](SceneObject& o) {
+             auto& m = o.add_component<MeshCollider>();
+             m.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+             m.triangles = {0, 1, 2, 0, 2, 3};
+         },
+         {1, 10, 1},
+         {0, -1, 0},
+         {1, 0, 1}},
+        {"mesh quad, hit from below",
+         [](SceneObject& o) {
+             auto& m = o.add_component<MeshCollider>();
+             m.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+             m.triangles = {0, 1, 2, 0, 2, 3};
+         },
+         {1, -10, 1},
+         {0, 1, 0},
+         {1, 0, 1}},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject& o = object("shape", {0, 0, 0});
+        c.build(o);
+        RaycastHit hit;
+        ASSERT_TRUE(raycast(scene(), c.from, c.dir, 100, ~0, &hit));
+        expect_vec_near(hit.point, c.point);
+        expect_vec_near(hit.normal, -c.dir);
+        scene().destroy(o);
+        steps(1);
+    }
+}
+
+TEST_F(QueryTest, CastsSeeObjectsWhereGameCodePutThem) {
+    SceneObject& w = wall();
+    w.transform().set_position({20, 0, 0});
+    RaycastHit hit;
+    ASSERT_TRUE(raycast(scene(), {0, 0, 0}, {1, 0, 0}, 100, ~0, &hit));
+    EXPECT_NEAR(hit.point.x, 19.5f, 1e-3f);
+
+    // Re-parented under a moved parent, it goes with the parent.
+    SceneObject& parent = object("parent", {0, 0, 5});
+    w.set_parent(&parent);
+    parent.transform().set_position({0, 0, 0});
+    EXPECT_FALSE(raycast(scene(), {0, 0, 0}, {1, 0, 0}, 100, ~0));
+    ASSERT_TRUE(raycast(scene(), {0, 0, -5}, {1, 0, 0}, 100, ~0, &hit));
+    EXPECT_NEAR(hit.point.x, 19.5f, 1e-3f);
+
+    // Re-parented under a body, it moves with the body.
+    SceneObject& cart = box("cart", {0, 30, 0}, {1, 1, 1}, Body::dynamic);
+    w.set_parent(&cart);
+    w.transform().set_position({0, 30, 3});
+    EXPECT_EQ(world().world_object_count(), 1u);  // one body; the wall is part of it
+    steps(10);
+    const float dropped = 30 - cart.transform().position().y;
+    ASSERT_GT(dropped, 0.1f);
+    ASSERT_TRUE(raycast(scene(), {0, 40, 3}, {0, -1, 0}, 100, ~0, &hit));
+    EXPECT_EQ(hit.object->name(), "wall");
+    EXPECT_NEAR(hit.point.y, 32 - dropped, 1e-3f);
+
+    // A size changed by code counts from the next step.
+    w.set_parent(nullptr);
+    w.transform().set_position({0, 0, 0});
+    w.get_component<BoxCollider>()->size = {1, 1, 10};
+    steps(1);
+    ASSERT_TRUE(raycast(scene(), {0, 0, 20}, {0, 0, -1}, 100, ~0, &hit));
+    EXPECT_NEAR(hit.point.z, 5, 1e-3f);
+}
+
+TEST_F(QueryTest, BodyPartsKeepTheirOwnLayers) {
+    SceneObject& car = box("car", {0, 0, 0}, {2, 1, 4}, Body::kinematic);
+    SceneObject& mast = object("mast", {0, 2, 0}, Body::none, &car);
+    mast.set_layer(5);
+    add_box(mast, {0.2f, 3, 0.2f});
+    RaycastHit hit;
+    ASSERT_TRUE(raycast(scene(), {0, 10, 0}, {0, -1, 0}, 20, 1 << 5, &hit));
+    EXPECT_EQ(hit.object->name(), "mast");
+    EXPECT_NEAR(hit.point.y, 3.5f, 1e-3f);
+    ASSERT_TRUE(raycast(scene(), {0, 10, 0}, {0, -1, 0}, 20, 1, &hit));
+    EXPECT_EQ(hit.object->name(), "car");
+    EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+}
+
+TEST_F(QueryTest, NoWorldNoHit) {
+    RaycastHit hit;
+    hit.distance = 3;
+    EXPECT_FALSE(raycast(scene(), {0, 0, 0}, {1, 0, 0}, 10, ~0, &hit));
+    EXPECT_EQ(hit.distance, 0);
+    EXPECT_FALSE(linecast(scene(), {0, 0, 0}, {1, 0, 0}, ~0));
+}
+
+}  // namespace
+}  // namespace te
