@@ -14,11 +14,13 @@ bool finite(const Vec3& v) {
     return physics_detail::finite(v);
 }
 
-// The body's Bullet body while it is in the world, else nullptr.
+// The body's Bullet body while it is in the world and moved by the solver, else nullptr (the
+// motion then lives in the component's cache until the body is built).
 btRigidBody* bullet_body(physics_detail::WorldImpl* impl, std::uint64_t serial) {
     if (!impl || serial == 0) return nullptr;
     auto it = impl->bodies.find(serial);
-    return it == impl->bodies.end() ? nullptr : it->second->rb.get();
+    if (it == impl->bodies.end() || it->second->kinematic) return nullptr;
+    return it->second->rb.get();
 }
 
 }  // namespace

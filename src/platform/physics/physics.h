@@ -10,7 +10,9 @@
 // where dv is the impulse and velocity-change total and a the force (F / m) and acceleration
 // total added since the last step, and g the world gravity (0, -9.81, 0) when the body uses
 // gravity. Contacts then correct v', and the body moves by v' * dt. With no drag a force gives
-// exactly dv = F / m * dt and an acceleration a * dt.
+// exactly dv = F / m * dt and an acceleration a * dt. A body that moves more than half its
+// smallest size in one step is swept against scenery and kinematic bodies, so a fast plane
+// stops at a thin wall instead of passing through it.
 //
 // Placement. The world reads objects' placements before each step and before casts: a moved
 // object (compared by Transform::world_stamp()) moves its colliders, and moving a body by code
@@ -153,8 +155,9 @@ class CapsuleCollider : public Collider {
 
 // Static triangle mesh (scenery only; left out of a rigid body, with a warning): vertices in
 // the object's frame, three indices per triangle. Triangles with an index out of range are
-// skipped. Casts hit it from either side. Changes to the vectors' contents are seen when the
-// collider is enabled again or the vectors are reallocated.
+// skipped. Casts hit it from either side. As a trigger it is entered where a body crosses its
+// surface: it has no inside. Changes to the vectors' contents are seen when the collider is
+// enabled again or the vectors are reallocated.
 class MeshCollider : public Collider {
   public:
     std::vector<Vec3> vertices;

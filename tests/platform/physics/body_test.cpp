@@ -168,6 +168,15 @@ TEST_F(BodyTest, KinematicFreezesAndReleases) {
     EXPECT_EQ(rb.velocity().x, 0);
     steps(10);
     EXPECT_LT(o.transform().position().y, 30.0f - 0.1f);
+
+    // A velocity given right after the release is kept.
+    rb.set_kinematic(true);
+    steps(1);
+    rb.set_kinematic(false);
+    rb.set_velocity({3, 0, 0});
+    EXPECT_EQ(rb.velocity(), Vec3(3, 0, 0));
+    steps(1);
+    EXPECT_NEAR(rb.velocity().x, 3, 1e-5f);
 }
 
 TEST_F(BodyTest, BodiesWriteBackAndCarryTheirChildren) {
