@@ -75,7 +75,8 @@ Engine::Engine(EngineConfig config)
 Engine::~Engine() {
     // Routines first: their frames may hold Refs into the scene.
     scheduler_.clear();
-    for (auto* s : system_order_) s->scene_unloading();
+    for (auto* s : system_order_)
+        s->scene_unloading();
     scene_.reset();
     system_order_.clear();
     systems_.clear();
@@ -121,14 +122,22 @@ void Engine::swap_scene_text(const std::string& name, const std::string& text,
     // Build the new objects first: a broken file leaves the running scene untouched.
     const Json doc = parse_scene_text(text, file);
     auto staged = build_scene_objects(*scene_, doc, file);
-    for (auto* s : system_order_) s->scene_unloading();
+    for (size_t i = 0; i < system_order_.size(); ++i)
+        system_order_[i]->scene_unloading();
     scene_->unload_all_but_kept();
     scene_->adopt(std::move(staged), name, index);
-    for (auto* s : system_order_) s->scene_loaded();
+    for (size_t i = 0; i < system_order_.size(); ++i)
+        system_order_[i]->scene_loaded();
+    // Start-up runs before the scene's first frame, at the time of the load.
+    scene_->run_pending_starts();
 }
 
-void Engine::load_scene_now(const std::string& name) { swap_scene(resolve(name)); }
-void Engine::load_scene_now(int build_index) { swap_scene(resolve(build_index)); }
+void Engine::load_scene_now(const std::string& name) {
+    swap_scene(resolve(name));
+}
+void Engine::load_scene_now(int build_index) {
+    swap_scene(resolve(build_index));
+}
 
 void Engine::load_scene_text(const std::string& name, const std::string& json_text,
                              const std::string& file, int build_index) {
@@ -200,13 +209,16 @@ void Engine::deliver_calls() {
         std::lock_guard lock(calls_mutex_);
         calls.swap(calls_);
     }
-    for (auto& c : calls) call_now(c.object, c.op, c.arg);
+    for (auto& c : calls)
+        call_now(c.object, c.op, c.arg);
 }
 
 void Engine::physics_tick() {
     time_.in_fixed_step_ = true;
     scene_->for_each_live_component([](Component& c) { c.on_physics_step(); });
-    for (auto* s : system_order_) s->physics_step(time_.fixed_delta_);
+    // By index: a system may be created while the loop runs.
+    for (size_t i = 0; i < system_order_.size(); ++i)
+        system_order_[i]->physics_step(time_.fixed_delta_);
     time_.in_fixed_step_ = false;
 }
 
@@ -217,6 +229,7 @@ void Engine::step(float dt) {
     time_.unscaled_time_ += dt;
     time_.time_ += time_.delta_;
     ++time_.frame_;
+    scheduler_.set_clock(time_.time_, time_.unscaled_time_, time_.frame_);
 
     // 1. host calls and input
     deliver_calls();
@@ -243,11 +256,13 @@ void Engine::step(float dt) {
 
     // 5. cameras and minimap
     scene_->for_each_live_component([](Component& c) { c.on_late_frame(); });
-    for (auto* s : system_order_) s->late_frame();
+    for (size_t i = 0; i < system_order_.size(); ++i)
+        system_order_[i]->late_frame();
 
     // 6. drawing
     if (!config_.headless)
-        for (auto* s : system_order_) s->render();
+        for (size_t i = 0; i < system_order_.size(); ++i)
+            system_order_[i]->render();
 
     // End of frame: removals, then a requested scene load.
     scene_->process_delayed_destroys(time_.time_);
@@ -257,8 +272,8 @@ void Engine::step(float dt) {
         if (pending_->async) {
             auto& a = *pending_->async;
             a.frames_left--;
-            a.progress_ = std::min(
-                1.0f, static_cast<float>(a.frames_total - a.frames_left) / a.frames_total);
+            a.progress_ =
+                std::min(1.0f, static_cast<float>(a.frames_total - a.frames_left) / a.frames_total);
             ready = a.frames_left <= 0;
         }
         if (ready) {
@@ -271,12 +286,14 @@ void Engine::step(float dt) {
 }
 
 void Engine::run_frames(int frames, float dt) {
-    for (int i = 0; i < frames && !quit_; ++i) step(dt);
+    for (int i = 0; i < frames && !quit_; ++i)
+        step(dt);
 }
 
 void Engine::run_for(double seconds, float dt, int max_frames) {
     const double end = time_.time_ + seconds;
-    for (int i = 0; i < max_frames && time_.time_ + 1e-9 < end && !quit_; ++i) step(dt);
+    for (int i = 0; i < max_frames && time_.time_ + 1e-9 < end && !quit_; ++i)
+        step(dt);
 }
 
 }  // namespace te

@@ -197,10 +197,14 @@ bool Scheduler::ready(const Entry& e) const {
     return true;
 }
 
-void Scheduler::tick(double game_time, double unscaled_time, std::int64_t frame) {
+void Scheduler::set_clock(double game_time, double unscaled_time, std::int64_t frame) {
     game_time_ = game_time;
     unscaled_time_ = unscaled_time;
     frame_ = frame;
+}
+
+void Scheduler::tick(double game_time, double unscaled_time, std::int64_t frame) {
+    set_clock(game_time, unscaled_time, frame);
     ++ticking_;
     // Repeating calls first. New ones added by a call wait for the next pass.
     const size_t invoke_count = invokes_.size();

@@ -106,6 +106,8 @@ public:
     void cancel_invoke(std::uint64_t id);
     bool has_invokes(const Component& owner) const;
 
+    // The frame's clock, set when the frame starts: waits begun during the frame count from it.
+    void set_clock(double game_time, double unscaled_time, std::int64_t frame);
     // Step 4 of the frame: repeating calls, then routines, whose time has come.
     void tick(double game_time, double unscaled_time, std::int64_t frame);
     void clear();

@@ -17,7 +17,13 @@ std::atomic<std::uint64_t> g_object_id{1};
 
 // ---------------------------------------------------------------- Transform
 
-void Transform::touch() { stamp_ = g_stamp.fetch_add(1, std::memory_order_relaxed); }
+void Transform::touch() {
+    stamp_ = g_stamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t Transform::change_count() {
+    return g_stamp.load(std::memory_order_relaxed) - 1;
+}
 
 std::uint64_t Transform::world_stamp() const {
     std::uint64_t s = stamp_;
@@ -33,10 +39,13 @@ Mat4 Transform::local_to_world() const {
     return m;
 }
 
-Mat4 Transform::world_to_local() const { return glm::inverse(local_to_world()); }
+Mat4 Transform::world_to_local() const {
+    return glm::inverse(local_to_world());
+}
 
 Vec3 Transform::position() const {
-    if (const SceneObject* p = owner_.parent()) return p->transform().transform_point(local_position_);
+    if (const SceneObject* p = owner_.parent())
+        return p->transform().transform_point(local_position_);
     return local_position_;
 }
 
@@ -62,8 +71,12 @@ void Transform::set_rotation(const Quat& world) {
     touch();
 }
 
-Vec3 Transform::euler_angles() const { return quat_to_euler(rotation()); }
-void Transform::set_euler_angles(const Vec3& d) { set_rotation(euler_to_quat(d)); }
+Vec3 Transform::euler_angles() const {
+    return quat_to_euler(rotation());
+}
+void Transform::set_euler_angles(const Vec3& d) {
+    set_rotation(euler_to_quat(d));
+}
 
 void Transform::set_position_and_rotation(const Vec3& world, const Quat& rotation) {
     set_position(world);
@@ -78,8 +91,12 @@ void Transform::set_local_rotation(const Quat& q) {
     local_rotation_ = glm::normalize(q);
     touch();
 }
-Vec3 Transform::local_euler_angles() const { return quat_to_euler(local_rotation_); }
-void Transform::set_local_euler_angles(const Vec3& d) { set_local_rotation(euler_to_quat(d)); }
+Vec3 Transform::local_euler_angles() const {
+    return quat_to_euler(local_rotation_);
+}
+void Transform::set_local_euler_angles(const Vec3& d) {
+    set_local_rotation(euler_to_quat(d));
+}
 void Transform::set_local_scale(const Vec3& s) {
     local_scale_ = s;
     touch();
@@ -87,13 +104,20 @@ void Transform::set_local_scale(const Vec3& s) {
 
 Vec3 Transform::lossy_scale() const {
     Vec3 s = local_scale_;
-    for (const SceneObject* p = owner_.parent(); p; p = p->parent()) s *= p->transform().local_scale_;
+    for (const SceneObject* p = owner_.parent(); p; p = p->parent())
+        s *= p->transform().local_scale_;
     return s;
 }
 
-Vec3 Transform::forward() const { return rotation() * kForward; }
-Vec3 Transform::up() const { return rotation() * kUp; }
-Vec3 Transform::right() const { return rotation() * kRight; }
+Vec3 Transform::forward() const {
+    return rotation() * kForward;
+}
+Vec3 Transform::up() const {
+    return rotation() * kUp;
+}
+Vec3 Transform::right() const {
+    return rotation() * kRight;
+}
 
 Vec3 Transform::transform_point(const Vec3& local) const {
     return Vec3(local_to_world() * Vec4(local, 1.0f));
@@ -101,7 +125,9 @@ Vec3 Transform::transform_point(const Vec3& local) const {
 Vec3 Transform::inverse_transform_point(const Vec3& world) const {
     return Vec3(world_to_local() * Vec4(world, 1.0f));
 }
-Vec3 Transform::transform_direction(const Vec3& local) const { return rotation() * local; }
+Vec3 Transform::transform_direction(const Vec3& local) const {
+    return rotation() * local;
+}
 Vec3 Transform::inverse_transform_direction(const Vec3& world) const {
     return glm::inverse(rotation()) * world;
 }
@@ -146,9 +172,13 @@ SceneObject::SceneObject(Scene& scene, std::string name)
 
 SceneObject::~SceneObject() = default;
 
-Engine& SceneObject::engine() const { return scene_.engine(); }
+Engine& SceneObject::engine() const {
+    return scene_.engine();
+}
 
-void SceneObject::set_layer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void SceneObject::set_layer(int layer) {
+    layer_ = std::clamp(layer, 0, 31);
+}
 
 bool SceneObject::active_in_hierarchy() const {
     for (const SceneObject* o = this; o; o = o->parent_)
@@ -158,7 +188,8 @@ bool SceneObject::active_in_hierarchy() const {
 
 bool SceneObject::keep_alive() const {
     const SceneObject* o = this;
-    while (o->parent_) o = o->parent_;
+    while (o->parent_)
+        o = o->parent_;
     return o->keep_alive_;
 }
 
@@ -188,9 +219,9 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
         transform_.set_position(pos);
         transform_.set_rotation(rot);
         const Vec3 ps = parent_ ? parent_->transform().lossy_scale() : Vec3(1);
-        transform_.set_local_scale(
-            Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
-                 ps.z != 0 ? scale.z / ps.z : scale.z));
+        transform_.set_local_scale(Vec3(ps.x != 0 ? scale.x / ps.x : scale.x,
+                                        ps.y != 0 ? scale.y / ps.y : scale.y,
+                                        ps.z != 0 ? scale.z / ps.z : scale.z));
     }
     transform_.touch();
     scene_.bump();

@@ -51,8 +51,7 @@ WorldImpl::WorldImpl(Engine& e) : engine(e) {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Static colliders sleep; their bounds are refreshed when they are moved.
     world.setForceUpdateAllAabbs(false);
-    stamp_probe = std::make_shared<SceneObject>(engine.scene(), "physics stamp probe");
-    probe_stamp = touch_probe();
+    probe_stamp = Transform::change_count();
 }
 
 WorldImpl::~WorldImpl() {
@@ -551,17 +550,12 @@ void WorldImpl::sync() {
             if (rec->dirty)
                 if (RigidBody* b = rec->body.get()) build_body(*rec, *b);
     }
-    probe_stamp = touch_probe();
-}
-
-std::uint64_t WorldImpl::touch_probe() {
-    stamp_probe->transform().set_local_position(Vec3(0));
-    return stamp_probe->transform().world_stamp();
+    probe_stamp = Transform::change_count();
 }
 
 bool WorldImpl::placements_changed() {
-    const std::uint64_t now = touch_probe();
-    const bool changed = now != probe_stamp + 1;
+    const std::uint64_t now = Transform::change_count();
+    const bool changed = now != probe_stamp;
     probe_stamp = now;
     return changed;
 }
@@ -680,7 +674,7 @@ void WorldImpl::record_stamps() {
         for (ColliderRec* m : rec->members)
             if (Collider* c = m->collider.get()) m->stamp = c->object().transform().world_stamp();
     }
-    probe_stamp = touch_probe();
+    probe_stamp = Transform::change_count();
 }
 
 void WorldImpl::collect_events(std::vector<PendingEvent>& out) {

@@ -150,9 +150,7 @@ struct WorldImpl {
 
     std::set<PairKey> tracked;  // pairs touching at the last step
 
-    // Tells whether any placement changed since the last sync: the transform stamps come
-    // from one counter, so touching this private probe shows how far it moved.
-    std::shared_ptr<SceneObject> stamp_probe;
+    // The transform change counter at the last sync: unchanged means nothing moved.
     std::uint64_t probe_stamp = 0;
 
     // --- structure
@@ -171,7 +169,6 @@ struct WorldImpl {
 
     // --- per step
     void sync();
-    std::uint64_t touch_probe();
     bool placements_changed();
     void record_stamps();
     void pre_step(float dt);
