@@ -1,68 +1,10 @@
 #include "level/level_types.h"
 
-#include <string>
-
 #include "level/game_tutorial.h"
 #include "level/level_stats.h"
 #include "level/velk_game_controller.h"
 #include "missions/levels_script.h"
 #include "platform/core/registry.h"
-
-namespace {
-
-// Registering again replaces the operation, as the registry's own builder does.
-void AddOp(te::TypeInfo& info, te::OpInfo op) {
-    for (te::OpInfo& existing : info.ops) {
-        if (existing.name == op.name) {
-            existing = std::move(op);
-            return;
-        }
-    }
-    info.ops.push_back(std::move(op));
-}
-
-// A button bound to a routine operation starts the routine on its component; calling the
-// coroutine alone would make a routine that never runs.
-template <class T>
-void RoutineOp(te::Registry& registry, const std::string& type, const std::string& name,
-               te::Routine (T::*fn)()) {
-    te::OpInfo op;
-    op.name = name;
-    op.arity = 0;
-    op.call = [fn](void* self, const te::Json*, std::string&) {
-        T& component = *static_cast<T*>(self);
-        component.start_routine((component.*fn)());
-        return true;
-    };
-    AddOp(registry.add_type(type, typeid(T)), std::move(op));
-}
-
-template <class T>
-void RoutineOp(te::Registry& registry, const std::string& type, const std::string& name,
-               te::Routine (T::*fn)(int)) {
-    te::OpInfo op;
-    op.name = name;
-    op.arity = 1;
-    op.call = [fn, name](void* self, const te::Json* arg, std::string& error) {
-        int value = 0;
-        if (arg != nullptr && !arg->is_null()) {
-            te::LoadContext ctx;
-            ctx.file = "call";
-            ctx.object_label = name;
-            te::Codec<int>::read(*arg, value, ctx);
-            if (!ctx.ok()) {
-                error = ctx.errors.front();
-                return false;
-            }
-        }
-        T& component = *static_cast<T*>(self);
-        component.start_routine((component.*fn)(value));
-        return true;
-    };
-    AddOp(registry.add_type(type, typeid(T)), std::move(op));
-}
-
-}  // namespace
 
 void register_level_types(te::Registry& registry) {
     using C = Velk_GameController;
@@ -127,18 +69,19 @@ void register_level_types(te::Registry& registry) {
         .op("NextLevel", &C::NextLevel)
         .op("MainMenu", &C::MainMenu)
         .op("Resuiiection", &C::Resuiiection)
-        .op("ShowAds", &C::ShowAds);
-    RoutineOp(registry, "Velk_GameController", "OnLevelStatus", &C::OnLevelStatus);
-    RoutineOp(registry, "Velk_GameController", "Typer", &C::Typer);
-    RoutineOp(registry, "Velk_GameController", "InstructionDelay", &C::InstructionDelay);
+        .op("ShowAds", &C::ShowAds)
+        // Routine operations start their routine on the controller.
+        .op("OnLevelStatus", &C::OnLevelStatus)
+        .op("Typer", &C::Typer)
+        .op("InstructionDelay", &C::InstructionDelay);
 
     registry.component<GameTutorial>("GameTutorial")
         .field("Instruction", &GameTutorial::Instruction)
         .field("MsgPanel", &GameTutorial::MsgPanel)
         .field("nextMsg", &GameTutorial::nextMsg)
         .field("x", &GameTutorial::x)
-        .op("ShowInstruction", &GameTutorial::ShowInstruction);
-    RoutineOp(registry, "GameTutorial", "ShowNextMsg", &GameTutorial::ShowNextMsg);
+        .op("ShowInstruction", &GameTutorial::ShowInstruction)
+        .op("ShowNextMsg", &GameTutorial::ShowNextMsg);
 
     registry.component<LevelStats>("LevelStats")
         .field("levelInstructions", &LevelStats::levelInstructions);

@@ -27,7 +27,7 @@ using Json = nlohmann::json;
 
 // Where a value is read from, for error messages, and how references are resolved.
 class LoadContext {
-public:
+  public:
     std::string file;          // scene file (or "template copy", "host call")
     std::string object_label;  // object id and name
     std::vector<std::string> path;
@@ -54,7 +54,7 @@ public:
 };
 
 class SaveContext {
-public:
+  public:
     // Text id of an object ("" for none); references are written with it.
     std::function<std::string(const SceneObject*)> id_of;
 };
@@ -101,7 +101,7 @@ template <class T>
 class TypeBuilder;
 
 class Registry {
-public:
+  public:
     static Registry& global();
 
     template <class T>
@@ -134,7 +134,7 @@ public:
 
     TypeInfo& add_type(const std::string& name, std::type_index type);
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> by_name_;
     std::map<std::type_index, TypeInfo*> by_type_;
     std::map<std::type_index, EnumInfo> enums_;
@@ -292,7 +292,8 @@ struct Codec<std::vector<T>> {
     }
     static Json write(const std::vector<T>& v, SaveContext& ctx) {
         Json a = Json::array();
-        for (const auto& e : v) a.push_back(Codec<T>::write(e, ctx));
+        for (const auto& e : v)
+            a.push_back(Codec<T>::write(e, ctx));
         return a;
     }
 };
@@ -301,12 +302,11 @@ struct Codec<std::vector<T>> {
 
 template <class T>
 class TypeBuilder {
-public:
+  public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
     template <class M, class C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& field(const std::string& name, M C::*member) {
+    requires std::is_base_of_v<C, T> TypeBuilder& field(const std::string& name, M C::*member) {
         FieldInfo f;
         f.name = name;
         f.read = [member](void* self, const Json& j, LoadContext& ctx) {
@@ -320,13 +320,12 @@ public:
     }
 
     template <class R, class C>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& op(const std::string& name, R (C::*fn)()) {
+    requires std::is_base_of_v<C, T> TypeBuilder& op(const std::string& name, R (C::*fn)()) {
         OpInfo o;
         o.name = name;
         o.arity = 0;
         o.call = [fn](void* self, const Json*, std::string&) {
-            (void)(static_cast<T*>(self)->*fn)();
+            invoke<R>(*static_cast<T*>(self), [&](T& t) { return (t.*fn)(); });
             return true;
         };
         replace_or_add(info_.ops, std::move(o));
@@ -334,8 +333,7 @@ public:
     }
 
     template <class R, class C, class A>
-        requires std::is_base_of_v<C, T>
-    TypeBuilder& op(const std::string& name, R (C::*fn)(A)) {
+    requires std::is_base_of_v<C, T> TypeBuilder& op(const std::string& name, R (C::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
         OpInfo o;
         o.name = name;
@@ -352,7 +350,7 @@ public:
                     return false;
                 }
             }
-            (void)(static_cast<T*>(self)->*fn)(value);
+            invoke<R>(*static_cast<T*>(self), [&](T& t) { return (t.*fn)(value); });
             return true;
         };
         replace_or_add(info_.ops, std::move(o));
@@ -361,13 +359,23 @@ public:
 
     // Fields and operations of a registered base type become this type's too.
     template <class B>
-        requires std::is_base_of_v<B, T>
-    TypeBuilder& base() {
+    requires std::is_base_of_v<B, T> TypeBuilder& base() {
         info_.base = Registry::global().find<B>();
         return *this;
     }
 
-private:
+  private:
+    // An operation that makes a routine starts it on its component: a button bound to it
+    // would otherwise make a routine that never runs.
+    template <class R, class Call>
+    static void invoke(T& self, Call&& call) {
+        if constexpr (std::is_same_v<R, Routine>) {
+            static_assert(std::is_base_of_v<Component, T>, "routines belong to components");
+            self.start_routine(call(self));
+        } else {
+            (void)call(self);
+        }
+    }
     template <class V>
     static void replace_or_add(std::vector<V>& list, V item) {
         for (auto& e : list)
@@ -404,7 +412,8 @@ void Registry::enumeration(const std::string& name,
                            const std::vector<std::pair<std::string, E>>& members) {
     EnumInfo info;
     info.name = name;
-    for (auto& [n, v] : members) info.members.emplace_back(n, static_cast<std::int64_t>(v));
+    for (auto& [n, v] : members)
+        info.members.emplace_back(n, static_cast<std::int64_t>(v));
     enums_[typeid(E)] = std::move(info);
 }
 

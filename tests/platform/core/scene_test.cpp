@@ -30,6 +30,10 @@ public:
     void Add(int n) { value += n; }
     void AddF(float n) { value += static_cast<int>(n); }
     void Name(std::string s) { label = std::move(s); }
+    Routine BumpLater(int n) {
+        co_await wait(0.5);
+        value += n;
+    }
 };
 
 class SceneTest : public test::EngineTest {
@@ -44,7 +48,8 @@ protected:
             .op("Bump", &Probe::Bump)
             .op("Add", &Probe::Add)
             .op("AddF", &Probe::AddF)
-            .op("Name", &Probe::Name);
+            .op("Name", &Probe::Name)
+            .op("BumpLater", &Probe::BumpLater);
     }
 };
 
@@ -261,6 +266,16 @@ TEST_F(SceneTest, ButtonsAndHostCallsGoThroughTheRegistry) {
     EXPECT_TRUE(log().contains(LogLevel::warning,
                                "host call Nothing on 'GameController' dropped: no component "
                                "offers 'Nothing'"));
+}
+
+TEST_F(SceneTest, ARoutineOperationStartsItsRoutineOnTheComponent) {
+    auto& p = scene().create_object("p").add_component<Probe>();
+    const Json arg = 5;
+    std::string error;
+    ASSERT_TRUE(Registry::global().call(p, "BumpLater", &arg, error)) << error;
+    EXPECT_EQ(p.value, 0);
+    run_for(0.6);
+    EXPECT_EQ(p.value, 5);
 }
 
 TEST_F(SceneTest, ImageFillIsClamped) {
