@@ -28,29 +28,13 @@
 #include "state/game_manager.h"
 #include "state/save_data.h"
 #include "state/state_types.h"
+#include "support/temp_folder.h"
 
 namespace level_test {
 
 using te::Json;
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "te-level-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::string str() const { return path_.string(); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
+using te::test::TempFolder;
 
 // The host helper: accepts its class and records every text handed to "invoke".
 class RecordingHost : public te::JavaBridge {

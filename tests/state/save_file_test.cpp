@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "state/save_file.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+
+using te::test::TempFolder;
 
 namespace {
 

@@ -9,7 +9,9 @@
 #include "state/save_file.h"
 #include "state/save_load.h"
 #include "support/engine_test.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+
+using te::test::TempFolder;
 
 namespace {
 

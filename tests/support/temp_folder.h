@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <string>
 
+namespace te::test {
+
 class TempFolder {
-  public:
+public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "te-state-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "te-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~TempFolder() {
@@ -19,8 +21,11 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-  private:
+private:
     std::filesystem::path path_;
 };
+
+}  // namespace te::test
