@@ -6,7 +6,7 @@
 namespace {
 
 class Ticker : public te::Component {
-public:
+  public:
     void on_frame() override { ++frames; }
     int frames = 0;
 };
@@ -26,7 +26,8 @@ void BM_Frame(benchmark::State& state) {
     te::Log::set_stderr_enabled(false);
     te::Engine engine;
     fill(engine, static_cast<int>(state.range(0)));
-    for (auto _ : state) engine.step(1.0f / 60);
+    for (auto _ : state)
+        engine.step(1.0f / 60);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -35,7 +36,8 @@ void BM_FindWithTagLast(benchmark::State& state) {
     te::Log::set_stderr_enabled(false);
     te::Engine engine;
     fill(engine, static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(engine.scene().find_with_tag("GameController"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.scene().find_with_tag("GameController"));
 }
 BENCHMARK(BM_FindWithTagLast)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -43,7 +45,8 @@ void BM_FindWithTagFirst(benchmark::State& state) {
     te::Log::set_stderr_enabled(false);
     te::Engine engine;
     fill(engine, static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(engine.scene().find_with_tag("Crowd"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.scene().find_with_tag("Crowd"));
 }
 BENCHMARK(BM_FindWithTagFirst)->Arg(1000)->Arg(10000)->Unit(benchmark::kNanosecond);
 

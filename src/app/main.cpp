@@ -8,11 +8,11 @@
 #include "game/game_types.h"
 #include "host/dev_host.h"
 #include "host/host_bridge.h"
-#include "platform/java/java_bridge.h"
 #include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/java/java_bridge.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ std::string parse(int argc, char** argv, Options& o) {
             have_index = true;
         } else if (a == "--frames") {
             long n = 0;
-            if (!value(v) || !parse_long(v, n) || n < 0) return "--frames needs a whole number >= 0";
+            if (!value(v) || !parse_long(v, n) || n < 0)
+                return "--frames needs a whole number >= 0";
             o.frames = n;
         } else if (a == "--dt") {
             float f = 0;

@@ -10,7 +10,7 @@
 namespace te::test {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     EngineTest() {
         Log::set_stderr_enabled(false);
         register_core_types(Registry::global());
@@ -35,7 +35,7 @@ protected:
         return *o;
     }
 
-private:
+  private:
     ScopedMemoryLog log_;
     std::unique_ptr<Engine> engine_;
 };

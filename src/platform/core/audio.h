@@ -11,7 +11,7 @@ namespace te {
 class AudioSource;
 
 class AudioBackend {
-public:
+  public:
     virtual ~AudioBackend() = default;
     virtual void play(AudioSource&) {}
     virtual void stop(AudioSource&) {}
@@ -20,20 +20,20 @@ public:
 };
 
 class Audio {
-public:
+  public:
     Audio();
     bool paused() const { return paused_; }
     void set_paused(bool paused);
     AudioBackend& backend() { return *backend_; }
     void set_backend(std::shared_ptr<AudioBackend> backend);
 
-private:
+  private:
     bool paused_ = false;
     std::shared_ptr<AudioBackend> backend_;
 };
 
 class AudioSource : public Component {
-public:
+  public:
     std::string clip;
     float volume = 1.0f;
     float pitch = 1.0f;
@@ -53,7 +53,7 @@ public:
     void on_enable() override;
     void on_disable() override;
 
-private:
+  private:
     bool playing_ = false;
     int play_count_ = 0;
     std::vector<std::string> one_shots_;

@@ -7,7 +7,7 @@
 namespace te {
 
 class Camera : public Component {
-public:
+  public:
     float field_of_view = 60.0f;  // vertical, degrees
     float near_clip = 0.3f;
     float far_clip = 1000.0f;
@@ -28,7 +28,7 @@ struct Material {
 
 // Draws a primitive ("box", "sphere", "capsule", "cylinder", "plane") in the windowed game.
 class MeshRenderer : public Component {
-public:
+  public:
     std::string mesh = "box";
     Material material;
     void set_shared_material(const Material& m) { material = m; }

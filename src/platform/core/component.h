@@ -16,16 +16,16 @@ class Transform;
 // What a trigger-enter or collision-begin event tells about the other side. The tag is read
 // from `other_object` when the handler runs, since tags change during play.
 struct ContactEvent {
-    Ref<Collider> other;              // the other collider
-    Ref<SceneObject> other_object;    // its scene object
-    Ref<Collider> self;               // our own collider involved
+    Ref<Collider> other;            // the other collider
+    Ref<SceneObject> other_object;  // its scene object
+    Ref<Collider> self;             // our own collider involved
 };
 
 // Behaviour attached to a scene object. Hooks run only while the object is active in the
 // hierarchy and the component is enabled (on_create runs once the object is first active,
 // whatever the enabled flag; on_destroy once, when it goes).
 class Component : public Object {
-public:
+  public:
     Component() = default;
     ~Component() override = default;
     Component(const Component&) = delete;
@@ -68,7 +68,7 @@ public:
     virtual void on_disable() {}
     virtual void on_destroy() {}
 
-private:
+  private:
     friend class Scene;
     friend class SceneObject;
     SceneObject* owner_ = nullptr;  // the owning object outlives its components

@@ -29,13 +29,13 @@ namespace te {
 
 // A scene file that is missing or does not fit the registry.
 class SceneError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A service plugged into the frame loop (physics world, renderer, fader...).
 class EngineSystem {
-public:
+  public:
     virtual ~EngineSystem() = default;
     virtual void physics_step(float /*dt*/) {}  // after every component's on_physics_step
     virtual void late_frame() {}                // after on_late_frame
@@ -50,7 +50,7 @@ struct BuildEntry {
 };
 
 class BuildList {
-public:
+  public:
     // content/build.json: {"scenes": [{"name": "...", "file": "scenes/x.json"}, ...]}
     static BuildList load(const std::string& content_dir);
     void add(std::string name, std::string file);
@@ -59,18 +59,18 @@ public:
     size_t size() const { return entries_.size(); }
     const std::vector<BuildEntry>& entries() const { return entries_; }
 
-private:
+  private:
     std::vector<BuildEntry> entries_;
 };
 
 // Progress of an asynchronous load. Completes over a few frames; the new scene replaces the
 // old one at the end of the frame in which progress reaches 1.
 class AsyncLoad {
-public:
+  public:
     float progress() const { return progress_; }
     bool done() const { return done_; }
 
-private:
+  private:
     friend class Engine;
     float progress_ = 0;
     bool done_ = false;
@@ -85,7 +85,7 @@ struct EngineConfig {
 };
 
 class Engine {
-public:
+  public:
     explicit Engine(EngineConfig config = {});
     ~Engine();
     Engine(const Engine&) = delete;
@@ -136,8 +136,9 @@ public:
     template <class T>
     T& system() {
         auto it = systems_.find(typeid(T));
-        if (it != systems_.end()) { return static_cast<T&>(*it->second);
-}
+        if (it != systems_.end()) {
+            return static_cast<T&>(*it->second);
+        }
         auto s = std::make_unique<T>(*this);
         T& ref = *s;
         system_order_.push_back(s.get());
@@ -153,7 +154,7 @@ public:
     bool quit_requested() const { return quit_; }
     void request_quit() { quit_ = true; }
 
-private:
+  private:
     struct PendingLoad {
         std::string name;
         std::string file;
@@ -163,8 +164,8 @@ private:
     PendingLoad resolve(const std::string& name) const;
     PendingLoad resolve(int index) const;
     void swap_scene(const PendingLoad& load);
-    void swap_scene_text(const std::string& name, const std::string& text,
-                         const std::string& file, int index);
+    void swap_scene_text(const std::string& name, const std::string& text, const std::string& file,
+                         int index);
     void deliver_calls();
     void physics_tick();
 

@@ -4,8 +4,12 @@
 
 namespace te {
 
-void Input::key_down(Key key) { queued_.emplace_back(key, true); }
-void Input::key_up(Key key) { queued_.emplace_back(key, false); }
+void Input::key_down(Key key) {
+    queued_.emplace_back(key, true);
+}
+void Input::key_up(Key key) {
+    queued_.emplace_back(key, false);
+}
 
 void Input::begin_frame() {
     pressed_.fill(false);

@@ -7,6 +7,7 @@
 
 namespace te {
 
+// clang-format off
 enum class Key {
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
@@ -14,11 +15,12 @@ enum class Key {
     Up, Down, Left, Right,
     Count
 };
+// clang-format on
 
 // Keys held and pressed this frame, and named virtual axes in [-1, 1]. Windowed backends,
 // on-screen controls and tests feed it; events take effect at the start of the next frame.
 class Input {
-public:
+  public:
     void key_down(Key key);
     void key_up(Key key);
     bool held(Key key) const { return held_[index(key)]; }
@@ -32,7 +34,7 @@ public:
     // Start of a frame: applies queued key events.
     void begin_frame();
 
-private:
+  private:
     static size_t index(Key k) { return static_cast<size_t>(k); }
     static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
     std::array<bool, kKeys> held_{};

@@ -6,9 +6,12 @@ namespace te {
 
 const char* to_string(LogLevel level) {
     switch (level) {
-        case LogLevel::info: return "info";
-        case LogLevel::warning: return "warning";
-        case LogLevel::error: return "error";
+        case LogLevel::info:
+            return "info";
+        case LogLevel::warning:
+            return "warning";
+        case LogLevel::error:
+            return "error";
     }
     return "?";
 }
@@ -25,10 +28,13 @@ std::vector<std::string> MemoryLogSink::lines() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     out.reserve(entries_.size());
-    for (const auto& e : entries_) out.push_back(e.text);
+    for (const auto& e : entries_)
+        out.push_back(e.text);
     return out;
 }
-bool MemoryLogSink::contains(std::string_view text) const { return count(text) > 0; }
+bool MemoryLogSink::contains(std::string_view text) const {
+    return count(text) > 0;
+}
 bool MemoryLogSink::contains(LogLevel level, std::string_view text) const {
     std::lock_guard lock(mutex_);
     return std::any_of(entries_.begin(), entries_.end(),
@@ -37,7 +43,7 @@ bool MemoryLogSink::contains(LogLevel level, std::string_view text) const {
 size_t MemoryLogSink::count(std::string_view text) const {
     std::lock_guard lock(mutex_);
     return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                              [&](const LogEntry& e) { return e.text == text; }));
+                                             [&](const LogEntry& e) { return e.text == text; }));
 }
 void MemoryLogSink::clear() {
     std::lock_guard lock(mutex_);
@@ -97,12 +103,15 @@ void Log::write(LogLevel level, std::string_view text) {
         sinks = state().sinks;
         if (state().stderr_enabled) sinks.push_back(state().stderr_sink);
     }
-    for (auto& s : sinks) s->write(entry);
+    for (auto& s : sinks)
+        s->write(entry);
 }
 
 ScopedMemoryLog::ScopedMemoryLog() : sink_(std::make_shared<MemoryLogSink>()) {
     Log::add_sink(sink_);
 }
-ScopedMemoryLog::~ScopedMemoryLog() { Log::remove_sink(sink_); }
+ScopedMemoryLog::~ScopedMemoryLog() {
+    Log::remove_sink(sink_);
+}
 
 }  // namespace te

@@ -22,14 +22,14 @@ struct LogEntry {
 };
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void write(const LogEntry& entry) = 0;
 };
 
 // Keeps every line; tests assert on exact texts.
 class MemoryLogSink : public LogSink {
-public:
+  public:
     void write(const LogEntry& entry) override;
     std::vector<LogEntry> entries() const;
     std::vector<std::string> lines() const;  // texts only
@@ -38,34 +38,34 @@ public:
     size_t count(std::string_view text) const;
     void clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
 };
 
 // "[info] text" per line, flushed each time so a crash loses nothing.
 class StreamLogSink : public LogSink {
-public:
+  public:
     explicit StreamLogSink(std::FILE* out) : out_(out) {}
     void write(const LogEntry& entry) override;
 
-private:
+  private:
     std::FILE* out_;
 };
 
 class FileLogSink : public LogSink {
-public:
+  public:
     explicit FileLogSink(const std::string& path);
     ~FileLogSink() override;
     bool ok() const { return file_ != nullptr; }
     void write(const LogEntry& entry) override;
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 
 class Log {
-public:
+  public:
     static void add_sink(std::shared_ptr<LogSink> sink);
     static void remove_sink(const std::shared_ptr<LogSink>& sink);
     static void clear_sinks();
@@ -74,13 +74,19 @@ public:
     static void write(LogLevel level, std::string_view text);
 };
 
-inline void log_info(std::string_view text) { Log::write(LogLevel::info, text); }
-inline void log_warning(std::string_view text) { Log::write(LogLevel::warning, text); }
-inline void log_error(std::string_view text) { Log::write(LogLevel::error, text); }
+inline void log_info(std::string_view text) {
+    Log::write(LogLevel::info, text);
+}
+inline void log_warning(std::string_view text) {
+    Log::write(LogLevel::warning, text);
+}
+inline void log_error(std::string_view text) {
+    Log::write(LogLevel::error, text);
+}
 
 // Installs a memory sink for its lifetime.
 class ScopedMemoryLog {
-public:
+  public:
     ScopedMemoryLog();
     ~ScopedMemoryLog();
     ScopedMemoryLog(const ScopedMemoryLog&) = delete;
@@ -88,7 +94,7 @@ public:
     MemoryLogSink& sink() { return *sink_; }
     MemoryLogSink* operator->() { return sink_.get(); }
 
-private:
+  private:
     std::shared_ptr<MemoryLogSink> sink_;
 };
 

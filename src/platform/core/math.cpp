@@ -10,7 +10,9 @@ constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
 }  // namespace
 
-Quat quat_identity() { return Quat(1, 0, 0, 0); }
+Quat quat_identity() {
+    return Quat(1, 0, 0, 0);
+}
 
 Quat angle_axis(float degrees, const Vec3& axis) {
     return glm::angleAxis(degrees * kDegToRad, glm::normalize(axis));
@@ -73,13 +75,21 @@ float delta_angle(float a, float b) {
     return d;
 }
 
-float clamp01(float t) { return std::clamp(t, 0.0f, 1.0f); }
+float clamp01(float t) {
+    return std::clamp(t, 0.0f, 1.0f);
+}
 
-float lerp_angle(float a, float b, float t) { return a + delta_angle(a, b) * clamp01(t); }
+float lerp_angle(float a, float b, float t) {
+    return a + delta_angle(a, b) * clamp01(t);
+}
 
-Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * clamp01(t); }
+Vec3 lerp(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * clamp01(t);
+}
 
-Quat slerp(const Quat& a, const Quat& b, float t) { return glm::slerp(a, b, clamp01(t)); }
+Quat slerp(const Quat& a, const Quat& b, float t) {
+    return glm::slerp(a, b, clamp01(t));
+}
 
 Quat nlerp(const Quat& a, const Quat& b, float t) {
     t = clamp01(t);
@@ -107,8 +117,7 @@ float smooth_damp(float current, float target, float& velocity, float smooth_tim
     return out;
 }
 
-float smooth_damp_angle(float current, float target, float& velocity, float smooth_time,
-                        float dt) {
+float smooth_damp_angle(float current, float target, float& velocity, float smooth_time, float dt) {
     target = current + delta_angle(current, target);
     return smooth_damp(current, target, velocity, smooth_time, dt);
 }

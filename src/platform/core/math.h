@@ -38,7 +38,7 @@ float wrap_degrees(float degrees);
 float delta_angle(float a, float b);
 // Moves angle a towards b by fraction t (clamped to [0, 1]) of the shorter difference.
 float lerp_angle(float a, float b, float t);
-Vec3 lerp(const Vec3& a, const Vec3& b, float t);  // t clamped to [0, 1]
+Vec3 lerp(const Vec3& a, const Vec3& b, float t);   // t clamped to [0, 1]
 Quat slerp(const Quat& a, const Quat& b, float t);  // t clamped to [0, 1]
 Quat nlerp(const Quat& a, const Quat& b, float t);  // t clamped, normalised
 float clamp01(float t);

@@ -10,19 +10,19 @@ namespace te {
 
 // Common base of everything a Ref can point at.
 class Object : public std::enable_shared_from_this<Object> {
-public:
+  public:
     virtual ~Object() = default;
     // True once destroyed; for a component also once its scene object is destroyed.
     virtual bool is_destroyed() const { return destroyed_; }
 
-protected:
+  protected:
     bool destroyed_ = false;
     friend class Scene;
 };
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
     Ref(T* target) {        // NOLINT(google-explicit-constructor)
@@ -33,8 +33,8 @@ public:
     }
     Ref(T& target) : Ref(&target) {}  // NOLINT(google-explicit-constructor)
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : ptr_(other.weak()) {}  // NOLINT(google-explicit-constructor)
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+        : ptr_(other.weak()) {}  // NOLINT(google-explicit-constructor)
 
     T* get() const {
         auto s = ptr_.lock();
@@ -57,7 +57,7 @@ public:
 
     const std::weak_ptr<T>& weak() const { return ptr_; }
 
-private:
+  private:
     std::weak_ptr<T> ptr_;
 };
 

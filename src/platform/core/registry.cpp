@@ -25,7 +25,9 @@ std::string LoadContext::where() const {
     return w;
 }
 
-void LoadContext::error(const std::string& message) { errors.push_back(where() + ": " + message); }
+void LoadContext::error(const std::string& message) {
+    errors.push_back(where() + ": " + message);
+}
 
 void LoadContext::defer(std::function<void(LoadContext&)> fn) {
     // The fix-up runs later; restore the place it came from for its messages.
@@ -58,10 +60,12 @@ const OpInfo* TypeInfo::find_op(std::string_view n) const {
 
 std::vector<const FieldInfo*> TypeInfo::all_fields() const {
     std::vector<const TypeInfo*> chain;
-    for (const TypeInfo* t = this; t; t = t->base) chain.push_back(t);
+    for (const TypeInfo* t = this; t; t = t->base)
+        chain.push_back(t);
     std::vector<const FieldInfo*> out;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        for (const auto& f : (*it)->fields) out.push_back(&f);
+        for (const auto& f : (*it)->fields)
+            out.push_back(&f);
     return out;
 }
 
@@ -104,7 +108,9 @@ const TypeInfo* Registry::find(std::type_index type) const {
     return it == by_type_.end() ? nullptr : it->second;
 }
 
-const TypeInfo* Registry::type_of(const Component& c) const { return find(typeid(c)); }
+const TypeInfo* Registry::type_of(const Component& c) const {
+    return find(typeid(c));
+}
 
 const EnumInfo* Registry::find_enum(std::type_index type) const {
     auto it = enums_.find(type);
@@ -130,7 +136,8 @@ void Registry::read_fields(const TypeInfo& type, void* self, const Json& value,
 
 Json Registry::write_fields(const TypeInfo& type, const void* self, SaveContext& ctx) const {
     Json out = Json::object();
-    for (const FieldInfo* f : type.all_fields()) out[f->name] = f->write(self, ctx);
+    for (const FieldInfo* f : type.all_fields())
+        out[f->name] = f->write(self, ctx);
     return out;
 }
 
@@ -251,7 +258,8 @@ void read_enum(std::type_index type, const Json& j, std::int64_t& out, LoadConte
     }
     if (j.is_number_integer()) {
         const auto v = j.get<std::int64_t>();
-        if (!info->name_of(v)) return ctx.error(std::to_string(v) + " is not a member of " + info->name);
+        if (!info->name_of(v))
+            return ctx.error(std::to_string(v) + " is not a member of " + info->name);
         out = v;
         return;
     }

@@ -42,12 +42,17 @@ void WaitAwaiter::await_suspend(Routine::Handle h) {
     p.wake = condition;
     if (p.scheduler) {
         switch (p.wake.kind) {
-            case WakeCondition::Kind::game_time: p.wake.at += p.scheduler->game_time(); break;
+            case WakeCondition::Kind::game_time:
+                p.wake.at += p.scheduler->game_time();
+                break;
             case WakeCondition::Kind::unscaled_time:
                 p.wake.at += p.scheduler->unscaled_time();
                 break;
-            case WakeCondition::Kind::frame: p.wake.frame = p.scheduler->frame() + 1; break;
-            default: break;
+            case WakeCondition::Kind::frame:
+                p.wake.frame = p.scheduler->frame() + 1;
+                break;
+            default:
+                break;
         }
     }
 }
@@ -77,7 +82,9 @@ detail::WaitAwaiter until(std::function<bool()> predicate) {
     return {c};
 }
 
-Scheduler::~Scheduler() { clear(); }
+Scheduler::~Scheduler() {
+    clear();
+}
 
 void Scheduler::clear() {
     for (auto& e : routines_) {
@@ -188,11 +195,16 @@ bool Scheduler::has_invokes(const Component& owner) const {
 bool Scheduler::ready(const Entry& e) const {
     const auto& w = e.handle.promise().wake;
     switch (w.kind) {
-        case WakeCondition::Kind::none: return true;
-        case WakeCondition::Kind::game_time: return game_time_ + kTimeSlack >= w.at;
-        case WakeCondition::Kind::unscaled_time: return unscaled_time_ + kTimeSlack >= w.at;
-        case WakeCondition::Kind::frame: return frame_ >= w.frame;
-        case WakeCondition::Kind::predicate: return !w.predicate || w.predicate();
+        case WakeCondition::Kind::none:
+            return true;
+        case WakeCondition::Kind::game_time:
+            return game_time_ + kTimeSlack >= w.at;
+        case WakeCondition::Kind::unscaled_time:
+            return unscaled_time_ + kTimeSlack >= w.at;
+        case WakeCondition::Kind::frame:
+            return frame_ >= w.frame;
+        case WakeCondition::Kind::predicate:
+            return !w.predicate || w.predicate();
     }
     return true;
 }

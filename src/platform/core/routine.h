@@ -24,13 +24,13 @@ class Scheduler;
 struct WakeCondition {
     enum class Kind { none, game_time, unscaled_time, frame, predicate };
     Kind kind = Kind::none;
-    double at = 0;          // game or unscaled seconds
+    double at = 0;           // game or unscaled seconds
     std::int64_t frame = 0;  // frame number
     std::function<bool()> predicate;
 };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         Scheduler* scheduler = nullptr;
         WakeCondition wake;
@@ -58,7 +58,7 @@ public:
         return h;
     }
 
-private:
+  private:
     Handle handle_ = nullptr;
 };
 
@@ -89,7 +89,7 @@ detail::WaitAwaiter until(std::function<bool()> predicate);
 
 // Runs routines and repeating calls. One per engine.
 class Scheduler {
-public:
+  public:
     Scheduler() = default;
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -117,7 +117,7 @@ public:
     std::int64_t frame() const { return frame_; }
     size_t routine_count() const;
 
-private:
+  private:
     struct Entry {
         std::uint64_t id;
         Ref<Component> owner;

@@ -14,7 +14,8 @@ Scene::~Scene() {
     // Quietly: the engine is going away, so no hooks run; routines are cleared by the engine.
     for (auto& o : objects_) {
         o->destroyed_ = true;
-        for (auto& c : o->components_) c->destroyed_ = true;
+        for (auto& c : o->components_)
+            c->destroyed_ = true;
     }
 }
 
@@ -60,7 +61,8 @@ SceneObject& Scene::instantiate(const SceneObject& source, const Vec3& position,
                                 const Quat& rotation) {
     auto copies = copy_objects(*this, source);
     SceneObject& root = *copies.front();
-    for (auto& c : copies) objects_.push_back(c);
+    for (auto& c : copies)
+        objects_.push_back(c);
     root.transform().set_position(position);
     root.transform().set_rotation(rotation);
     bump();
@@ -87,9 +89,11 @@ void Scene::destroy_now(SceneObject& object) {
         stack.pop_back();
         if (o->destroyed_) continue;
         subtree.push_back(std::static_pointer_cast<SceneObject>(o->shared_from_this()));
-        for (auto* ch : o->children_) stack.push_back(ch);
+        for (auto* ch : o->children_)
+            stack.push_back(ch);
     }
-    for (auto& o : subtree) o->destroyed_ = true;
+    for (auto& o : subtree)
+        o->destroyed_ = true;
     for (auto& o : subtree) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
             auto c = o->components_[i];
@@ -126,7 +130,8 @@ void Scene::destroy_component_now(Component& c) {
 
 void Scene::keep_alive(SceneObject& object) {
     SceneObject* o = &object;
-    while (o->parent_) o = o->parent_;
+    while (o->parent_)
+        o = o->parent_;
     o->keep_alive_ = true;
 }
 
@@ -137,7 +142,8 @@ void Scene::refresh(SceneObject& root) {
         SceneObject* o = stack.back();
         stack.pop_back();
         order.emplace_back(o);
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+            stack.push_back(*it);
     }
     for (auto& r : order) {
         SceneObject* o = r.get();
@@ -185,8 +191,9 @@ void Scene::run_pending_starts() {
 
 void Scene::process_delayed_destroys(double game_time) {
     if (delayed_.empty()) return;
-    auto due = std::partition(delayed_.begin(), delayed_.end(),
-                              [&](const Delayed& d) { return d.at > game_time + 1e-6 && d.object; });
+    auto due = std::partition(delayed_.begin(), delayed_.end(), [&](const Delayed& d) {
+        return d.at > game_time + 1e-6 && d.object;
+    });
     std::vector<Delayed> now(due, delayed_.end());
     delayed_.erase(due, delayed_.end());
     for (auto& d : now)
@@ -220,7 +227,8 @@ void Scene::unload_all_but_kept() {
     std::vector<SceneObject*> roots;
     for (auto& o : objects_)
         if (!o->destroyed_ && !o->parent_ && !o->keep_alive_) roots.push_back(o.get());
-    for (auto* r : roots) destroy_now(*r);
+    for (auto* r : roots)
+        destroy_now(*r);
     delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
                                   [](const Delayed& d) { return !d.object; }),
                    delayed_.end());

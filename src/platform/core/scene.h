@@ -14,7 +14,7 @@ class Engine;
 // The objects of the loaded scene, plus those kept alive across scene loads. Objects keep
 // their load order; lookups go through it.
 class Scene {
-public:
+  public:
     explicit Scene(Engine& engine);
     ~Scene();
     Scene(const Scene&) = delete;
@@ -69,7 +69,7 @@ public:
     bool loading() const { return loading_; }
     void set_loading(bool loading) { loading_ = loading; }
 
-private:
+  private:
     void destroy_now(SceneObject& object);
     void destroy_component_now(Component& c);
     Engine& engine_;
@@ -103,7 +103,8 @@ std::vector<T*> Scene::all_components(bool include_inactive) const {
     for (auto& o : objects_) {
         if (o->is_destroyed()) continue;
         if (!include_inactive && !o->active_in_hierarchy()) continue;
-        for (auto* t : o->get_components<T>()) out.push_back(t);
+        for (auto* t : o->get_components<T>())
+            out.push_back(t);
     }
     return out;
 }

@@ -26,9 +26,9 @@ std::string label_of(const Json& obj, size_t index) {
     return "'" + id + "'";
 }
 
-const std::set<std::string, std::less<>> kObjectKeys = {
-    "id", "name", "tag", "layer", "active", "parent", "position", "euler", "scale",
-    "components", "comment"};
+const std::set<std::string, std::less<>> kObjectKeys = {"id",     "name",       "tag",      "layer",
+                                                        "active", "parent",     "position", "euler",
+                                                        "scale",  "components", "comment"};
 
 void read_component(Scene& scene, SceneObject& o, const Json& cj, LoadContext& ctx) {
     if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string()) {
@@ -74,7 +74,7 @@ Json parse_scene_text(const std::string& text, const std::string& file) {
 }
 
 std::vector<std::shared_ptr<SceneObject>> build_scene_objects(Scene& scene, const Json& doc,
-                                                               const std::string& file) {
+                                                              const std::string& file) {
     LoadingGuard loading(scene);
     LoadContext ctx;
     ctx.file = file;
@@ -188,14 +188,17 @@ std::vector<std::shared_ptr<SceneObject>> build_scene_objects(Scene& scene, cons
             ctx.error("expected an array");
             continue;
         }
-        for (const Json& cj : oj["components"]) read_component(scene, *out[i], cj, ctx);
+        for (const Json& cj : oj["components"])
+            read_component(scene, *out[i], cj, ctx);
     }
     // Pass 4: references, now that every object exists.
-    for (auto& fix : ctx.fixups) fix(ctx);
+    for (auto& fix : ctx.fixups)
+        fix(ctx);
     ctx.fixups.clear();
     if (!ctx.errors.empty()) {
         std::string message;
-        for (auto& e : ctx.errors) message += (message.empty() ? "" : "\n") + e;
+        for (auto& e : ctx.errors)
+            message += (message.empty() ? "" : "\n") + e;
         // The half-built objects never reach the scene; mark them so their Refs read empty.
         for (auto& o : out)
             if (o) scene.destroy(*o);
@@ -227,7 +230,8 @@ std::vector<std::shared_ptr<SceneObject>> copy_objects(Scene& scene, const Scene
             stack.push_back(*it);
     }
     std::map<const SceneObject*, size_t> index;
-    for (size_t i = 0; i < sources.size(); ++i) index[sources[i]] = i;
+    for (size_t i = 0; i < sources.size(); ++i)
+        index[sources[i]] = i;
     std::vector<const SceneObject*> external;
 
     std::vector<std::shared_ptr<SceneObject>> copies;
@@ -277,8 +281,10 @@ std::vector<std::shared_ptr<SceneObject>> copy_objects(Scene& scene, const Scene
         if (id[0] == 'x' && n < external.size()) return const_cast<SceneObject*>(external[n]);
         return nullptr;
     };
-    for (auto& fix : load.fixups) fix(load);
-    for (auto& e : load.errors) log_warning(e);
+    for (auto& fix : load.fixups)
+        fix(load);
+    for (auto& e : load.errors)
+        log_warning(e);
     return copies;
 }
 

@@ -13,7 +13,7 @@ namespace te {
 // Builds the objects of a scene file without adding them to the scene. Throws SceneError
 // listing every problem (file, object, field) so nothing half-built ever runs.
 std::vector<std::shared_ptr<SceneObject>> build_scene_objects(Scene& scene, const Json& doc,
-                                                               const std::string& file);
+                                                              const std::string& file);
 Json parse_scene_text(const std::string& text, const std::string& file);
 
 // Copies a subtree through the registry; references into the subtree point at the copy.

@@ -17,7 +17,7 @@ class SceneObject;
 
 // Placement of a scene object: local position, rotation and scale relative to the parent.
 class Transform {
-public:
+  public:
     explicit Transform(SceneObject& owner) : owner_(owner) {}
 
     SceneObject& object() const { return owner_; }
@@ -65,7 +65,7 @@ public:
     // The newest stamp handed out to any placement: unchanged means nothing moved anywhere.
     static std::uint64_t change_count();
 
-private:
+  private:
     friend class SceneObject;
     void touch();
     SceneObject& owner_;
@@ -76,7 +76,7 @@ private:
 };
 
 class SceneObject : public Object {
-public:
+  public:
     SceneObject(Scene& scene, std::string name);
     ~SceneObject() override;
     SceneObject(const SceneObject&) = delete;
@@ -125,7 +125,7 @@ public:
 
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
-private:
+  private:
     friend class Scene;
     friend class Transform;
     Scene& scene_;

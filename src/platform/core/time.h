@@ -6,7 +6,7 @@ namespace te {
 // Game time runs at `scale` times the real frame time; physics runs in whole fixed steps of
 // game time. Inside a physics step `delta()` reports the step length.
 class Time {
-public:
+  public:
     float scale() const { return scale_; }
     void set_scale(float s) { scale_ = s < 0 ? 0 : s; }
     float delta() const { return in_fixed_step_ ? fixed_delta_ : delta_; }
@@ -21,7 +21,7 @@ public:
     int max_steps_per_frame() const { return max_steps_; }
     void set_max_steps_per_frame(int n) { max_steps_ = n > 0 ? n : 1; }
 
-private:
+  private:
     friend class Engine;
     float scale_ = 1.0f;
     float delta_ = 0.0f;

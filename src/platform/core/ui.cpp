@@ -16,7 +16,9 @@ bool Widget::visible() const {
     return true;
 }
 
-void Image::set_fill(float amount) { fill_amount_ = std::clamp(amount, 0.0f, 1.0f); }
+void Image::set_fill(float amount) {
+    fill_amount_ = std::clamp(amount, 0.0f, 1.0f);
+}
 
 void Slider::set_value(float v) {
     v = std::clamp(v, std::min(min_value, max_value), std::max(min_value, max_value));

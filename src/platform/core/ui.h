@@ -31,19 +31,19 @@ struct UiRect {
 
 // Canvas: its enabled flag shows or hides everything under it.
 class Canvas : public Component {
-public:
+  public:
     int sort_order = 0;
 };
 
 class Widget : public Component {
-public:
+  public:
     UiRect rect;
     // Shown: active and enabled, and no canvas above it is disabled.
     bool visible() const;
 };
 
 class Text : public Widget {
-public:
+  public:
     std::string text;
     Color color{1, 1, 1, 1};
     int font_size = 32;
@@ -51,7 +51,7 @@ public:
 };
 
 class Image : public Widget {
-public:
+  public:
     Color color{1, 1, 1, 1};
     std::string sprite;
     float fill() const { return fill_amount_; }
@@ -60,7 +60,7 @@ public:
 };
 
 class Slider : public Widget {
-public:
+  public:
     float min_value = 0.0f;
     float max_value = 1.0f;
     bool whole_numbers = false;
@@ -73,7 +73,7 @@ public:
     void add_listener(Component& owner, std::function<void(float)> fn);
     float value_ = 0.0f;  // the scene's initial value; use set_value
 
-private:
+  private:
     struct Listener {
         Ref<Component> owner;
         std::function<void(float)> fn;
@@ -82,13 +82,13 @@ private:
 };
 
 class Button : public Widget {
-public:
+  public:
     bool interactable = true;
     std::vector<Binding> on_click;
     std::string label;  // optional caption drawn on the button
     void add_listener(Component& owner, std::function<void()> fn);
 
-private:
+  private:
     friend class Ui;
     struct Listener {
         Ref<Component> owner;
@@ -98,7 +98,7 @@ private:
 };
 
 class Ui {
-public:
+  public:
     explicit Ui(Engine& engine) : engine_(engine) {}
     SceneObject* selected() const { return selected_.get(); }
     void set_selected(SceneObject* o) { selected_ = Ref<SceneObject>(o); }
@@ -109,7 +109,7 @@ public:
     // Runs one binding; logs and returns false when its target or operation is missing.
     bool run(const Binding& binding, const Json* value) const;
 
-private:
+  private:
     Engine& engine_;
     Ref<SceneObject> selected_;
 };

@@ -17,7 +17,7 @@ struct Info {
 };
 
 class Holder : public Component {
-public:
+  public:
     int count = 0;
     float speed = 1;
     bool flag = false;
@@ -32,10 +32,11 @@ public:
 };
 
 class LoaderTest : public test::EngineTest {
-protected:
+  protected:
     LoaderTest() {
         auto& r = Registry::global();
-        r.enumeration<Mode>("Mode", {{"Walk", Mode::Walk}, {"Drive", Mode::Drive}, {"Fly", Mode::Fly}});
+        r.enumeration<Mode>("Mode",
+                            {{"Walk", Mode::Walk}, {"Drive", Mode::Drive}, {"Fly", Mode::Fly}});
         r.record<Info>("Info").field("marker", &Info::marker).field("text", &Info::text);
         r.component<Holder>("Holder")
             .field("count", &Holder::count)
@@ -106,7 +107,8 @@ TEST_F(LoaderTest, ErrorsNameFileObjectAndField) {
         {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder", "count": 1.5}]}]})",
          "Broken.json: object 'a' (A), field 'Holder.count': expected an integer"},
         {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder", "target": "ghost"}]}]})",
-         "Broken.json: object 'a' (A), field 'Holder.target': dangling reference 'ghost': no object "
+         "Broken.json: object 'a' (A), field 'Holder.target': dangling reference 'ghost': no "
+         "object "
          "with that id"},
         {R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Holder",
               "infos": [{"text": "x"}, {"marker": "ghost"}]}]}]})",
@@ -121,7 +123,8 @@ TEST_F(LoaderTest, ErrorsNameFileObjectAndField) {
         {R"({"objects": [{"id": "a"}, {"id": "a"}]})", "object 'a', field 'id': duplicate id"},
         {R"({"objects": [{"id": "a", "layer": 40}]})", "field 'layer': layer must lie in 0..31"},
         {R"({"objects": [{"id": "a", "colour": 1}]})", "field 'colour': unknown object key"},
-        {R"({"objects": [{"id": "a", "position": [1, 2]}]})", "field 'position': expected [x, y, z]"},
+        {R"({"objects": [{"id": "a", "position": [1, 2]}]})",
+         "field 'position': expected [x, y, z]"},
         {R"({"objects": 3})", "Broken.json: expected an object with an \"objects\" array"},
         {R"({"objects": [})", "Broken.json: not valid JSON"},
     };

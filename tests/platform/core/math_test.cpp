@@ -21,10 +21,10 @@ struct AxisCase {
 TEST(EulerConvention, AxesOfKnownRotations) {
     const AxisCase cases[] = {
         {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
-        {{0, 90, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}},    // heading right
-        {{90, 0, 0}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}},    // nose straight down
-        {{0, 0, 90}, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},    // right wing up
-        {{0, -90, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},   // heading left
+        {{0, 90, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}},   // heading right
+        {{90, 0, 0}, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}},   // nose straight down
+        {{0, 0, 90}, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},   // right wing up
+        {{0, -90, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  // heading left
         {{-30, 0, 0}, {0, 0.5f, 0.8660254f}, {0, 0.8660254f, -0.5f}, {1, 0, 0}},  // nose up
     };
     for (const auto& c : cases) {
@@ -46,8 +46,8 @@ TEST(EulerConvention, OrderIsHeadingThenPitchThenRoll) {
 }
 
 TEST(EulerConvention, ReadBackLiesInZeroTo360AndRoundTrips) {
-    const Vec3 cases[] = {{0, 0, 0},     {-10, 0, 0},   {0, -10, 0},  {0, 0, -10},
-                          {10, 20, 30},  {45, 270, 5},  {-45, 181, 359}, {80, 10, -170},
+    const Vec3 cases[] = {{0, 0, 0},      {-10, 0, 0},   {0, -10, 0},     {0, 0, -10},
+                          {10, 20, 30},   {45, 270, 5},  {-45, 181, 359}, {80, 10, -170},
                           {0, 359.5f, 0}, {-89, 200, 90}};
     for (const auto& e : cases) {
         SCOPED_TRACE(::testing::Message() << e.x << "," << e.y << "," << e.z);
@@ -86,7 +86,8 @@ TEST(AngleMath, SmoothDampAngleGoesTheShortWayAndSettles) {
     float first = smooth_damp_angle(a, 20, v, 0.3f, 1.0f / 60);
     EXPECT_GT(first, 350.0f);  // towards 380, not down towards 20
     a = first;
-    for (int i = 0; i < 600; ++i) a = smooth_damp_angle(a, 20, v, 0.3f, 1.0f / 60);
+    for (int i = 0; i < 600; ++i)
+        a = smooth_damp_angle(a, 20, v, 0.3f, 1.0f / 60);
     EXPECT_NEAR(wrap_degrees(a), 20.0f, 1e-3f);
 }
 

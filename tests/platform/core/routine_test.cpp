@@ -10,7 +10,7 @@ class Owner : public Component {};
 // Coroutine lambdas take what they use as parameters: captures would die with the
 // temporary lambda object while the routine still runs.
 class RoutineTest : public test::EngineTest {
-protected:
+  protected:
     RoutineTest() : owner(scene().create_object("owner").add_component<Owner>()) {}
     Owner& owner;
 };
@@ -38,7 +38,8 @@ TEST_F(RoutineTest, ExactWaitsLandOnTheirFrame) {
     // 0.05 s waits at a frame time of 0.05: 40 of them end exactly at 2.00 s.
     double done_at = -1;
     owner.start_routine([](Engine& e, double& at) -> Routine {
-        for (int i = 0; i < 40; ++i) co_await wait(0.05);
+        for (int i = 0; i < 40; ++i)
+            co_await wait(0.05);
         at = e.time().now();
     }(engine(), done_at));
     frames(40, 0.05f);

@@ -9,7 +9,7 @@ namespace {
 
 // A component that remembers which hooks ran, and holds references for the tests.
 class Probe : public Component {
-public:
+  public:
     std::vector<std::string>* journal = nullptr;
     Ref<SceneObject> other;
     Ref<Probe> buddy;
@@ -37,7 +37,7 @@ public:
 };
 
 class SceneTest : public test::EngineTest {
-protected:
+  protected:
     SceneTest() {
         Registry::global()
             .component<Probe>("Probe")
@@ -87,7 +87,8 @@ TEST_F(SceneTest, TagLookupFindsFirstActiveInLoadOrder) {
         {"id": "c", "name": "C", "tag": "Car1"},
         {"id": "d", "name": "D", "tag": "Car1"}
     ]})");
-    EXPECT_EQ(scene().find_with_tag("Car1")->name(), "C");  // A inactive, B under an inactive parent
+    EXPECT_EQ(scene().find_with_tag("Car1")->name(),
+              "C");  // A inactive, B under an inactive parent
     find("P").set_active(true);
     EXPECT_EQ(scene().find_with_tag("Car1")->name(), "B");
     find("B").set_tag("Tycoon");
@@ -175,7 +176,7 @@ TEST_F(SceneTest, TemplateCopyPointsInsideReferencesAtTheCopy) {
     EXPECT_EQ(p->other.get(), &find("Outside"));  // outside the template: same target
     ASSERT_EQ(copy.children().size(), 1u);
     SceneObject* part = copy.children()[0];
-    EXPECT_EQ(p->buddy.get(), part->get_component<Probe>());   // inside: the copy's own part
+    EXPECT_EQ(p->buddy.get(), part->get_component<Probe>());  // inside: the copy's own part
     EXPECT_EQ(part->get_component<Probe>()->other.get(), &copy);
     EXPECT_NEAR(part->transform().position().x, 5, 1e-5);
     EXPECT_NEAR(part->transform().position().y, 1, 1e-5);

@@ -44,9 +44,11 @@ TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
 TEST(Random, SeededRangeIsRepeatableAndInRange) {
     random_seed(7);
     std::vector<int> a;
-    for (int i = 0; i < 50; ++i) a.push_back(random_range(3, 6));
+    for (int i = 0; i < 50; ++i)
+        a.push_back(random_range(3, 6));
     random_seed(7);
-    for (int i = 0; i < 50; ++i) EXPECT_EQ(random_range(3, 6), a[static_cast<size_t>(i)]);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(random_range(3, 6), a[static_cast<size_t>(i)]);
     for (int v : a) {
         EXPECT_GE(v, 3);
         EXPECT_LT(v, 6);
@@ -83,7 +85,7 @@ TEST_F(InputTest, PressedOnlyInTheFrameTheKeyWentDown) {
 
 // The frame order: physics steps, then frames, then routines, then late frames.
 class Recorder : public Component {
-public:
+  public:
     std::vector<std::string> log;
     void on_physics_step() override { log.push_back("physics " + dt()); }
     void on_frame() override { log.push_back("frame " + dt()); }
