@@ -31,10 +31,12 @@ void install(std::unique_ptr<te::JavaBridge> bridge) {
 }  // namespace
 
 void set_host_bridge(std::unique_ptr<te::JavaBridge> bridge) {
+    const bool chosen = bridge != nullptr;
     install(std::move(bridge));
     SendMsgAndroidUtil::instance.reset();
     SendMsgAndroidUtil::javaObj.reset();
-    te::log_info("host bridge: " + slot()->describe());
+    // Letting go of the bridge (at exit) is not worth a line.
+    if (chosen) te::log_info("host bridge: " + slot()->describe());
 }
 
 te::JavaBridge& host_bridge() {
