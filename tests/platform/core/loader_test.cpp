@@ -146,14 +146,24 @@ TEST_F(LoaderTest, EveryProblemIsReportedAndTheRunningSceneStays) {
 }
 
 TEST_F(LoaderTest, BuildListLoadsByNameAndPosition) {
-    engine().build_list() = BuildList::load(TE_TEST_CONTENT_DIR);
-    Engine e2({TE_TEST_CONTENT_DIR});
-    e2.build_list() = BuildList::load(TE_TEST_CONTENT_DIR);
-    e2.load_scene_now(0);
-    EXPECT_EQ(e2.scene().build_index(), 0);
-    EXPECT_FALSE(e2.scene().name().empty());
-    EXPECT_THROW(e2.load_scene_now("NoSuchScene"), SceneError);
-    EXPECT_THROW(e2.load_scene_now(999), SceneError);
+    const std::string dir = ::testing::TempDir() + "/build_list_content";
+    std::filesystem::create_directories(dir + "/scenes");
+    std::ofstream(dir + "/build.json") << R"({"scenes": [
+        {"name": "Boot", "file": "scenes/boot.json"}, {"name": "Menu", "file": "scenes/menu.json"}]})";
+    std::ofstream(dir + "/scenes/boot.json") << R"({"objects": [{"id": "a", "name": "InBoot"}]})";
+    std::ofstream(dir + "/scenes/menu.json") << R"({"objects": [{"id": "b", "name": "InMenu"}]})";
+    Engine e({dir});
+    e.build_list() = BuildList::load(dir);
+    e.load_scene_now(0);
+    EXPECT_EQ(e.scene().name(), "Boot");
+    EXPECT_EQ(e.scene().build_index(), 0);
+    e.load_scene_now("Menu");
+    EXPECT_EQ(e.scene().build_index(), 1);
+    EXPECT_NE(e.scene().find("InMenu"), nullptr);
+    EXPECT_THROW(e.load_scene_now("NoSuchScene"), SceneError);
+    EXPECT_THROW(e.load_scene_now(999), SceneError);
+    std::ofstream(dir + "/build.json") << R"({"scenes": [{"name": "Boot"}]})";
+    EXPECT_THROW(BuildList::load(dir), SceneError);
 }
 
 TEST_F(LoaderTest, AsyncLoadCompletesOverAFewFrames) {
