@@ -23,10 +23,6 @@ void expect_same_rotation(const te::Quat& a, const te::Quat& b, float tol = 1e-3
     expect_near(a * te::kUp, b * te::kUp, tol);
 }
 
-float signed_angle(float a) {
-    return a > 180 ? a - 360 : a;
-}
-
 // ---------------------------------------------------------------- plane camera
 
 class PlaneCameraTest : public FlightTest {

@@ -14,6 +14,11 @@ namespace flight_test {
 // One physics step per frame.
 inline constexpr float kStep = 0.02f;
 
+// Signed reading of an engine angle in [0, 360).
+inline float signed_angle(float a) {
+    return a > 180 ? a - 360 : a;
+}
+
 class FlightTest : public te::test::EngineTest {
   protected:
     FlightTest() {

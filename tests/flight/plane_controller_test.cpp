@@ -11,11 +11,6 @@ namespace {
 
 using te::Vec3;
 
-// Signed reading of an engine angle in [0, 360).
-float signed_angle(float a) {
-    return a > 180 ? a - 360 : a;
-}
-
 // The plane stands on layer 8 so its own box is never taken for ground by the layer-0 probe.
 class PlaneTest : public FlightTest {
   protected:

@@ -26,6 +26,15 @@ class EngineTest : public ::testing::Test {
     void load(const std::string& json, const std::string& name = "Test") {
         engine_->load_scene_text(name, json, name + ".json");
     }
+    // The loader's message for a broken scene file "Broken.json" ("" when it loads).
+    std::string error_of(const std::string& json) {
+        try {
+            load(json, "Broken");
+        } catch (const SceneError& e) {
+            return e.what();
+        }
+        return "";
+    }
     void frames(int n, float dt = 1.0f / 60.0f) { engine_->run_frames(n, dt); }
     // Runs frames until `seconds` of game time have passed.
     void run_for(double seconds, float dt = 1.0f / 60.0f) { engine_->run_for(seconds, dt); }

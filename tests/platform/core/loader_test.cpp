@@ -51,14 +51,6 @@ class LoaderTest : public test::EngineTest {
             .field("infos", &Holder::infos)
             .field("many", &Holder::many);
     }
-    std::string error_of(const std::string& json) {
-        try {
-            load(json, "Broken");
-        } catch (const SceneError& e) {
-            return e.what();
-        }
-        return "";
-    }
 };
 
 TEST_F(LoaderTest, FillsEveryKindOfField) {

@@ -7,17 +7,7 @@ namespace {
 
 using test::Body;
 
-class PhysicsSceneTest : public test::PhysicsTest {
-  protected:
-    std::string error_of(const std::string& json) {
-        try {
-            load(json, "Broken");
-        } catch (const SceneError& e) {
-            return e.what();
-        }
-        return "";
-    }
-};
+class PhysicsSceneTest : public test::PhysicsTest {};
 
 constexpr const char* kLevel = R"({"objects": [
     {"id": "ground", "name": "Ground", "position": [0, 0, 0], "components": [
