@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "app/options.h"
 #include "game/game_types.h"
 #include "host/dev_host.h"
 #include "host/host_bridge.h"
@@ -15,101 +15,6 @@
 #include "platform/java/java_bridge.h"
 
 namespace {
-
-struct Options {
-    bool headless = false;
-    std::optional<std::string> scene;
-    int build_index = 0;
-    std::optional<long> frames;
-    float dt = 1.0f / 60.0f;
-    std::string data_dir;
-    std::string content_dir;
-    std::string log_file;
-    std::string host = "dev";
-    double host_delay = 2.0;
-};
-
-void usage(std::FILE* out) {
-    std::fputs(
-        "usage: tycoon-express [--headless] [--scene NAME | --build-index N] [--frames N]\n"
-        "                      [--dt SECONDS] [--data-dir DIR] [--content DIR] [--log-file FILE]\n"
-        "                      [--host dev|java|none] [--host-delay SECONDS]\n",
-        out);
-}
-
-bool parse_long(const std::string& s, long& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtol(s.c_str(), &end, 10);
-    return end && *end == '\0';
-}
-
-bool parse_float(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    out = std::strtof(s.c_str(), &end);
-    return end && *end == '\0';
-}
-
-// Returns an error text, or empty when the options are fine.
-std::string parse(int argc, char** argv, Options& o) {
-    bool have_index = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](std::string& out) -> bool {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--help" || a == "-h") {
-            return "help";
-        } else if (a == "--scene") {
-            if (!value(v) || v.empty()) return "--scene needs a scene name";
-            o.scene = v;
-        } else if (a == "--build-index") {
-            long n = 0;
-            if (!value(v) || !parse_long(v, n) || n < 0 || n > 1000000)
-                return "--build-index needs a whole number >= 0";
-            o.build_index = static_cast<int>(n);
-            have_index = true;
-        } else if (a == "--frames") {
-            long n = 0;
-            if (!value(v) || !parse_long(v, n) || n < 0)
-                return "--frames needs a whole number >= 0";
-            o.frames = n;
-        } else if (a == "--dt") {
-            float f = 0;
-            if (!value(v) || !parse_float(v, f) || !(f > 0.0f) || f > 1.0f)
-                return "--dt needs seconds in (0, 1]";
-            o.dt = f;
-        } else if (a == "--data-dir") {
-            if (!value(v) || v.empty()) return "--data-dir needs a folder";
-            o.data_dir = v;
-        } else if (a == "--content") {
-            if (!value(v) || v.empty()) return "--content needs a folder";
-            o.content_dir = v;
-        } else if (a == "--log-file") {
-            if (!value(v) || v.empty()) return "--log-file needs a file";
-            o.log_file = v;
-        } else if (a == "--host") {
-            if (!value(v) || (v != "dev" && v != "java" && v != "none"))
-                return "--host needs dev, java or none";
-            o.host = v;
-        } else if (a == "--host-delay") {
-            float f = 0;
-            if (!value(v) || !parse_float(v, f) || f < 0.0f)
-                return "--host-delay needs seconds >= 0 (0: never answer)";
-            o.host_delay = f;
-        } else {
-            return "unknown argument '" + a + "'";
-        }
-    }
-    if (o.scene && have_index) return "give --scene or --build-index, not both";
-    return {};
-}
 
 std::string default_content_dir(const char* argv0) {
     if (const char* env = std::getenv("TYCOON_CONTENT_DIR"); env && *env) return env;
@@ -125,14 +30,15 @@ std::string default_content_dir(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options opt;
-    if (std::string err = parse(argc, argv, opt); !err.empty()) {
-        if (err == "help") {
-            usage(stdout);
-            return 0;
-        }
-        std::fprintf(stderr, "tycoon-express: %s\n", err.c_str());
-        usage(stderr);
+    app::Options opt;
+    const app::ParseResult parsed = app::parse_options(argc, argv, opt);
+    if (parsed.status == app::ParseResult::Status::help) {
+        app::print_usage(stdout);
+        return 0;
+    }
+    if (parsed.status == app::ParseResult::Status::error) {
+        std::fprintf(stderr, "tycoon-express: %s\n", parsed.error.c_str());
+        app::print_usage(stderr);
         return 2;
     }
     if (!opt.log_file.empty()) {
@@ -171,7 +77,7 @@ int main(int argc, char** argv) {
         if (opt.scene)
             engine.load_scene_now(*opt.scene);
         else
-            engine.load_scene_now(opt.build_index);
+            engine.load_scene_now(opt.build_index.value_or(0));
         te::log_info("Scene '" + engine.scene().name() + "' loaded.");
         const long frames = opt.frames.value_or(-1);
         for (long f = 0; (frames < 0 || f < frames) && !engine.quit_requested(); ++f)

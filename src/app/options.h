@@ -1,0 +1,43 @@
+// The game's command line: one table of options (options.cpp), strict number reading.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::optional<std::string> scene;
+    std::optional<int> build_index;
+    std::optional<long> frames;
+    float dt = 1.0f / 60.0f;
+    std::string data_dir;
+    std::string content_dir;
+    std::string log_file;
+    std::string host = "dev";
+    double host_delay = 2.0;
+};
+
+struct ParseResult {
+    enum class Status { run, help, error };
+    Status status = Status::run;
+    std::string error;  // the message for Status::error
+};
+
+// Reads argv[1..argc) into `out`. Every option is known, every value is whole and in range.
+ParseResult parse_options(int argc, const char* const* argv, Options& out);
+
+// The usage text, built from the option table.
+void print_usage(std::FILE* out);
+
+// A whole number written in decimal digits, optionally with a leading '-', and nothing else
+// (no spaces, no '+', no hex), within [min, max].
+std::optional<long long> parse_whole(std::string_view text, long long min, long long max);
+
+// A finite decimal number (no spaces, no hex, no inf or nan), with nothing after it.
+std::optional<double> parse_finite(std::string_view text);
+
+}  // namespace app

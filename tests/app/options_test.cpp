@@ -1,0 +1,120 @@
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+app::ParseResult parse(std::vector<std::string> args, app::Options& o) {
+    std::vector<const char*> argv{"tycoon-express"};
+    for (const auto& a : args)
+        argv.push_back(a.c_str());
+    return app::parse_options(static_cast<int>(argv.size()), argv.data(), o);
+}
+
+TEST(Options, DefaultsAndEveryOptionRead) {
+    app::Options o;
+    auto r =
+        parse({"--headless", "--scene", "Sample", "--frames", "30", "--dt", "0.02", "--data-dir",
+               "d", "--content", "c", "--log-file", "l", "--host", "none", "--host-delay", "0"},
+              o);
+    ASSERT_EQ(r.status, app::ParseResult::Status::run) << r.error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.scene, "Sample");
+    EXPECT_EQ(o.frames, 30);
+    EXPECT_FLOAT_EQ(o.dt, 0.02f);
+    EXPECT_EQ(o.data_dir, "d");
+    EXPECT_EQ(o.content_dir, "c");
+    EXPECT_EQ(o.log_file, "l");
+    EXPECT_EQ(o.host, "none");
+    EXPECT_EQ(o.host_delay, 0.0);
+
+    app::Options d;
+    ASSERT_EQ(parse({"--build-index", "3"}, d).status, app::ParseResult::Status::run);
+    EXPECT_EQ(d.build_index, 3);
+    EXPECT_FALSE(d.frames);
+    EXPECT_EQ(d.host, "dev");
+}
+
+TEST(Options, HelpAndConflicts) {
+    app::Options o;
+    EXPECT_EQ(parse({"--frames", "1", "-h"}, o).status, app::ParseResult::Status::help);
+    EXPECT_EQ(parse({"--help"}, o).status, app::ParseResult::Status::help);
+    app::Options c;
+    auto r = parse({"--scene", "A", "--build-index", "0"}, c);
+    EXPECT_EQ(r.status, app::ParseResult::Status::error);
+    EXPECT_EQ(r.error, "give --scene or --build-index, not both");
+}
+
+// Values that a loose reader (strtol/strtof) took and that must be refused with the option's
+// own message.
+TEST(Options, RefusesEveryValueThatIsNotWholeInRangeAndFinite) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--frames", "99999999999999999999999"}, "--frames needs a whole number >= 0"},
+        {{"--frames", " 5"}, "--frames needs a whole number >= 0"},
+        {{"--frames", "5 "}, "--frames needs a whole number >= 0"},
+        {{"--frames", "+5"}, "--frames needs a whole number >= 0"},
+        {{"--frames", "0x10"}, "--frames needs a whole number >= 0"},
+        {{"--frames", "-1"}, "--frames needs a whole number >= 0"},
+        {{"--frames", "1e3"}, "--frames needs a whole number >= 0"},
+        {{"--frames", ""}, "--frames needs a whole number >= 0"},
+        {{"--frames"}, "--frames needs a whole number >= 0"},
+        {{"--build-index", "4294967296"}, "--build-index needs a whole number >= 0"},
+        {{"--build-index", "1000001"}, "--build-index needs a whole number >= 0"},
+        {{"--host-delay", "nan"}, "--host-delay needs seconds >= 0"},
+        {{"--host-delay", "inf"}, "--host-delay needs seconds >= 0"},
+        {{"--host-delay", "-inf"}, "--host-delay needs seconds >= 0"},
+        {{"--host-delay", "1e400"}, "--host-delay needs seconds >= 0"},
+        {{"--host-delay", "-0.5"}, "--host-delay needs seconds >= 0"},
+        {{"--host-delay", " 2"}, "--host-delay needs seconds >= 0"},
+        {{"--dt", "0x1p-4"}, "--dt needs seconds in (0, 1]"},
+        {{"--dt", "nan"}, "--dt needs seconds in (0, 1]"},
+        {{"--dt", "0"}, "--dt needs seconds in (0, 1]"},
+        {{"--dt", "1e-50"}, "--dt needs seconds in (0, 1]"},  // zero once it is a float
+        {{"--dt", "1.5"}, "--dt needs seconds in (0, 1]"},
+        {{"--dt", "0.1s"}, "--dt needs seconds in (0, 1]"},
+        {{"--host", "android"}, "--host needs dev, java or none"},
+        {{"--scene", ""}, "--scene needs a scene name"},
+        {{"--fly"}, "unknown argument '--fly'"},
+    };
+    for (const Case& c : cases) {
+        app::Options o;
+        auto r = parse(c.args, o);
+        std::string shown;
+        for (const auto& a : c.args)
+            shown += "[" + a + "]";
+        EXPECT_EQ(r.status, app::ParseResult::Status::error) << shown;
+        EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << shown << " -> " << r.error;
+    }
+}
+
+TEST(Options, BoundaryValuesAreTaken) {
+    app::Options o;
+    ASSERT_EQ(parse({"--frames", "9223372036854775807", "--dt", "1", "--host-delay", "1e300",
+                     "--build-index", "1000000"},
+                    o)
+                  .status,
+              app::ParseResult::Status::run);
+    EXPECT_EQ(o.frames, 9223372036854775807L);
+    EXPECT_EQ(o.dt, 1.0f);
+    EXPECT_EQ(o.host_delay, 1e300);
+    EXPECT_EQ(o.build_index, 1000000);
+}
+
+TEST(Options, StrictNumberReaders) {
+    EXPECT_EQ(app::parse_whole("-12", -100, 100), -12);
+    EXPECT_FALSE(app::parse_whole("-", -100, 100));
+    EXPECT_FALSE(app::parse_whole("101", -100, 100));
+    EXPECT_EQ(app::parse_finite(".5"), 0.5);
+    EXPECT_EQ(app::parse_finite("-2e3"), -2000.0);
+    EXPECT_FALSE(app::parse_finite("infinity"));
+    EXPECT_FALSE(app::parse_finite("1.0\n"));
+}
+
+}  // namespace
