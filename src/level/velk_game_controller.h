@@ -4,10 +4,10 @@
 // the objectives, runs the countdown, settles the outcome and serves the in-level buttons.
 // Mission components find it as the first Velk_GameController of the scene and use its
 // fields directly.
-#include <set>
 #include <string>
 #include <vector>
 
+#include "level/play_mode.h"
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
@@ -112,27 +112,18 @@ class Velk_GameController : public te::Component, public LevelCheckTarget {
     void PlayOnce(const std::string& clip, const char* field);
     void StartCountdown();
 
-    // Scene lookups; a missing object is reported once and the step is skipped.
-    te::SceneObject* Tagged(const char* tag);
-    void SetControlled(const char* tag);
-    void SetOverlay(const char* tag, bool on);
-    void SetFollowTarget(const char* tag);
-    void SetMinimapTarget(const char* tag);
-    void SetVehicleEnabled(const char* tag, bool on, bool in_children);
-    void SetKinematic(const char* tag, bool on);
-    void DriveCameraFollows(const char* tag);
-    void PlaceTagged(const char* tag, const te::Vec3& position, const te::Vec3& euler);
-    void SetActive(const te::Ref<te::SceneObject>& object, bool on, const char* field);
-    void SetPlaneSound(bool on);
+    // The shared play-mode steps, reporting through this controller.
+    PlayMode Play() { return PlayMode(scene(), *this, report_); }
+    void SetActive(const te::Ref<te::SceneObject>& object, bool on, const char* field) {
+        SetActiveField(report_, object, on, field);
+    }
     te::Minimap* Map();
-    Levels_Script* People();
-    void Report(const std::string& what, bool error = false);
 
     te::RoutineId typer_;
     bool storyOpen_ = false;
     // Objectives left when the loss was reported; a revival goes back to it.
     int objectivesAtLoss_ = -1;
     std::vector<te::RoutineId> failRoutines_;
-    std::set<std::string> reported_;
+    ReportOnce report_;
     te::Ref<te::Minimap> map_;  // looked up once: the per-frame update needs it every frame
 };

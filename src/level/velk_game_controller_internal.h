@@ -1,0 +1,18 @@
+#pragma once
+// Shared by the files of Velk_GameController only.
+#include "host/send_msg_android_util.h"
+#include "state/game_manager.h"
+
+namespace velk_detail {
+
+inline bool IsLost() {
+    return GameManager::Instance().GameStatus == "Loose";
+}
+
+// Sends through the host helper when the game has one.
+template <class Fn>
+void ToHost(Fn&& send) {
+    if (SendMsgAndroidUtil* host = SendMsgAndroidUtil::Instance()) send(*host);
+}
+
+}  // namespace velk_detail
