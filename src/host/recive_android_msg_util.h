@@ -4,8 +4,8 @@
 // receiver of a process is kept across scene loads so the host's answers reach every scene.
 #include <string>
 
-#include "host/host_callback.h"
 #include "platform/core/component.h"
+#include "platform/core/owned_callback.h"
 #include "platform/core/ref.h"
 
 class ReciveAndroidMsgUtil : public te::Component {
@@ -16,7 +16,7 @@ class ReciveAndroidMsgUtil : public te::Component {
     static inline std::string mark;
 
     // Gets the amount of a custom reward. Nothing installs one yet.
-    HostCallback<int> rewardAct;
+    te::OwnedCallback<int> rewardAct;
 
     // The loaded scene's receiver, or null. Use the result at once; never keep it.
     static ReciveAndroidMsgUtil* Instance();

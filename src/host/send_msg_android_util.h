@@ -9,10 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "host/host_callback.h"
 #include "platform/core/component.h"
+#include "platform/core/owned_callback.h"
 #include "platform/core/ref.h"
 #include "platform/java/java_bridge.h"
+
+// What a rewarded-video request runs once the host reports the reward.
+using RewardCallback = te::OwnedCallback<>;
 
 class SendMsgAndroidUtil : public te::Component {
   public:

@@ -2,11 +2,10 @@
 // objectives left) and the one entry through which missions report progress.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/core/component.h"
-#include "platform/core/ref.h"
+#include "platform/core/owned_callback.h"
 
 // What the game state needs of the gameplay scene's level controller. The level
 // controller derives from this; the game state finds it on the object tagged
@@ -20,32 +19,6 @@ class LevelCheckTarget {
     virtual void SetTimerPaused(bool paused) = 0;
 };
 
-// A callback stored by a scene component in the process-wide game state. It reads empty
-// once its owner is destroyed, so a later scene never calls into a scene that is gone.
-class SceneAction {
-  public:
-    SceneAction() = default;
-    SceneAction(te::Component& owner, std::function<void()> fn)
-        : owner_(&owner), fn_(std::move(fn)) {}
-
-    // Set, and its owner still alive.
-    explicit operator bool() const { return fn_ && owner_; }
-    // Runs it when set and alive; otherwise does nothing.
-    void operator()() const {
-        if (*this) {
-            fn_();
-        }
-    }
-    void reset() {
-        owner_.reset();
-        fn_ = nullptr;
-    }
-
-  private:
-    te::Ref<te::Component> owner_;
-    std::function<void()> fn_;
-};
-
 class GameManager {
   public:
     // The process-wide instance, created with the defaults on first use.
@@ -55,8 +28,10 @@ class GameManager {
     int CurrentLevel = 1;      // counted from 1
     int CurrentPlayer = 0;     // index into the level controller's Players
     std::string GameStatus;    // "Loose" once the level is lost
-    SceneAction action;        // revive placement, run as the last step of a revival
-    int Objectives = 0;        // objectives left; not clamped, may go below zero
+    // Revive placement, run as the last step of a revival; bound to the scene component that
+    // set it, so a later scene never calls into a scene that is gone.
+    te::OwnedCallback<> action;
+    int Objectives = 0;  // objectives left; not clamped, may go below zero
     int SessionStatus = 0;
 
     // One objective done: lowers Objectives, then runs the level check.

@@ -101,7 +101,7 @@ TEST_F(ReciveAndroidMsgUtilTest, CustomRewardReadsTheAmountAfterTheLastLowercase
     auto* rx = ReciveAndroidMsgUtil::Instance();
     ASSERT_NE(rx, nullptr);
     std::vector<int> granted;
-    rx->rewardAct = HostCallback<int>(reviver(), [&](int n) { granted.push_back(n); });
+    rx->rewardAct = te::OwnedCallback<int>(reviver(), [&](int n) { granted.push_back(n); });
 
     auto info = [](std::string text) { return LogEntry{LogLevel::info, std::move(text)}; };
     auto error = [](std::string text) { return LogEntry{LogLevel::error, std::move(text)}; };
@@ -156,7 +156,8 @@ TEST_F(ReciveAndroidMsgUtilTest, CustomRewardLogsTheAmountWithOrWithoutAHandler)
     auto* rx = ReciveAndroidMsgUtil::Instance();
     rx->CustomReward("m5");
     // A handler whose owner has gone is dropped, and the amount is still logged.
-    rx->rewardAct = HostCallback<int>(reviver(), [](int) { ADD_FAILURE() << "owner is gone"; });
+    rx->rewardAct =
+        te::OwnedCallback<int>(reviver(), [](int) { ADD_FAILURE() << "owner is gone"; });
     scene().destroy(find("GameController"));
     rx->CustomReward("m6");
     rx->CustomReward("m7");

@@ -152,14 +152,15 @@ TEST_F(CommandsTest, RevivePlacementRunsOnlyWhileItsObjectExists) {
     scene().keep_alive(keeper);
     auto& old_owner = keeper.add_component<te::Canvas>();
     int old_runs = 0;
-    Game().action = SceneAction(old_owner, [&old_runs] { ++old_runs; });
+    Game().action = te::OwnedCallback<>(old_owner, [&old_runs] { ++old_runs; });
     Start(3);
     EXPECT_FALSE(Game().action);
 
     // The water stores one; its object is gone by the time of the revival.
     te::SceneObject& water = scene().create_object("Water");
     int water_runs = 0;
-    Game().action = SceneAction(water.add_component<te::Canvas>(), [&water_runs] { ++water_runs; });
+    Game().action =
+        te::OwnedCallback<>(water.add_component<te::Canvas>(), [&water_runs] { ++water_runs; });
     LoseAndShowPanel();
     scene().destroy(water);
     Gc().Resuiiection();
@@ -171,7 +172,7 @@ TEST_F(CommandsTest, RevivePlacementRunsOnlyWhileItsObjectExists) {
     te::SceneObject& water2 = scene().create_object("Water2");
     int runs = 0;
     std::string status_seen = "unset";
-    Game().action = SceneAction(water2.add_component<te::Canvas>(), [&] {
+    Game().action = te::OwnedCallback<>(water2.add_component<te::Canvas>(), [&] {
         ++runs;
         status_seen = GameManager::Instance().GameStatus;
     });

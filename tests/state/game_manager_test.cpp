@@ -151,7 +151,7 @@ TEST_F(GameManagerTest, StoredActionReadsEmptyOnceItsOwnerIsGone) {
     te::SceneObject& water = scene().create_object("Water");
     FakeController& owner = water.add_component<FakeController>();
     int runs = 0;
-    game().action = SceneAction(owner, [&runs] { ++runs; });
+    game().action = te::OwnedCallback<>(owner, [&runs] { ++runs; });
     ASSERT_TRUE(game().action);
     game().action();
     EXPECT_EQ(runs, 1);

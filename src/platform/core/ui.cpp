@@ -31,18 +31,15 @@ void Slider::set_value(float v) {
         if (is_destroyed()) return;
         engine().ui().run(b, b.dynamic ? &arg : (b.arg.is_null() ? nullptr : &b.arg));
     }
-    auto listeners = listeners_;
-    for (auto& l : listeners)
-        if (l.owner && l.fn) l.fn(v);
-    std::erase_if(listeners_, [](const Listener& l) { return !l.owner; });
+    call_all(listeners_, v);
 }
 
 void Slider::add_listener(Component& owner, std::function<void(float)> fn) {
-    listeners_.push_back({Ref<Component>(&owner), std::move(fn)});
+    listeners_.emplace_back(owner, std::move(fn));
 }
 
 void Button::add_listener(Component& owner, std::function<void()> fn) {
-    listeners_.push_back({Ref<Component>(&owner), std::move(fn)});
+    listeners_.emplace_back(owner, std::move(fn));
 }
 
 bool Ui::run(const Binding& b, const Json* value) const {
@@ -69,9 +66,7 @@ bool Ui::press(Button& button) {
         run(b, b.arg.is_null() ? nullptr : &b.arg);
     }
     if (!self) return true;
-    auto listeners = button.listeners_;
-    for (auto& l : listeners)
-        if (l.owner && l.fn) l.fn();
+    call_all(button.listeners_);
     return true;
 }
 

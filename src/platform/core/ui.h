@@ -8,6 +8,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/owned_callback.h"
 #include "platform/core/registry.h"
 
 namespace te {
@@ -74,11 +75,7 @@ class Slider : public Widget {
     float value_ = 0.0f;  // the scene's initial value; use set_value
 
   private:
-    struct Listener {
-        Ref<Component> owner;
-        std::function<void(float)> fn;
-    };
-    std::vector<Listener> listeners_;
+    std::vector<OwnedCallback<float>> listeners_;
 };
 
 class Button : public Widget {
@@ -90,11 +87,7 @@ class Button : public Widget {
 
   private:
     friend class Ui;
-    struct Listener {
-        Ref<Component> owner;
-        std::function<void()> fn;
-    };
-    std::vector<Listener> listeners_;
+    std::vector<OwnedCallback<>> listeners_;
 };
 
 class Ui {
