@@ -78,14 +78,16 @@ int main(int argc, char** argv) {
             engine.load_scene_now(*opt.scene);
         else
             engine.load_scene_now(opt.build_index.value_or(0));
-        te::log_info("Scene '" + engine.scene().name() + "' loaded.");
-        const long frames = opt.frames.value_or(-1);
-        for (long f = 0; (frames < 0 || f < frames) && !engine.quit_requested(); ++f)
-            engine.step(opt.dt);
     } catch (const te::SceneError& e) {
+        // Only the first scene ends the game; a later load that fails is logged and the game
+        // goes on in the scene it has.
         std::fprintf(stderr, "tycoon-express: %s\n", e.what());
         return 2;
     }
+    te::log_info("Scene '" + engine.scene().name() + "' loaded.");
+    const long frames = opt.frames.value_or(-1);
+    for (long f = 0; (frames < 0 || f < frames) && !engine.quit_requested(); ++f)
+        engine.step(opt.dt);
     te::log_info("Stopped after " + std::to_string(engine.time().frame()) + " frames.");
     set_host_bridge(nullptr);
     return 0;

@@ -166,7 +166,8 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(const std::string& name) {
         pending_ = resolve(name);
     } catch (const SceneError& e) {
         log_error(e.what());
-        return handle;  // never completes
+        handle->failed_ = true;
+        return handle;
     }
     handle->frames_total = handle->frames_left = std::max(1, config_.async_load_frames);
     pending_->async = handle;
@@ -177,7 +178,9 @@ std::shared_ptr<AsyncLoad> Engine::load_scene_async(int build_index) {
     const BuildEntry* e = build_list_.at(build_index);
     if (!e) {
         log_error("no scene at build position " + std::to_string(build_index));
-        return std::make_shared<AsyncLoad>();
+        auto handle = std::make_shared<AsyncLoad>();
+        handle->failed_ = true;
+        return handle;
     }
     return load_scene_async(e->name);
 }
@@ -279,8 +282,14 @@ void Engine::step(float dt) {
         if (ready) {
             PendingLoad load = *pending_;
             pending_.reset();
-            swap_scene(load);
-            if (load.async) load.async->done_ = true;
+            try {
+                swap_scene(load);
+                if (load.async) load.async->done_ = true;
+            } catch (const SceneError& e) {
+                // Built before anything is replaced, so the running scene is untouched.
+                log_error(e.what());
+                if (load.async) load.async->failed_ = true;
+            }
         }
     }
 }

@@ -64,16 +64,20 @@ class BuildList {
 };
 
 // Progress of an asynchronous load. Completes over a few frames; the new scene replaces the
-// old one at the end of the frame in which progress reaches 1.
+// old one at the end of the frame in which progress reaches 1. A load that cannot succeed
+// (unknown scene, missing or broken file) reads failed, never done, and the running scene
+// goes on.
 class AsyncLoad {
   public:
     float progress() const { return progress_; }
     bool done() const { return done_; }
+    bool failed() const { return failed_; }
 
   private:
     friend class Engine;
     float progress_ = 0;
     bool done_ = false;
+    bool failed_ = false;
     int frames_left = 0;
     int frames_total = 0;
 };
@@ -107,13 +111,15 @@ class Engine {
     BuildList& build_list() { return build_list_; }
 
     // --- scenes
-    // Loads at once (start-up, tests). Throws SceneError.
+    // Loads at once (start-up, tests). Throws SceneError, leaving the running scene as it was.
     void load_scene_now(const std::string& name);
     void load_scene_now(int build_index);
     // Loads a scene from JSON text (tests, tools); `file` names it in error messages.
     void load_scene_text(const std::string& name, const std::string& json_text,
                          const std::string& file = "<text>", int build_index = -1);
-    // Replaces the current scene at the end of this frame.
+    // Replaces the current scene at the end of this frame. A load that fails (unknown scene,
+    // missing or broken file) is logged with the loader's message and the game goes on in the
+    // current scene.
     void load_scene(const std::string& name);
     void load_scene(int build_index);
     std::shared_ptr<AsyncLoad> load_scene_async(const std::string& name);

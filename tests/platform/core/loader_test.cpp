@@ -3,6 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "support/engine_test.h"
 
@@ -187,6 +191,73 @@ TEST_F(LoaderTest, AsyncLoadCompletesOverAFewFrames) {
     EXPECT_EQ(e.scene().name(), "B");
     e.step(1.0f / 60);
     EXPECT_EQ(e.scene().name(), "A");
+}
+
+// Counts its frames, to see that a scene keeps running.
+class Ticker : public Component {
+  public:
+    int frames = 0;
+    void on_frame() override { ++frames; }
+};
+
+TEST_F(LoaderTest, AFailedLoadAtRunTimeKeepsTheRunningScene) {
+    const std::string dir = ::testing::TempDir() + "/failed_load_content";
+    std::filesystem::create_directories(dir + "/scenes");
+    std::ofstream(dir + "/scenes/old.json")
+        << R"({"objects": [{"id": "t", "name": "T", "components": [{"type": "Ticker"}]}]})";
+    std::ofstream(dir + "/scenes/broken.json") << R"({"objects": [
+        {"id": "ok", "name": "Fine"},
+        {"id": "h", "name": "H", "components": [{"type": "Holder", "count": "many"}]}]})";
+    Registry::global().component<Ticker>("Ticker");
+    struct Case {
+        std::variant<std::string, int> scene;
+        std::string logged;  // part of the one error line
+    };
+    const std::vector<Case> cases = {
+        {"Broken", dir + "/scenes/broken.json: object 'h' (H), field 'Holder.count'"},
+        {2, dir + "/scenes/broken.json: object 'h' (H), field 'Holder.count'"},
+        {"Missing", dir + "/scenes/missing.json: cannot open scene 'Missing'"},
+        {"Nowhere", "scene 'Nowhere' is not in the build list"},
+        {42, "no scene at build position 42"},
+    };
+    for (const Case& c : cases) {
+        for (const bool async : {false, true}) {
+            const std::string what = std::holds_alternative<int>(c.scene)
+                                         ? std::to_string(std::get<int>(c.scene))
+                                         : std::get<std::string>(c.scene);
+            SCOPED_TRACE(what + (async ? ", asynchronous" : ", plain"));
+            Engine e({dir});
+            e.build_list().add("Old", "scenes/old.json");
+            e.build_list().add("Missing", "scenes/missing.json");
+            e.build_list().add("Broken", "scenes/broken.json");
+            e.load_scene_now("Old");
+            log().clear();
+            std::shared_ptr<AsyncLoad> handle;
+            std::visit(
+                [&](const auto& target) {
+                    if (async) {
+                        handle = e.load_scene_async(target);
+                    } else {
+                        e.load_scene(target);
+                    }
+                },
+                c.scene);
+            e.run_frames(10, 1.0f / 60);
+            EXPECT_EQ(e.scene().name(), "Old");
+            EXPECT_EQ(e.scene().find("Fine", true), nullptr);
+            const SceneObject* ticker = e.scene().find("T");
+            ASSERT_NE(ticker, nullptr);
+            EXPECT_EQ(ticker->get_component<Ticker>()->frames, 10) << "the old scene runs on";
+            ASSERT_EQ(log().entries().size(), 1U);
+            EXPECT_EQ(log().entries()[0].level, LogLevel::error);
+            EXPECT_THAT(log().entries()[0].text, ::testing::HasSubstr(c.logged));
+            if (async) {
+                EXPECT_TRUE(handle->failed());
+                EXPECT_FALSE(handle->done());
+            }
+            EXPECT_FALSE(e.scene_load_pending());
+        }
+    }
 }
 
 }  // namespace
