@@ -1,5 +1,6 @@
 #include "platform/core/engine.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -121,6 +122,8 @@ void Engine::swap_scene_text(const std::string& name, const std::string& text,
                              const std::string& file, int index) {
     // Build the new objects first: a broken file leaves the running scene untouched.
     const Json doc = parse_scene_text(text, file);
+    // The systems a scene brings (the physics world) exist before its objects do.
+    Registry::global().make_scene_systems(*this);
     auto staged = build_scene_objects(*scene_, doc, file);
     for (size_t i = 0; i < system_order_.size(); ++i)
         system_order_[i]->scene_unloading();
@@ -216,12 +219,50 @@ void Engine::deliver_calls() {
         call_now(c.object, c.op, c.arg);
 }
 
+void Engine::add_system(EngineSystem* system) {
+    const int order = system->order();
+    auto at = std::upper_bound(system_order_.begin(), system_order_.end(), order,
+                               [](int o, const EngineSystem* s) { return o < s->order(); });
+    system_order_.insert(at, system);
+}
+
+void Engine::run_systems(Phase phase) {
+    // A copy: a hook may make a new system, which joins from the next round on.
+    const std::vector<EngineSystem*> systems = system_order_;
+    for (EngineSystem* s : systems) {
+        switch (phase) {
+            case Phase::input:
+                s->input();
+                break;
+            case Phase::host_calls:
+                s->host_calls();
+                break;
+            case Phase::physics_step:
+                s->physics_step(time_.fixed_delta_);
+                break;
+            case Phase::frame:
+                s->frame();
+                break;
+            case Phase::routines:
+                s->routines();
+                break;
+            case Phase::late_frame:
+                s->late_frame();
+                break;
+            case Phase::render:
+                s->render();
+                break;
+            case Phase::audio:
+                s->audio();
+                break;
+        }
+    }
+}
+
 void Engine::physics_tick() {
     time_.in_fixed_step_ = true;
     scene_->for_each_live_component([](Component& c) { c.on_physics_step(); });
-    // By index: a system may be created while the loop runs.
-    for (size_t i = 0; i < system_order_.size(); ++i)
-        system_order_[i]->physics_step(time_.fixed_delta_);
+    run_systems(Phase::physics_step);
     time_.in_fixed_step_ = false;
 }
 
@@ -234,12 +275,16 @@ void Engine::step(float dt) {
     ++time_.frame_;
     scheduler_.set_clock(time_.time_, time_.unscaled_time_, time_.frame_);
 
-    // 1. host calls and input
-    deliver_calls();
+    // input
     input_.begin_frame();
+    run_systems(Phase::input);
+
+    // host calls
+    deliver_calls();
+    run_systems(Phase::host_calls);
     scene_->run_pending_starts();
 
-    // 2. physics in whole fixed steps; a slow frame cannot spiral
+    // physics in whole fixed steps; a slow frame cannot spiral
     time_.fixed_accumulator_ += time_.delta_;
     int steps = 0;
     while (time_.fixed_accumulator_ + 1e-9 >= time_.fixed_delta_ && steps < time_.max_steps_) {
@@ -250,22 +295,22 @@ void Engine::step(float dt) {
     if (steps == time_.max_steps_ && time_.fixed_accumulator_ > time_.fixed_delta_)
         time_.fixed_accumulator_ = 0;
 
-    // 3. frame update
+    // frame update
     scene_->run_pending_starts();
     scene_->for_each_live_component([](Component& c) { c.on_frame(); });
+    run_systems(Phase::frame);
 
-    // 4. repeating calls and routines
+    // repeating calls and routines
     scheduler_.tick(time_.time_, time_.unscaled_time_, time_.frame_);
+    run_systems(Phase::routines);
 
-    // 5. cameras and minimap
+    // cameras and minimap
     scene_->for_each_live_component([](Component& c) { c.on_late_frame(); });
-    for (size_t i = 0; i < system_order_.size(); ++i)
-        system_order_[i]->late_frame();
+    run_systems(Phase::late_frame);
 
-    // 6. drawing
-    if (!config_.headless)
-        for (size_t i = 0; i < system_order_.size(); ++i)
-            system_order_[i]->render();
+    // drawing, then sound
+    if (!config_.headless) run_systems(Phase::render);
+    run_systems(Phase::audio);
 
     // End of frame: removals, then a requested scene load.
     scene_->process_delayed_destroys(time_.time_);

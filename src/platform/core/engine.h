@@ -1,13 +1,7 @@
 #pragma once
 // The headless engine: one scene, the frame loop, scene loading and the engine's services.
-// Frame order (see docs/frame-order.md):
-//   1. queued host calls and input; pending on_start
-//   2. physics: whole fixed steps of game time (on_physics_step, one world step, events)
-//   3. on_frame
-//   4. repeating calls, then timed routines whose time has come
-//   5. on_late_frame (cameras, minimap)
-//   6. systems' drawing (windowed only)
-//   then delayed removals, destroyed objects freed, and a requested scene load.
+// A frame runs the phases of `Phase` in order (see docs/frame-order.md), then delayed
+// removals, destroyed objects freed, and a requested scene load.
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,15 +27,36 @@ class SceneError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A service plugged into the frame loop (physics world, renderer, fader...).
+// The phases of one frame, in the order they run.
+enum class Phase {
+    input,         // devices read, held and pressed keys and axes of this frame
+    host_calls,    // calls queued from the host (any thread) run on the main thread
+    physics_step,  // once per whole fixed step: on_physics_step, then the world's step
+    frame,         // on_frame
+    routines,      // repeating calls, then timed routines whose time has come
+    late_frame,    // on_late_frame: cameras and minimap
+    render,        // drawing (windowed only)
+    audio,         // sound sources and the mixer
+};
+
+// A service plugged into the frame loop (physics world, renderer, UI drawing, audio...). In
+// each phase the engine's own work and the components' hooks come first, then every system's
+// hook for that phase, by `order()` and not by the order the systems were made in.
 class EngineSystem {
   public:
     virtual ~EngineSystem() = default;
-    virtual void physics_step(float /*dt*/) {}  // after every component's on_physics_step
-    virtual void late_frame() {}                // after on_late_frame
-    virtual void render() {}                    // windowed drawing
-    virtual void scene_unloading() {}           // before the objects of a scene go
-    virtual void scene_loaded() {}              // after a new scene's objects exist
+    // Lower runs first within every phase; equal orders run in creation order.
+    virtual int order() const { return 0; }
+    virtual void input() {}
+    virtual void host_calls() {}
+    virtual void physics_step(float /*dt*/) {}
+    virtual void frame() {}
+    virtual void routines() {}
+    virtual void late_frame() {}
+    virtual void render() {}  // windowed only
+    virtual void audio() {}
+    virtual void scene_unloading() {}  // before the objects of a scene go
+    virtual void scene_loaded() {}     // after a new scene's objects exist, before start-up
 };
 
 struct BuildEntry {
@@ -147,7 +162,7 @@ class Engine {
         }
         auto s = std::make_unique<T>(*this);
         T& ref = *s;
-        system_order_.push_back(s.get());
+        add_system(s.get());
         systems_.emplace(typeid(T), std::move(s));
         return ref;
     }
@@ -174,6 +189,9 @@ class Engine {
                          int index);
     void deliver_calls();
     void physics_tick();
+    void add_system(EngineSystem* system);
+    // Runs every system's hook of `phase`; one made during the round joins from the next.
+    void run_systems(Phase phase);
 
     EngineConfig config_;
     Time time_;
@@ -184,7 +202,7 @@ class Engine {
     std::unique_ptr<Scene> scene_;
     Ui ui_;
     std::map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
-    std::vector<EngineSystem*> system_order_;
+    std::vector<EngineSystem*> system_order_;  // by order(), then creation
     std::optional<PendingLoad> pending_;
     std::mutex calls_mutex_;
     struct Call {

@@ -308,4 +308,9 @@ std::string component_ref_text(const Component& c, SaveContext& ctx) {
 
 }  // namespace detail
 
+void Registry::make_scene_systems(Engine& engine) const {
+    for (const auto& [type, make] : scene_systems_)
+        make(engine);
+}
+
 }  // namespace te

@@ -23,6 +23,8 @@
 
 namespace te {
 
+class Engine;
+
 using Json = nlohmann::json;
 
 // Where a value is read from, for error messages, and how references are resolved.
@@ -104,6 +106,14 @@ class Registry {
   public:
     static Registry& global();
 
+    // An engine system that every scene load makes, if it is missing, before the scene's
+    // objects exist (the physics world), so it never depends on what the scene holds.
+    template <class S, class E = Engine>  // E: Engine, complete where this is used
+    void scene_system() {
+        scene_systems_[typeid(S)] = [](E& engine) { engine.template system<S>(); };
+    }
+    void make_scene_systems(Engine& engine) const;
+
     template <class T>
     TypeBuilder<T> component(const std::string& name);
     template <class T>
@@ -138,6 +148,7 @@ class Registry {
     std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> by_name_;
     std::map<std::type_index, TypeInfo*> by_type_;
     std::map<std::type_index, EnumInfo> enums_;
+    std::map<std::type_index, std::function<void(Engine&)>> scene_systems_;
 };
 
 // ---------------------------------------------------------------- value codecs

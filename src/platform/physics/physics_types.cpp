@@ -1,9 +1,12 @@
+#include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 
 namespace te {
 
 void register_physics_types(Registry& r) {
+    // Casts and bodies find the world from the scene load on, whatever the scene holds.
+    r.scene_system<PhysicsWorld>();
     r.component<RigidBody>("RigidBody")
         .field("mass", &RigidBody::mass_)
         .field("drag", &RigidBody::drag_)

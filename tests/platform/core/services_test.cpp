@@ -114,6 +114,71 @@ TEST_F(InputTest, FrameOrderAndFixedSteps) {
     EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "physics 0.020"), 50);
 }
 
+// Writes down every phase it runs in, with the component hooks of the same frame.
+class PhaseNotes : public EngineSystem {
+  public:
+    PhaseNotes(std::vector<std::string>& notes, std::string name, int rank)
+        : notes_(notes), name_(std::move(name)), rank_(rank) {}
+    int order() const override { return rank_; }
+    void input() override { note("input"); }
+    void host_calls() override { note("host_calls"); }
+    void physics_step(float) override { note("physics_step"); }
+    void frame() override { note("frame"); }
+    void routines() override { note("routines"); }
+    void late_frame() override { note("late_frame"); }
+    void render() override { note("render"); }
+    void audio() override { note("audio"); }
+
+  private:
+    void note(const char* phase) { notes_.push_back(name_ + " " + phase); }
+    std::vector<std::string>& notes_;
+    std::string name_;
+    int rank_;
+};
+
+std::vector<std::string> g_notes;
+template <int Rank>
+class Ranked : public PhaseNotes {
+  public:
+    explicit Ranked(Engine&) : PhaseNotes(g_notes, "s" + std::to_string(Rank), Rank) {}
+};
+
+class Hooks : public Component {
+  public:
+    void on_physics_step() override { g_notes.push_back("on_physics_step"); }
+    void on_frame() override { g_notes.push_back("on_frame"); }
+    void on_late_frame() override { g_notes.push_back("on_late_frame"); }
+};
+
+TEST(Phases, SystemsRunByPhaseAndOrderNotByCreation) {
+    for (const bool headless : {true, false}) {
+        SCOPED_TRACE(headless ? "headless" : "windowed");
+        Log::set_stderr_enabled(false);
+        EngineConfig config;
+        config.headless = headless;
+        Engine e(config);
+        e.system<Ranked<20>>();
+        e.system<Ranked<10>>();
+        e.scene().create_object("h").add_component<Hooks>();
+        e.step(0.02f);  // makes the start-up run
+        g_notes.clear();
+        e.post_call("nobody", "Nothing", "");  // a host call, dropped, keeps the phase honest
+        e.step(0.02f);                         // exactly one fixed step
+        std::vector<std::string> expected = {
+            "s10 input",       "s20 input",        "s10 host_calls",   "s20 host_calls",
+            "on_physics_step", "s10 physics_step", "s20 physics_step", "on_frame",
+            "s10 frame",       "s20 frame",        "s10 routines",     "s20 routines",
+            "on_late_frame",   "s10 late_frame",   "s20 late_frame"};
+        if (!headless) {
+            expected.push_back("s10 render");
+            expected.push_back("s20 render");
+        }
+        expected.push_back("s10 audio");
+        expected.push_back("s20 audio");
+        EXPECT_EQ(g_notes, expected);
+    }
+    Log::set_stderr_enabled(true);
+}
 }  // namespace
 }  // namespace te
 

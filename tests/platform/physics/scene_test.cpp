@@ -28,6 +28,19 @@ constexpr const char* kLevel = R"({"objects": [
         {"type": "SphereCollider", "radius": 0.5}]}
 ]})";
 
+TEST_F(PhysicsSceneTest, TheWorldExistsFromTheLoadOfAnEmptyScene) {
+    ASSERT_EQ(engine().find_system<PhysicsWorld>(), nullptr);
+    load(R"({"objects": [{"id": "a", "name": "A"}]})");
+    PhysicsWorld* world = engine().find_system<PhysicsWorld>();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->world_object_count(), 0U);
+    // A body made later joins that same world.
+    SceneObject& box = scene().create_object("Box");
+    box.add_component<BoxCollider>();
+    EXPECT_EQ(engine().find_system<PhysicsWorld>(), world);
+    EXPECT_EQ(world->world_object_count(), 1U);
+}
+
 TEST_F(PhysicsSceneTest, SceneFilesBuildPhysics) {
     load(kLevel);
     const RigidBody& rb = *find("Plane").get_component<RigidBody>();
