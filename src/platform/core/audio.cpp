@@ -6,6 +6,10 @@ namespace te {
 
 Audio::Audio() : backend_(std::make_shared<AudioBackend>()) {}
 
+void AudioBackend::mark_finished(AudioSource& source) {
+    source.playing_ = false;
+}
+
 void Audio::set_paused(bool paused) {
     paused_ = paused;
     backend_->set_paused(paused);

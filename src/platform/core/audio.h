@@ -17,6 +17,10 @@ class AudioBackend {
     virtual void stop(AudioSource&) {}
     virtual void play_one_shot(AudioSource&, const std::string& /*clip*/) {}
     virtual void set_paused(bool) {}
+
+  protected:
+    // A backend tells the source its clip has ended (a one-time play that ran out).
+    static void mark_finished(AudioSource& source);
 };
 
 class Audio {
@@ -41,6 +45,11 @@ class AudioSource : public Component {
     bool play_on_awake = false;
     bool mute = false;
     int priority = 128;  // 0 most important .. 256 least
+    // 0: heard the same everywhere; 1: fully placed in the world, fading with the distance to
+    // the listener (the main camera) and panned to its side.
+    float spatial_blend = 0.0f;
+    float min_distance = 1.0f;    // full volume up to here
+    float max_distance = 500.0f;  // silent beyond
 
     void play();
     void stop();
@@ -54,6 +63,7 @@ class AudioSource : public Component {
     void on_disable() override;
 
   private:
+    friend class AudioBackend;
     bool playing_ = false;
     int play_count_ = 0;
     std::vector<std::string> one_shots_;

@@ -55,6 +55,9 @@ void register_core_types(Registry& r) {
         .field("play_on_awake", &AudioSource::play_on_awake)
         .field("mute", &AudioSource::mute)
         .field("priority", &AudioSource::priority)
+        .field("spatial_blend", &AudioSource::spatial_blend)
+        .field("min_distance", &AudioSource::min_distance)
+        .field("max_distance", &AudioSource::max_distance)
         .op("play", &AudioSource::play)
         .op("stop", &AudioSource::stop);
 

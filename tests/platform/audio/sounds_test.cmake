@@ -1,0 +1,18 @@
+# Runs scripts/make_sounds.py into OUT and compares every clip with content/sounds.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${PYTHON} ${SOURCE}/scripts/make_sounds.py ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "make_sounds.py failed (${rc})")
+endif()
+file(GLOB made RELATIVE ${OUT} ${OUT}/*.wav)
+file(GLOB shipped RELATIVE ${SOURCE}/content/sounds ${SOURCE}/content/sounds/*.wav)
+if(NOT made STREQUAL shipped)
+  message(FATAL_ERROR "clips made: ${made}; clips shipped: ${shipped}")
+endif()
+foreach(clip ${made})
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${clip} ${SOURCE}/content/sounds/${clip}
+                  RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "${clip} differs from a fresh run of make_sounds.py")
+  endif()
+endforeach()
