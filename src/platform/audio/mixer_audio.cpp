@@ -302,7 +302,7 @@ bool MixerSystem::open(const MixerOptions& options) {
     return true;
 }
 
-void MixerSystem::late_frame() {
+void MixerSystem::audio() {
     if (mixer_) mixer_->update(engine_.scene());
 }
 

@@ -80,8 +80,8 @@ class MixerAudio : public AudioBackend {
     Vec3 listener_right_{1, 0, 0};
 };
 
-// Keeps the mixer in step with the running scene: opens it on request and updates it after
-// the cameras every frame.
+// Keeps the mixer in step with the running scene: opens it on request and updates it in the
+// audio phase, after the cameras moved.
 class MixerSystem : public EngineSystem {
   public:
     explicit MixerSystem(Engine& engine) : engine_(engine) {}
@@ -89,7 +89,8 @@ class MixerSystem : public EngineSystem {
     // Opens the device and makes the mixer the engine's audio backend; false without device.
     bool open(const MixerOptions& options = {});
     MixerAudio* mixer() { return mixer_.get(); }
-    void late_frame() override;
+    int order() const override { return 100; }
+    void audio() override;
 
   private:
     Engine& engine_;
