@@ -32,3 +32,18 @@ expect(2 "no scene at build position 42" --headless --content ${CONTENT} --build
 expect(2 "cannot open the build list" --headless --content ${WORK}/missing --frames 1)
 expect(2 "broken.json: object 'a' \\(A\\), field 'Camera.fov': unknown field of Camera"
        --headless --content ${BROKEN} --frames 1)
+
+# Content the JSON library reports in its own way (number overflow) or that a recursive reader
+# could not survive (a bound call's argument nested 90,000 levels deep): exit 2 naming the file.
+function(expect_broken_scene name scene_text pattern)
+  set(dir ${WORK}/${name})
+  file(WRITE ${dir}/build.json "{\"scenes\": [{\"name\": \"S\", \"file\": \"s.json\"}]}")
+  file(WRITE ${dir}/s.json "${scene_text}")
+  expect(2 "${pattern}" --headless --content ${dir} --frames 1 --data-dir ${WORK}/data)
+endfunction()
+expect_broken_scene(overflow "{\"objects\": [{\"id\": \"a\", \"position\": [1e309, 0, 0]}]}"
+                    "s.json: not valid JSON: .*number overflow")
+string(REPEAT "[" 90000 open)
+string(REPEAT "]" 90000 close)
+expect_broken_scene(deep "{\"objects\": [{\"id\": \"b\", \"components\": [{\"type\": \"Button\", \"on_click\": [{\"target\": \"b\", \"op\": \"play\", \"arg\": ${open}${close}}]}]}]}"
+                    "s.json: not valid JSON: nested deeper than 256 levels")

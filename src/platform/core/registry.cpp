@@ -20,7 +20,10 @@ std::string LoadContext::joined_path() const {
 
 std::string LoadContext::where() const {
     std::string w = file;
-    if (!object_label.empty()) w += ": object " + object_label;
+    if (!object_label.empty())
+        w += ": object " + object_label;
+    else if (object_label_of)
+        w += ": object " + object_label_of(object_index);
     if (!path.empty()) w += ", field '" + joined_path() + "'";
     return w;
 }
@@ -31,14 +34,18 @@ void LoadContext::error(const std::string& message) {
 
 void LoadContext::defer(std::function<void(LoadContext&)> fn) {
     // The fix-up runs later; restore the place it came from for its messages.
-    fixups.push_back([fn = std::move(fn), label = object_label, path = path](LoadContext& c) {
-        auto saved_label = c.object_label;
-        auto saved_path = c.path;
+    fixups.push_back([fn = std::move(fn), label = object_label, index = object_index,
+                      path = path](LoadContext& c) {
+        auto saved_label = std::move(c.object_label);
+        auto saved_path = std::move(c.path);
+        const size_t saved_index = c.object_index;
         c.object_label = label;
+        c.object_index = index;
         c.path = path;
         fn(c);
-        c.object_label = saved_label;
-        c.path = saved_path;
+        c.object_label = std::move(saved_label);
+        c.object_index = saved_index;
+        c.path = std::move(saved_path);
     });
 }
 
@@ -184,21 +191,45 @@ void Codec<bool>::read(const Json& j, bool& out, LoadContext& ctx) {
     out = j.get<bool>();
 }
 
+namespace {
+// Integers above the signed range arrive unsigned; read as signed they would wrap.
+bool read_integer(const Json& j, std::int64_t& out, LoadContext& ctx) {
+    if (!j.is_number_integer()) {
+        ctx.error("expected an integer");
+        return false;
+    }
+    if (j.is_number_unsigned() &&
+        j.get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        ctx.error("integer out of range");
+        return false;
+    }
+    out = j.get<std::int64_t>();
+    return true;
+}
+
+// A finite double beyond a float's range would become infinity.
+bool fits_float(const Json& j) {
+    return !j.is_number_float() ||
+           std::abs(j.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+}  // namespace
+
 void Codec<int>::read(const Json& j, int& out, LoadContext& ctx) {
-    if (!j.is_number_integer()) return ctx.error("expected an integer");
-    const auto v = j.get<std::int64_t>();
+    std::int64_t v = 0;
+    if (!read_integer(j, v, ctx)) return;
     if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
         return ctx.error("integer out of range");
     out = static_cast<int>(v);
 }
 
 void Codec<std::int64_t>::read(const Json& j, std::int64_t& out, LoadContext& ctx) {
-    if (!j.is_number_integer()) return ctx.error("expected an integer");
-    out = j.get<std::int64_t>();
+    read_integer(j, out, ctx);
 }
 
 void Codec<float>::read(const Json& j, float& out, LoadContext& ctx) {
     if (!j.is_number()) return ctx.error("expected a number");
+    if (!fits_float(j)) return ctx.error("number out of range");
     out = j.get<float>();
 }
 
@@ -222,6 +253,10 @@ bool read_numbers(const Json& j, float* out, size_t min_n, size_t max_n, LoadCon
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) {
             ctx.error(std::string("expected ") + what);
+            return false;
+        }
+        if (!fits_float(j[i])) {
+            ctx.error("number out of range");
             return false;
         }
         out[i] = j[i].get<float>();
@@ -257,7 +292,8 @@ void read_enum(std::type_index type, const Json& j, std::int64_t& out, LoadConte
         return;
     }
     if (j.is_number_integer()) {
-        const auto v = j.get<std::int64_t>();
+        std::int64_t v = 0;
+        if (!read_integer(j, v, ctx)) return;
         if (!info->name_of(v))
             return ctx.error(std::to_string(v) + " is not a member of " + info->name);
         out = v;

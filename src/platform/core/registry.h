@@ -32,6 +32,9 @@ class LoadContext {
   public:
     std::string file;          // scene file (or "template copy", "host call")
     std::string object_label;  // object id and name
+    // Or, when set, the label of object `object_index`, built only for an error message.
+    std::function<std::string(size_t)> object_label_of;
+    size_t object_index = 0;
     std::vector<std::string> path;
     std::vector<std::string> errors;
     // Resolves an object id of the file being read; nullptr when unknown.

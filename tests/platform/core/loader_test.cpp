@@ -23,6 +23,7 @@ struct Info {
 class Holder : public Component {
   public:
     int count = 0;
+    std::int64_t big = 0;
     float speed = 1;
     bool flag = false;
     std::string name;
@@ -44,6 +45,7 @@ class LoaderTest : public test::EngineTest {
         r.record<Info>("Info").field("marker", &Info::marker).field("text", &Info::text);
         r.component<Holder>("Holder")
             .field("count", &Holder::count)
+            .field("big", &Holder::big)
             .field("speed", &Holder::speed)
             .field("flag", &Holder::flag)
             .field("name", &Holder::name)
@@ -130,6 +132,65 @@ TEST_F(LoaderTest, ErrorsNameFileObjectAndField) {
     }
 }
 
+// Faults the JSON library lets through or reports in its own way: each must become a load
+// error naming the file, never an exception of another kind, a crash or a wrapped value.
+TEST_F(LoaderTest, RefusesNumbersAndDocumentsOutOfBounds) {
+    auto nested = [](int levels) {
+        return std::string(static_cast<size_t>(levels), '[') +
+               std::string(static_cast<size_t>(levels), ']');
+    };
+    auto holder = [](const std::string& fields) {
+        return R"({"objects": [{"id": "a", "components": [{"type": "Holder", )" + fields + "}]}]}";
+    };
+    struct Case {
+        std::string json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"id": "a", "position": [1e309, 0, 0]}]})",
+         "Broken.json: not valid JSON: [json.exception.out_of_range.406] number overflow"},
+        {R"({"objects": [], "comment": 1e400})", "Broken.json: not valid JSON"},
+        {R"({"objects": [], "comment": -1e400})", "number overflow"},
+        {std::string(R"({"objects": []})") + '\0' + "junk",
+         "Broken.json: not valid JSON: a NUL byte at offset 15"},
+        {std::string(R"({"objects": [{"id": "a", "name": "x)") + '\0' + R"("}]})",
+         "a NUL byte at offset 35"},
+        {R"({"objects": []} {"objects": []})", "Broken.json: not valid JSON"},
+        {R"({"objects": [], "comment": )" + nested(kMaxSceneDepth) + "}",
+         "Broken.json: not valid JSON: nested deeper than 256 levels"},
+        // Deep enough to overflow the stack of anything that walks it recursively.
+        {R"({"objects": [{"id": "b", "components": [{"type": "Button", "on_click": [)"
+         R"({"target": "b", "op": "play", "arg": )" +
+             nested(90000) + "}]}]}]}",
+         "nested deeper than 256 levels"},
+        {holder(R"("count": 18446744073709551615)"),
+         "object 'a', field 'Holder.count': integer out of range"},
+        {holder(R"("count": 2147483648)"), "field 'Holder.count': integer out of range"},
+        {holder(R"("big": 18446744073709551615)"), "field 'Holder.big': integer out of range"},
+        {holder(R"("big": 9223372036854775808)"), "field 'Holder.big': integer out of range"},
+        {holder(R"("big": -9223372036854775809)"), "field 'Holder.big': expected an integer"},
+        {holder(R"("mode": 18446744073709551615)"), "field 'Holder.mode': integer out of range"},
+        {holder(R"("speed": 1e39)"), "field 'Holder.speed': number out of range"},
+        {holder(R"("where": [0, -3.5e38, 0])"), "field 'Holder.where': number out of range"},
+        {R"({"objects": [{"id": "a", "layer": 18446744073709551615}]})",
+         "field 'layer': integer out of range"},
+        {R"({"objects": [{"id": "a", "scale": [1, 1, 1e300]}]})",
+         "field 'scale': number out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 120));
+        EXPECT_THAT(error_of(c.json), ::testing::HasSubstr(c.expected));
+    }
+    // The limits themselves still load.
+    load(R"({"objects": [], "comment": )" + nested(kMaxSceneDepth - 1) + "}");
+    load(holder(R"("big": 9223372036854775807, "count": -2147483648, "speed": 3.4e38)"));
+    auto* h = find("").get_component<Holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->big, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(h->count, std::numeric_limits<int>::min());
+    EXPECT_FLOAT_EQ(h->speed, 3.4e38f);
+}
+
 TEST_F(LoaderTest, EveryProblemIsReportedAndTheRunningSceneStays) {
     load(R"({"objects": [{"id": "keep", "name": "Running"}]})", "Good");
     const std::string e = error_of(R"({"objects": [
@@ -158,8 +219,11 @@ TEST_F(LoaderTest, BuildListLoadsByNameAndPosition) {
     EXPECT_NE(e.scene().find("InMenu"), nullptr);
     EXPECT_THROW(e.load_scene_now("NoSuchScene"), SceneError);
     EXPECT_THROW(e.load_scene_now(999), SceneError);
-    std::ofstream(dir + "/build.json") << R"({"scenes": [{"name": "Boot"}]})";
-    EXPECT_THROW(BuildList::load(dir), SceneError);
+    for (const char* broken : {R"({"scenes": [{"name": "Boot"}]})",
+                               R"({"scenes": [{"name": "Boot", "file": 1e400}]})"}) {
+        std::ofstream(dir + "/build.json") << broken;
+        EXPECT_THROW(BuildList::load(dir), SceneError) << broken;
+    }
 }
 
 TEST_F(LoaderTest, AsyncLoadCompletesOverAFewFrames) {
