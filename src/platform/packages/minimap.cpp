@@ -1,5 +1,7 @@
 #include "platform/packages/minimap.h"
 
+#include <cmath>
+
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 
@@ -17,7 +19,19 @@ std::vector<MinimapIcon*> Minimap::icons() const {
 }
 
 void Minimap::on_late_frame() {
-    if (SceneObject* t = target.get()) center_ = t->transform().position();
+    if (SceneObject* t = target.get()) {
+        center_ = t->transform().position();
+        heading_ = rotate_with_target ? t->transform().euler_angles().y : 0.0f;
+    }
+    const float a = glm::radians(heading_);
+    const float c = std::cos(a), s = std::sin(a);
+    for (MinimapIcon* icon : icons()) {
+        const Transform& t = icon->object().transform();
+        const Vec3 d = t.position() - center_;
+        // Turn the world into the map's frame when the map turns with its target.
+        icon->map_position_ = Vec2(d.x * c - d.z * s, d.x * s + d.z * c) * zoom;
+        icon->map_heading_ = icon->rotate_with_object ? t.euler_angles().y - heading_ : 0.0f;
+    }
 }
 
 }  // namespace te

@@ -1,11 +1,55 @@
 #include "platform/packages/vehicle.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
+#include "platform/packages/input_axes.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/raycast_vehicle.h"
 
 namespace te {
+
+namespace {
+
+// Runs every car's vehicle step after each world step, enabled or not: the springs carry a
+// parked car too. Created after the physics world, so its step follows the world's.
+class VehicleSystem : public EngineSystem {
+  public:
+    explicit VehicleSystem(Engine&) {}
+    void add(VehicleController& car) { cars_.emplace_back(&car); }
+    void physics_step(float dt) override {
+        std::erase_if(cars_, [](const Ref<VehicleController>& r) { return !r; });
+        for (size_t i = 0; i < cars_.size(); ++i) {
+            VehicleController* car = cars_[i].get();
+            if (car && car->object().active_in_hierarchy()) car->vehicle_step(dt);
+        }
+    }
+
+  private:
+    std::vector<Ref<VehicleController>> cars_;
+};
+
+// Rolling resistance, newtons per wheel, so a car left alone coasts to a stop.
+constexpr float kRollingBrake = 120.0f;
+// Below this speed (m/s) a reverse command reverses instead of braking.
+constexpr float kReverseBelow = 1.0f;
+// Below this speed (m/s) a parked car's brakes also hold it against the slope.
+constexpr float kHoldBelow = 0.5f;
+
+float axis_or_zero(const Input& input, const char* name, bool on) {
+    return on ? input.axis(name) : 0.0f;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- VehicleController
+
+VehicleController::VehicleController() = default;
+VehicleController::~VehicleController() = default;
 
 void VehicleController::set_engine_sound_enabled(bool on) {
     if (AudioSource* sound = engine_sound.get()) sound->set_enabled(on);
@@ -15,6 +59,146 @@ bool VehicleController::engine_sound_enabled() const {
     const AudioSource* sound = engine_sound.get();
     return sound && sound->enabled();
 }
+
+void VehicleController::on_create() {
+    engine().system<PhysicsWorld>();  // first, so the cars step after the world
+    engine().system<VehicleSystem>().add(*this);
+}
+
+void VehicleController::on_start() {
+    configure();
+}
+
+RigidBody* VehicleController::chassis() {
+    if (RigidBody* b = body_.get()) return b;
+    body_ = object().get_component<RigidBody>();
+    return body_.get();
+}
+
+void VehicleController::configure() {
+    if (configured_) return;
+    RigidBody* body = chassis();
+    if (!body) return;
+    configured_ = true;
+    if (mass > 0) body->set_mass(mass);
+    physics_detail::VehicleSetup setup;
+    setup.wheel_radius = wheel_radius;
+    setup.suspension_rest = suspension_rest;
+    setup.suspension_travel = suspension_travel;
+    setup.suspension_stiffness = suspension_stiffness;
+    setup.damping_compression = damping_compression;
+    setup.damping_relaxation = damping_relaxation;
+    setup.friction_slip = grip;
+    setup.roll_influence = roll_influence;
+    const Vec3 lift(0, suspension_rest, 0);
+    if (wheels.size() == 4 && std::all_of(wheels.begin(), wheels.end(),
+                                          [](const Ref<SceneObject>& w) { return bool(w); })) {
+        for (size_t i = 0; i < 4; ++i) {
+            const Vec3 centre =
+                transform().inverse_transform_point(wheels[i]->transform().position());
+            setup.wheels.push_back({centre + lift, i < 2});
+        }
+    } else {
+        const float x = track * 0.5f;
+        const float z = wheel_base * 0.5f;
+        const float y = wheel_height;
+        setup.wheels = {{Vec3(-x, y, z) + lift, true},
+                        {Vec3(x, y, z) + lift, true},
+                        {Vec3(-x, y, -z) + lift, false},
+                        {Vec3(x, y, -z) + lift, false}};
+    }
+    vehicle_ = std::make_unique<physics_detail::RaycastVehicle>();
+    vehicle_->configure(setup);
+}
+
+DrivingControls* VehicleController::find_controls() {
+    if (DrivingControls* c = controls.get()) return c->is_active_and_enabled() ? c : nullptr;
+    DrivingControls* c = found_controls_.get();
+    if (!c || !c->is_active_and_enabled()) {
+        c = scene().first_component<DrivingControls>();
+        found_controls_ = c;
+    }
+    return c && c->is_active_and_enabled() ? c : nullptr;
+}
+
+void VehicleController::vehicle_step(float dt) {
+    configure();
+    RigidBody* body = chassis();
+    if (!vehicle_ || !body) return;
+
+    float throttle = 0, steer_in = 0, brake_in = 0;
+    if (enabled()) {
+        if (DrivingControls* c = find_controls()) {
+            throttle = c->throttle();
+            steer_in = c->steering();
+            brake_in = c->brake();
+        }
+    }
+    const float speed = speed_;
+    const float top = std::max(max_speed, 0.1f);
+    const float fraction = std::clamp(std::fabs(speed) / top, 0.0f, 1.0f);
+
+    // Steering narrows with speed, and the wheels turn at a limited rate.
+    const float limit = max_steer_angle + (high_speed_steer_angle - max_steer_angle) * fraction;
+    const float target = steer_in * limit;
+    const float step = steer_rate * dt;
+    steer_ += std::clamp(target - steer_, -step, step);
+
+    float force = 0;
+    float brake = brake_in * brake_force;
+    if (!enabled()) {
+        steer_ = 0;
+        brake = hold_brake_force;
+    } else if (throttle > 0) {
+        if (speed < max_speed) force = engine_force * throttle;
+    } else if (throttle < 0) {
+        if (speed > kReverseBelow) {
+            brake = std::max(brake, -throttle * brake_force);
+        } else if (speed > -max_reverse_speed) {
+            force = reverse_force * throttle;
+        }
+    }
+    if (force == 0 && brake < kRollingBrake) brake = kRollingBrake;
+
+    // The brakes act on what the car is moving at, so on a slope it would creep by what
+    // gravity adds in each step. A parked car's brakes hold that too, like static friction.
+    if (!enabled() && std::fabs(speed) < kHoldBelow && !body->is_kinematic()) {
+        if (PhysicsWorld* world = engine().find_system<PhysicsWorld>()) {
+            const Vec3 weight = world->gravity() * body->mass();
+            const Vec3 n = transform().up();
+            body->add_force(-(weight - n * glm::dot(weight, n)));
+        }
+    }
+    if (vehicle_->update(*body, dt, force, brake, glm::radians(steer_))) {
+        speed_ = vehicle_->forward_speed();
+    } else {
+        speed_ = 0;
+    }
+    engine_speed_ = std::clamp(std::fabs(speed_) / top, 0.0f, 1.0f);
+    if (AudioSource* sound = engine_sound.get())
+        sound->pitch = engine_pitch_idle + (engine_pitch_max - engine_pitch_idle) * engine_speed_;
+
+    if (wheels.size() == 4) {
+        for (size_t i = 0; i < 4; ++i) {
+            SceneObject* w = wheels[i].get();
+            if (!w) continue;
+            const physics_detail::WheelReading r = vehicle_->wheel(i);
+            w->transform().set_position(transform().transform_point(r.local_position));
+            w->transform().set_rotation(transform().rotation() * glm::angleAxis(r.steering, kUp) *
+                                        glm::angleAxis(r.rotation, kRight));
+        }
+    }
+}
+
+std::size_t VehicleController::wheel_count() const {
+    return vehicle_ ? vehicle_->wheel_count() : 0;
+}
+
+bool VehicleController::wheel_grounded(std::size_t index) const {
+    return vehicle_ && vehicle_->wheel(index).contact;
+}
+
+// ---------------------------------------------------------------- VehicleCamera
 
 void VehicleCamera::follow(SceneObject& car) {
     player_car = Ref<SceneObject>(&car);
@@ -29,33 +213,83 @@ void VehicleCamera::on_late_frame() {
     back.y = 0;
     if (glm::length(back) < 1e-4f) back = kForward;
     back = glm::normalize(back);
-    transform().set_position(target - back * distance + kUp * height);
+    Vec3 wanted = target - back * distance + kUp * height;
+
+    // Never behind a wall: come in front of whatever stands between the car and the camera.
+    const Vec3 pivot = target + kUp * (height * 0.5f);
+    RaycastHit hit;
+    bool blocked = false;
+    if (wall_mask != 0 && linecast(scene(), pivot, wanted, wall_mask, &hit)) {
+        const Vec3 dir = glm::normalize(wanted - pivot);
+        wanted = hit.point - dir * std::min(wall_margin, hit.distance);
+        blocked = true;
+    }
+    Vec3 position = wanted;
+    const bool first = placed_for_.get() != car;
+    if (!first && !blocked) {
+        const float dt = engine().time().frame_delta();
+        const float k = 1.0f - std::exp(-std::max(damping, 0.0f) * dt);
+        position = transform().position() + (wanted - transform().position()) * k;
+        // Catching up must not cut through a wall either.
+        if (wall_mask != 0 && linecast(scene(), pivot, position, wall_mask, &hit)) {
+            const Vec3 dir = glm::normalize(position - pivot);
+            position = hit.point - dir * std::min(wall_margin, hit.distance);
+        }
+    }
+    placed_for_ = car;
+    transform().set_position(position);
     transform().look_at(target);
 }
 
+// ---------------------------------------------------------------- DrivingControls
+
 void DrivingControls::set_steering(float value) {
-    steering_ = std::clamp(value, -1.0f, 1.0f);
-    publish(steer_axis, steering_);
+    touch_steer_ = std::clamp(value, -1.0f, 1.0f);
+    update();
 }
 
 void DrivingControls::set_throttle(float value) {
-    throttle_ = std::clamp(value, 0.0f, 1.0f);
-    publish(throttle_axis, throttle_);
+    touch_throttle_ = std::clamp(value, -1.0f, 1.0f);
+    update();
 }
 
 void DrivingControls::set_brake(float value) {
-    brake_ = std::clamp(value, 0.0f, 1.0f);
-    publish(brake_axis, brake_);
+    touch_brake_ = std::clamp(value, 0.0f, 1.0f);
+    update();
+}
+
+void DrivingControls::on_frame() {
+    update();
+}
+
+void DrivingControls::update() {
+    if (!is_active_and_enabled()) {
+        steering_ = throttle_ = brake_ = 0;
+    } else {
+        const Input& in = engine().input();
+        const bool k = keyboard;
+        auto key = [&](Key a, Key b) { return k && (in.held(a) || in.held(b)) ? 1.0f : 0.0f; };
+        const float keys_steer = key(Key::Right, Key::D) - key(Key::Left, Key::A);
+        const float keys_throttle = key(Key::Up, Key::W) - key(Key::Down, Key::S);
+        const float keys_brake = k && in.held(Key::Space) ? 1.0f : 0.0f;
+        const float pad_steer = axis_or_zero(in, axes::kGamepadLeftX, gamepad);
+        const float pad_throttle = axis_or_zero(in, axes::kGamepadRightTrigger, gamepad) -
+                                   axis_or_zero(in, axes::kGamepadLeftTrigger, gamepad);
+        steering_ = std::clamp(touch_steer_ + keys_steer + pad_steer, -1.0f, 1.0f);
+        throttle_ = std::clamp(touch_throttle_ + keys_throttle + pad_throttle, -1.0f, 1.0f);
+        brake_ = std::clamp(touch_brake_ + keys_brake, 0.0f, 1.0f);
+    }
+    publish_axis(engine(), steer_axis, steering_);
+    publish_axis(engine(), throttle_axis, throttle_);
+    publish_axis(engine(), brake_axis, brake_);
 }
 
 void DrivingControls::on_disable() {
-    set_steering(0);
-    set_throttle(0);
-    set_brake(0);
-}
-
-void DrivingControls::publish(const std::string& axis, float value) {
-    if (!axis.empty()) engine().input().set_axis(axis, value);
+    touch_steer_ = touch_throttle_ = touch_brake_ = 0;
+    steering_ = throttle_ = brake_ = 0;
+    publish_axis(engine(), steer_axis, 0);
+    publish_axis(engine(), throttle_axis, 0);
+    publish_axis(engine(), brake_axis, 0);
 }
 
 }  // namespace te

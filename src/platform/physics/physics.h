@@ -51,7 +51,8 @@ class Scene;
 class PhysicsWorld;
 namespace physics_detail {
 struct WorldImpl;
-}
+class RaycastVehicle;
+}  // namespace physics_detail
 
 enum class ForceMode {
     force,            // dv = F / m * dt over the next step
@@ -104,6 +105,7 @@ class RigidBody : public Component {
   private:
     friend class PhysicsWorld;
     friend struct physics_detail::WorldImpl;
+    friend class physics_detail::RaycastVehicle;
     PhysicsWorld* world() const;
     void changed();
     Vec3 pending_dv_{0, 0, 0};      // velocity change owed to the next step
@@ -208,6 +210,7 @@ class PhysicsWorld : public EngineSystem {
   private:
     friend class RigidBody;
     friend class Collider;
+    friend class physics_detail::RaycastVehicle;
     void notify(Collider& c);
     void notify(RigidBody& b);
     std::unique_ptr<physics_detail::WorldImpl> impl_;  // the Bullet side

@@ -1,0 +1,100 @@
+#include "platform/packages/character.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_object.h"
+#include "platform/physics/physics.h"
+
+namespace te {
+
+RigidBody* CharacterMover::body() {
+    if (RigidBody* b = body_.get()) return b;
+    body_ = object().get_component<RigidBody>();
+    return body_.get();
+}
+
+void CharacterMover::on_start() {
+    if (!object().get_component<Collider>()) {
+        auto& capsule = object().add_component<CapsuleCollider>();
+        capsule.radius = radius;
+        capsule.height = height;
+        capsule.center = Vec3(0, height * 0.5f, 0);
+    }
+    RigidBody* b = body();
+    if (!b) {
+        b = &object().add_component<RigidBody>();
+        b->set_mass(mass);
+        body_ = b;
+    }
+    // The mover turns the character itself; contacts must not knock it over.
+    b->set_freeze_rotation(true);
+}
+
+void CharacterMover::on_physics_step() {
+    RigidBody* b = body();
+    if (!b || b->is_kinematic()) return;
+    const Input& in = engine().input();
+    Vec2 stick(in.axis(horizontal_axis), in.axis(vertical_axis));
+    if (glm::length(stick) > 1) stick = glm::normalize(stick);
+
+    // "Forward" is where the camera looks, flattened onto the ground.
+    Vec3 forward = kForward;
+    const SceneObject* view = camera.get();
+    if (!view) {
+        if (Camera* main = Camera::main(scene())) view = &main->object();
+    }
+    if (view) forward = view->transform().forward();
+    forward.y = 0;
+    forward = glm::length(forward) > 1e-4f ? glm::normalize(forward) : kForward;
+    const Vec3 right(forward.z, 0, -forward.x);
+    move_ = right * stick.x + forward * stick.y;
+
+    Transform& t = transform();
+    RaycastHit hit;
+    const float probe = radius + 0.25f;
+    grounded_ = raycast(scene(), t.position() + kUp * radius, -kUp, probe, ground_mask, &hit);
+    Vec3 v = b->velocity();
+    Vec3 walk = move_ * walk_speed;
+    if (grounded_ && glm::length(walk) > 0) {
+        const Vec3 n = hit.normal;
+        const float slope = glm::degrees(std::acos(std::clamp(n.y, -1.0f, 1.0f)));
+        if (slope <= max_slope) {
+            // Along the ground: down a slope without hopping, up one without pushing into it.
+            const float speed = glm::length(walk);
+            walk -= n * glm::dot(walk, n);
+            if (glm::length(walk) > 1e-4f) walk = glm::normalize(walk) * speed;
+            v = walk;
+        } else {
+            v = Vec3(walk.x, v.y, walk.z);
+        }
+    } else if (grounded_) {
+        v = Vec3(0, std::min(v.y, 0.0f), 0);
+    } else {
+        v = Vec3(walk.x, v.y, walk.z);
+    }
+    b->set_velocity(v);
+
+    if (glm::length(move_) > 1e-3f) {
+        const Vec3 e = t.euler_angles();
+        const float want = glm::degrees(std::atan2(move_.x, move_.z));
+        float delta = std::fmod(want - e.y + 540.0f, 360.0f) - 180.0f;
+        const float step = turn_speed * engine().time().delta();
+        delta = std::clamp(delta, -step, step);
+        t.set_euler_angles({e.x, e.y + delta, e.z});
+    }
+}
+
+void CharacterMover::on_disable() {
+    move_ = Vec3(0);
+    if (RigidBody* b = body_.get(); b && !b->is_kinematic()) {
+        const Vec3 v = b->velocity();
+        b->set_velocity({0, v.y, 0});
+    }
+}
+
+}  // namespace te

@@ -1,0 +1,43 @@
+#pragma once
+// The virtual-joystick package: an on-screen stick that publishes two named axes in [-1, 1]
+// ("Horizontal"/"Vertical" for walking, "Mouse X"/"Mouse Y" for the plane). The keyboard
+// (arrows or WASD) and a gamepad stick feed the same axes. A stick that is not shown (its
+// overlay's canvas off, or its object inactive) publishes 0 once and then leaves the axes to
+// whatever else is shown.
+#include <string>
+
+#include "platform/core/math.h"
+#include "platform/core/ui.h"
+
+namespace te {
+
+class VirtualJoystick : public Widget {
+  public:
+    std::string horizontal_axis = "Horizontal";
+    std::string vertical_axis = "Vertical";
+    bool keyboard = true;
+    std::string gamepad_x = "Gamepad Left X";  // empty: no gamepad
+    std::string gamepad_y = "Gamepad Left Y";
+    float dead_zone = 0.1f;  // of the stick's travel
+    float radius = 100;      // travel of the knob, reference pixels
+
+    // Touch: the knob dragged to `offset` pixels from the stick's centre (y up), or let go.
+    void drag(const Vec2& offset);
+    void release();
+    // The knob alone, each component in [-1, 1].
+    const Vec2& stick() const { return stick_; }
+    // The published values.
+    float horizontal() const { return value_.x; }
+    float vertical() const { return value_.y; }
+
+    void on_frame() override;
+    void on_disable() override;
+
+  private:
+    void publish(const Vec2& v);
+    Vec2 stick_{0, 0};
+    Vec2 value_{0, 0};
+    bool published_ = false;  // last frame it was shown
+};
+
+}  // namespace te

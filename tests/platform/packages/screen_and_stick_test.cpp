@@ -1,0 +1,128 @@
+// The screen fader, the virtual joystick and the minimap's icons.
+#include <gtest/gtest.h>
+
+#include "platform/core/core.h"
+#include "platform/packages/fader.h"
+#include "platform/packages/joystick.h"
+#include "platform/packages/minimap.h"
+#include "platform/packages/package_types.h"
+#include "support/engine_test.h"
+
+namespace {
+
+class PackageStateTest : public te::test::EngineTest {
+  protected:
+    PackageStateTest() { te::register_package_types(te::Registry::global()); }
+    te::ScreenFader& Fader() { return te::screen_fader(engine()); }
+};
+
+TEST_F(PackageStateTest, FadesQueueAndPlayOneAfterAnotherOnRealTime) {
+    load(R"({"objects": []})");
+    auto& fader = Fader();
+    fader.cover(1);
+    fader.uncover(0.5f);
+    fader.cover(0);
+    EXPECT_EQ(fader.queued(), 3u);
+    struct Point {
+        double at;
+        float opacity;
+    };
+    // Frames of 0.25 s: the cover rises over 1 s, the uncover falls over 0.5 s, the last
+    // cover is at once.
+    const Point points[] = {{0.25, 0.25f}, {0.5, 0.5f}, {1.0, 1.0f}, {1.25, 0.5f}, {1.5, 1.0f}};
+    double t = 0;
+    for (const Point& p : points) {
+        while (t + 1e-9 < p.at) {
+            engine().step(0.25f);
+            t += 0.25;
+        }
+        EXPECT_NEAR(fader.opacity(), p.opacity, 1e-5) << "at " << p.at;
+    }
+    EXPECT_FALSE(fader.busy());
+    EXPECT_EQ(fader.last_request(), te::ScreenFader::Request::cover);
+
+    // A frozen game still fades: the fader counts real time.
+    fader.uncover(1);
+    engine().time().set_scale(0);
+    engine().run_frames(5, 0.25f);
+    EXPECT_FLOAT_EQ(fader.opacity(), 0);
+    // A new scene starts clear with nothing queued.
+    fader.cover(1);
+    engine().step(0.25f);
+    load(R"({"objects": []})");
+    EXPECT_FLOAT_EQ(fader.opacity(), 0);
+    EXPECT_FALSE(fader.busy());
+}
+
+TEST_F(PackageStateTest, JoystickPublishesStickKeysAndPadAndLetsGoWhenHidden) {
+    load(R"({"objects": [
+        {"id": "o", "name": "Overlay", "components": [{"type": "Canvas"}]},
+        {"id": "s", "name": "Stick", "parent": "o", "components": [
+            {"type": "VirtualJoystick", "horizontal_axis": "Mouse X", "vertical_axis": "Mouse Y",
+             "radius": 100}]}]})");
+    auto* stick = find("Stick").get_component<te::VirtualJoystick>();
+    auto& input = engine().input();
+    stick->drag({50, -300});  // beyond its travel: clamped onto the rim
+    frames(1);
+    EXPECT_NEAR(input.axis("Mouse X"), 50 / std::hypot(50.0f, 300.0f), 1e-5);
+    EXPECT_NEAR(input.axis("Mouse Y"), -300 / std::hypot(50.0f, 300.0f), 1e-5);
+    stick->drag({5, 5});  // inside the dead zone
+    frames(1);
+    EXPECT_FLOAT_EQ(input.axis("Mouse X"), 0);
+    stick->release();
+    input.key_down(te::Key::D);
+    input.key_down(te::Key::Up);
+    frames(1);
+    EXPECT_FLOAT_EQ(input.axis("Mouse X"), 1);
+    EXPECT_FLOAT_EQ(input.axis("Mouse Y"), 1);
+    input.key_up(te::Key::D);
+    input.key_up(te::Key::Up);
+    input.set_axis("Gamepad Left X", -0.4f);
+    frames(1);
+    EXPECT_FLOAT_EQ(input.axis("Mouse X"), -0.4f);
+
+    // Hidden overlay: the axes read 0 and stay so while another control may use them.
+    find("Overlay").get_component<te::Canvas>()->set_enabled(false);
+    frames(1);
+    EXPECT_FLOAT_EQ(input.axis("Mouse X"), 0);
+    input.set_axis("Mouse X", 0.7f);
+    frames(1);
+    EXPECT_FLOAT_EQ(input.axis("Mouse X"), 0.7f);
+    // Shown again and then the scene changes: nothing is left set.
+    find("Overlay").get_component<te::Canvas>()->set_enabled(true);
+    frames(1);
+    EXPECT_FLOAT_EQ(input.axis("Mouse X"), -0.4f);
+    input.set_axis("Gamepad Left X", 0);
+    stick->drag({100, 0});
+    frames(1);
+    load(R"({"objects": []})");
+    EXPECT_FLOAT_EQ(input.axis("Mouse X"), 0);
+    EXPECT_FLOAT_EQ(input.axis("Mouse Y"), 0);
+}
+
+TEST_F(PackageStateTest, MinimapIconsTrackTheirObjects) {
+    load(R"({"objects": [
+        {"id": "map", "name": "Map", "components": [{"type": "Minimap", "zoom": 2}]},
+        {"id": "me", "name": "Me", "position": [10, 0, 10], "euler": [0, 90, 0]},
+        {"id": "car", "name": "Car", "position": [13, 0, 14], "euler": [0, 45, 0],
+         "components": [{"type": "MinimapIcon"}]}]})");
+    auto* map = find("Map").get_component<te::Minimap>();
+    auto* icon = find("Car").get_component<te::MinimapIcon>();
+    map->set_target(&find("Me"));
+    frames(1);
+    EXPECT_NEAR(icon->map_position().x, 6, 1e-4);
+    EXPECT_NEAR(icon->map_position().y, 8, 1e-4);
+    EXPECT_NEAR(icon->map_heading(), 45, 1e-3);
+    find("Car").transform().set_position({10, 0, 5});
+    frames(1);
+    EXPECT_NEAR(icon->map_position().y, -10, 1e-4);
+    // Turning with its target, the map puts what is ahead of it at the top.
+    map->rotate_with_target = true;
+    find("Car").transform().set_position({15, 0, 10});
+    frames(1);
+    EXPECT_NEAR(icon->map_position().x, 0, 1e-4);
+    EXPECT_NEAR(icon->map_position().y, 10, 1e-4);
+    EXPECT_NEAR(icon->map_heading(), -45, 1e-3);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// Cars on the raycast vehicle: top speed, braking, turning at speed, parked on a slope,
+// controls off, frozen and released again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/core.h"
+#include "platform/packages/input_axes.h"
+#include "platform/packages/package_types.h"
+#include "platform/packages/vehicle.h"
+#include "platform/physics/physics.h"
+#include "support/engine_test.h"
+
+namespace {
+
+constexpr float kStep = 0.02f;
+
+class VehicleTest : public te::test::EngineTest {
+  protected:
+    VehicleTest() {
+        te::register_physics_types(te::Registry::global());
+        te::register_package_types(te::Registry::global());
+    }
+
+    // A long flat road (or one tilted by `slope` degrees about x) and a sedan on it.
+    te::VehicleController& Road(float slope = 0) {
+        auto& ground = scene().create_object("Road");
+        ground.transform().set_euler_angles({slope, 0, 0});
+        ground.transform().set_position({0, -0.5f, 0});
+        ground.add_component<te::BoxCollider>().size = {400, 1, 2000};
+        auto& controls = scene().create_object("Drive");
+        controls_ = &controls.add_component<te::DrivingControls>();
+        car_ = &scene().create_object("Car");
+        car_->transform().set_position({0, 0.8f, 0});
+        car_->add_component<te::RigidBody>();
+        car_->add_component<te::BoxCollider>().size = {1.8f, 0.6f, 4.2f};
+        auto& engine_sound = car_->add_component<te::AudioSource>();
+        auto& vehicle = car_->add_component<te::VehicleController>();
+        vehicle.engine_sound = &engine_sound;
+        Run(1.0);  // settle on the springs
+        return vehicle;
+    }
+    void Run(double seconds) {
+        const int n = static_cast<int>(std::lround(seconds / kStep));
+        for (int i = 0; i < n; ++i)
+            engine().step(kStep);
+    }
+    float Heading() { return car_->transform().euler_angles().y; }
+
+    te::SceneObject* car_ = nullptr;
+    te::DrivingControls* controls_ = nullptr;
+};
+
+TEST_F(VehicleTest, StandsOnItsWheelsAndReachesTopSpeedThenBrakesToAStop) {
+    auto& car = Road();
+    for (size_t i = 0; i < car.wheel_count(); ++i)
+        EXPECT_TRUE(car.wheel_grounded(i)) << "wheel " << i;
+    EXPECT_NEAR(car.speed(), 0, 0.05);
+    const float idle_pitch = car_->get_component<te::AudioSource>()->pitch;
+
+    controls_->set_throttle(1);
+    float fastest = 0;
+    for (int i = 0; i < 20 * 50; ++i) {
+        engine().step(kStep);
+        fastest = std::max(fastest, car.speed());
+    }
+    EXPECT_NEAR(car.speed(), car.max_speed, 1.0f);
+    EXPECT_LT(fastest, car.max_speed + 1.0f);
+    EXPECT_GT(car_->get_component<te::AudioSource>()->pitch, idle_pitch + 1.0f);
+    EXPECT_NEAR(car.engine_speed(), 1.0f, 0.05f);
+    // Straight ahead: no drift sideways.
+    EXPECT_NEAR(car_->transform().position().x, 0, 0.5f);
+
+    controls_->set_throttle(0);
+    controls_->set_brake(1);
+    const te::Vec3 at_brake = car_->transform().position();
+    Run(10);
+    EXPECT_NEAR(car.speed(), 0, 0.1f);
+    const float stopping = glm::distance(car_->transform().position(), at_brake);
+    EXPECT_GT(stopping, 20.0f);  // the brakes are not a wall
+    EXPECT_LT(stopping, 90.0f);
+}
+
+TEST_F(VehicleTest, SteersTheWayItIsToldAndStaysUprightTurningAtSpeed) {
+    Road();
+    controls_->set_throttle(1);
+    Run(4);
+    controls_->set_steering(1);
+    float lowest_up = 1;
+    for (int i = 0; i < 8 * 50; ++i) {
+        engine().step(kStep);
+        lowest_up = std::min(lowest_up, car_->transform().up().y);
+    }
+    EXPECT_GT(lowest_up, 0.85f);
+    controls_->set_steering(0);
+    controls_->set_throttle(0);
+    Run(0.5);
+    EXPECT_GT(car_->transform().up().y, 0.95f);
+
+    // A right turn from rest raises the heading.
+    auto& car = *car_->get_component<te::VehicleController>();
+    controls_->set_brake(1);
+    Run(8);
+    controls_->set_brake(0);
+    const float before = Heading();
+    controls_->set_steering(1);
+    controls_->set_throttle(0.4f);
+    Run(1.5);
+    float turned = std::fmod(Heading() - before + 540.0f, 360.0f) - 180.0f;
+    EXPECT_GT(turned, 5.0f);
+    EXPECT_GT(car.steer_angle(), 0);
+}
+
+TEST_F(VehicleTest, SteeringNarrowsWithSpeed) {
+    auto& car = Road();
+    controls_->set_steering(1);
+    Run(1);
+    EXPECT_NEAR(car.steer_angle(), car.max_steer_angle, 1.0f);
+    controls_->set_steering(0);
+    controls_->set_throttle(1);
+    Run(15);
+    controls_->set_steering(0.05f);
+    Run(0.5);
+    const float fast = car.steer_angle() / 0.05f;
+    EXPECT_LT(fast, car.high_speed_steer_angle + 3.0f);
+}
+
+TEST_F(VehicleTest, ReversesWhenStoppedAndBrakesWhenRollingForward) {
+    auto& car = Road();
+    controls_->set_throttle(1);
+    Run(3);
+    const float forward = car.speed();
+    controls_->set_throttle(-1);
+    Run(0.5);
+    EXPECT_LT(car.speed(), forward);
+    EXPECT_GT(car.speed(), 0);  // still braking, not yet backwards
+    Run(8);
+    EXPECT_LT(car.speed(), -1.0f);
+    EXPECT_GT(car.speed(), -car.max_reverse_speed - 0.5f);
+}
+
+TEST_F(VehicleTest, ADisabledCarHoldsOnASlopeAndIgnoresTheControls) {
+    auto& car = Road(10);
+    car.set_enabled(false);
+    Run(1);
+    const te::Vec3 parked = car_->transform().position();
+    controls_->set_throttle(1);
+    controls_->set_steering(1);
+    Run(10);
+    EXPECT_LT(glm::distance(car_->transform().position(), parked), 0.1f);
+    EXPECT_NEAR(car.steer_angle(), 0, 1e-3);
+    // Let go of the brakes and it drives away with the same controls.
+    car.set_enabled(true);
+    Run(2);
+    EXPECT_GT(glm::distance(car_->transform().position(), parked), 1.0f);
+}
+
+TEST_F(VehicleTest, FrozenAndReleasedTheCarDrivesOn) {
+    Road();
+    auto* body = car_->get_component<te::RigidBody>();
+    body->set_kinematic(true);
+    engine().step(kStep);
+    const float frozen = car_->transform().position().z;
+    controls_->set_throttle(1);
+    Run(1);
+    EXPECT_FLOAT_EQ(car_->transform().position().z, frozen);
+    body->set_kinematic(false);
+    Run(2);
+    EXPECT_GT(car_->transform().position().z, 2.0f);
+    EXPECT_GT(car_->transform().up().y, 0.95f);
+}
+
+TEST_F(VehicleTest, ControlsOffOrANewSceneLeaveNoThrottleBehind) {
+    Road();
+    controls_->set_throttle(1);
+    engine().input().key_down(te::Key::Left);
+    engine().step(kStep);
+    EXPECT_FLOAT_EQ(engine().input().axis("Throttle"), 1);
+    EXPECT_FLOAT_EQ(engine().input().axis("Steer"), -1);
+    controls_->set_enabled(false);
+    EXPECT_FLOAT_EQ(engine().input().axis("Throttle"), 0);
+    controls_->set_enabled(true);
+    controls_->set_throttle(1);
+    load(R"({"objects": []})");
+    EXPECT_FLOAT_EQ(engine().input().axis("Throttle"), 0);
+    EXPECT_FLOAT_EQ(engine().input().axis("Steer"), 0);
+}
+
+TEST_F(VehicleTest, KeyboardAndGamepadFeedTheSameAxes) {
+    Road();
+    struct Case {
+        te::Key key;
+        float steer, throttle, brake;
+    };
+    const Case cases[] = {{te::Key::W, 0, 1, 0}, {te::Key::Up, 0, 1, 0}, {te::Key::S, 0, -1, 0},
+                          {te::Key::D, 1, 0, 0}, {te::Key::A, -1, 0, 0}, {te::Key::Space, 0, 0, 1}};
+    for (const Case& c : cases) {
+        engine().input().key_down(c.key);
+        engine().step(kStep);
+        EXPECT_FLOAT_EQ(controls_->steering(), c.steer);
+        EXPECT_FLOAT_EQ(controls_->throttle(), c.throttle);
+        EXPECT_FLOAT_EQ(controls_->brake(), c.brake);
+        engine().input().key_up(c.key);
+        engine().step(kStep);
+    }
+    engine().input().set_axis(te::axes::kGamepadLeftX, 0.5f);
+    engine().input().set_axis(te::axes::kGamepadRightTrigger, 0.75f);
+    engine().step(kStep);
+    EXPECT_FLOAT_EQ(engine().input().axis("Steer"), 0.5f);
+    EXPECT_FLOAT_EQ(engine().input().axis("Throttle"), 0.75f);
+}
+
+TEST_F(VehicleTest, TheCameraTrailsSmoothlyAndStaysOnTheCarsSideOfAWall) {
+    Road();
+    auto& cam_object = scene().create_object("Cam");
+    auto& cam = cam_object.add_component<te::VehicleCamera>();
+    cam.follow(*car_);
+    engine().step(kStep);
+    const te::Vec3 behind = car_->transform().position() + te::Vec3(0, cam.height, -cam.distance);
+    EXPECT_LT(glm::distance(cam_object.transform().position(), behind), 0.2f);
+    // The car jumps ahead; the camera catches up over several frames, not at once.
+    car_->transform().set_position(car_->transform().position() + te::Vec3(0, 0, 10));
+    engine().step(kStep);
+    const float lag = cam_object.transform().position().z - car_->transform().position().z;
+    EXPECT_LT(lag, -cam.distance - 2.0f);
+    Run(3);
+    EXPECT_NEAR(cam_object.transform().position().z - car_->transform().position().z, -cam.distance,
+                0.2f);
+    // A wall between: the camera comes in front of it.
+    auto& wall = scene().create_object("Wall");
+    wall.transform().set_position(car_->transform().position() + te::Vec3(0, 0, -4));
+    wall.add_component<te::BoxCollider>().size = {20, 20, 0.5f};
+    Run(0.5);
+    EXPECT_GT(cam_object.transform().position().z, wall.transform().position().z);
+}
+
+}  // namespace
