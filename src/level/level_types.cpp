@@ -2,6 +2,7 @@
 
 #include "level/game_tutorial.h"
 #include "level/level_stats.h"
+#include "level/panel_switch.h"
 #include "level/velk_game_controller.h"
 #include "missions/levels_script.h"
 #include "platform/core/registry.h"
@@ -85,6 +86,11 @@ void register_level_types(te::Registry& registry) {
 
     registry.component<LevelStats>("LevelStats")
         .field("levelInstructions", &LevelStats::levelInstructions);
+
+    registry.component<PanelSwitch>("PanelSwitch")
+        .field("panel", &PanelSwitch::panel)
+        .op("Open", &PanelSwitch::Open)
+        .op("Close", &PanelSwitch::Close);
 
     registry.component<Levels_Script>("Levels_Script")
         .field("mPerson", &Levels_Script::mPerson)

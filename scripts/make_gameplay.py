@@ -1,0 +1,664 @@
+#!/usr/bin/env python3
+"""Writes the gameplay scene, content/scenes/gameplay.json: one world with the eight levels.
+
+The scene is big (two districts, an airfield at each end, eight level roots, the panels and
+overlays), so it is written by this script: a car, a character, a building or a panel is one
+function here, placed as often as the levels need it. Edit this file and run it again.
+
+World layout (metres, ground at y = 162):
+  - City district around the origin: hotel, streets, a harbour pool on its west side, the
+    golf club; levels 1 to 4 and the first half of level 7. Its own airfield lies along
+    x = 143 from z = -140 northwards (level 5 takes off there and lands at the northern strip).
+  - Airport district around z = 5650: terminal, car park, a pool, the second airfield whose
+    runway runs south from (157, 162, 5730); levels 6, 8 and the second half of level 7.
+    Level 8 lands on the southern strip near z = 4500.
+
+    scripts/make_gameplay.py [OUT_FILE]
+"""
+
+import json
+import os
+import sys
+
+GROUND_Y = 162.0
+
+# Types the scene is written for that the game does not register yet: their components are
+# left out until the code lands (the scene must load with the game as it is).
+PENDING_TYPES = {
+    "ParkingScript", "StandingBoy", "CarControlsActivation", "SecondManOn", "WaterScript",
+    "CollisionScript", "CollisionAirPlaneBuilding", "LiftUp", "SpeedDown", "Destory",
+    "VirtualJoystick", "CharacterMover", "ScreenFader",
+}
+
+objects = []
+ids = set()
+
+
+def obj(oid, name=None, parent=None, pos=None, euler=None, scale=None, tag=None, layer=None,
+        active=True, comps=()):
+    assert oid not in ids, oid
+    ids.add(oid)
+    o = {"id": oid, "name": name or oid}
+    if tag:
+        o["tag"] = tag
+    if layer is not None:
+        o["layer"] = layer
+    if not active:
+        o["active"] = False
+    if parent:
+        o["parent"] = parent
+    if pos is not None:
+        o["position"] = [round(v, 5) for v in pos]
+    if euler is not None:
+        o["euler"] = [round(v, 5) for v in euler]
+    if scale is not None:
+        o["scale"] = [round(v, 5) for v in scale]
+    kept = [c for c in comps if c["type"] not in PENDING_TYPES]
+    if kept:
+        o["components"] = kept
+    objects.append(o)
+    return oid
+
+
+def C(type_, **fields):
+    d = {"type": type_}
+    d.update(fields)
+    return d
+
+
+def mesh(name, colour=None):
+    m = C("MeshRenderer", mesh=name)
+    if colour:
+        m["material"] = {"name": "flat", "color": list(colour)}
+    return m
+
+
+def model(name):
+    return C("MeshRenderer", mesh="models/%s.gltf" % name)
+
+
+# ------------------------------------------------------------------ shared pieces (prefabs)
+
+
+def ground(oid, x0, x1, z0, z1, colour=(0.36, 0.55, 0.30), parent=None, top=GROUND_Y):
+    """A slab whose top face lies at `top`; layer 0 so the plane's probe sees it."""
+    sx, sz = x1 - x0, z1 - z0
+    return obj(oid, parent=parent, pos=((x0 + x1) / 2, top - 0.5, (z0 + z1) / 2),
+               scale=(sx, 1.0, sz), layer=0,
+               comps=[mesh("box", colour), C("BoxCollider")])
+
+
+def road(oid, x0, x1, z0, z1, parent="world"):
+    return obj(oid, parent=parent, pos=((x0 + x1) / 2, GROUND_Y + 0.01, (z0 + z1) / 2),
+               scale=(x1 - x0, 0.02, z1 - z0), comps=[mesh("box", (0.2, 0.2, 0.21))])
+
+
+BUILDING_SIZES = {
+    "building_office": (12.0, 19.2, 10.0),
+    "building_tower": (9.0, 38.4, 9.0),
+    "building_house": (7.0, 5.4, 6.0),
+    "hangar": (30.0, 11.0, 24.0),
+    "control_tower": (7.2, 21.6, 7.2),
+}
+
+
+def building(oid, kind, x, z, heading=0.0, parent="world"):
+    """A solid building tagged "Buildings": the plane loses on touching it."""
+    w, h, d = BUILDING_SIZES[kind]
+    return obj(oid, parent=parent, pos=(x, GROUND_Y, z), euler=(0, heading, 0), tag="Buildings",
+               comps=[model(kind), C("BoxCollider", size=[w, h, d], center=[0, h / 2, 0])])
+
+
+def tree(oid, x, z, kind="tree_round", parent="world"):
+    return obj(oid, parent=parent, pos=(x, GROUND_Y, z), comps=[model(kind)])
+
+
+def water(oid, x0, x1, z0, z1, parent="world"):
+    """A pool: a trigger over a blue sheet. Whatever the player drives, walks or flies into it
+    is lost (with a revive placement)."""
+    return obj(oid, parent=parent, pos=((x0 + x1) / 2, GROUND_Y + 0.3, (z0 + z1) / 2),
+               scale=(x1 - x0, 0.6, z1 - z0),
+               comps=[mesh("box", (0.15, 0.35, 0.65)),
+                      C("BoxCollider", is_trigger=True),
+                      C("WaterScript", blast="blastFx", camera="rigCam")])
+
+
+def marker(oid, parent, x, z, tag=None, active=True):
+    """The finish marker the player heads for (a ring of posts and an arrow)."""
+    return obj(oid, parent=parent, pos=(x, GROUND_Y, z), tag=tag, active=active,
+               comps=[model("finish_marker"), C("MinimapIcon", icon="finish",
+                                                 color=[1, 0.85, 0.1, 1], size=1.5)])
+
+
+def parking_zone(oid, x, z, heading=0.0, size=(5.0, 3.0, 7.0)):
+    """A finish point that is a parking zone: trigger, bay markings and the "Parking" marker
+    that the zone's routine hides."""
+    root = obj(oid, parent="finishPoints", pos=(x, GROUND_Y, z), euler=(0, heading, 0),
+               active=False)
+    obj(oid + "Bay", parent=root, comps=[model("parking_bay")])
+    obj(oid + "Zone", parent=root,
+        comps=[C("BoxCollider", is_trigger=True, size=list(size), center=[0, size[1] / 2, 0]),
+               C("ParkingScript", parkingImg="parkingImg:Image", Drive_Component="driveRig",
+                 Mobile_Component="mobileRig", Drive_Cam="driveCam", Car1="car1", Car2="car2",
+                 Plane="plane")])
+    obj(oid + "Marker", parent=root, tag="Parking",
+        comps=[model("finish_marker"), C("MinimapIcon", icon="parking", color=[0.2, 0.5, 1, 1],
+                                          size=1.5)])
+    return root
+
+
+def stopping_zone(oid, x, z, length=300.0, width=40.0, height=25.0):
+    """Where the aeroplane glides in and stops: a long low trigger over a runway."""
+    root = obj(oid, parent="finishPoints", pos=(x, GROUND_Y, z), active=False)
+    obj(oid + "Zone", parent=root,
+        comps=[C("BoxCollider", is_trigger=True, size=[width, height, length],
+                 center=[0, height / 2, 0]),
+               C("CollisionScript", planeControls="planeCtrl", plane="plane",
+                 throttle="throttle:Slider")])
+    for i, dz in enumerate((-length / 2, 0.0, length / 2)):
+        obj("%sFlag%d" % (oid, i), parent=root, pos=(width / 2 + 2, 0, dz),
+            comps=[model("finish_marker")])
+    return root
+
+
+def guidance(oid, kind, parent, x, z, width=140.0, height=120.0, depth=20.0):
+    """LiftUp / SpeedDown: a tall thin trigger across the flight path."""
+    return obj(oid, parent=parent, pos=(x, GROUND_Y, z),
+               comps=[C("BoxCollider", is_trigger=True, size=[width, height, depth],
+                        center=[0, height / 2, 0]), C(kind)])
+
+
+def character(oid, name, tag, kind, x, z, heading=0.0, parent=None, active=True):
+    """A walking character: capsule body, its model, the walking mover fed by the joystick."""
+    return obj(oid, name=name, parent=parent, pos=(x, GROUND_Y, z), euler=(0, heading, 0), tag=tag,
+               active=active,
+               comps=[model(kind),
+                      C("RigidBody", mass=70, freeze_rotation=True),
+                      C("CapsuleCollider", radius=0.35, height=1.8, center=[0, 0.9, 0]),
+                      C("CharacterMover", horizontal_axis="Horizontal", vertical_axis="Vertical",
+                        camera="rigCam"),
+                      C("MinimapIcon", icon="person", color=[0.2, 1, 0.3, 1])])
+
+
+def car(oid, name, tag, kind, x, z, heading, driver_id, is_objective=True):
+    """A car: body, model, driver figure (hidden until someone drives), engine sound, the
+    vehicle controller, and the hand-over a walking passenger triggers by bumping it."""
+    root = obj(oid, name=name, pos=(x, GROUND_Y + 0.5, z), euler=(0, heading, 0), tag=tag,
+               comps=[C("RigidBody", mass=1200, angular_drag=0.5),
+                      C("BoxCollider", size=[1.8, 1.2, 4.4], center=[0, 0.3, 0]),
+                      C("VehicleController", engine_sound=oid + "Engine:AudioSource"),
+                      C("CarControlsActivation", Drive_Component="driveRig",
+                        Mobile_Component="mobileRig", Drive_Cam="driveCam",
+                        isObjective=is_objective),
+                      C("MinimapIcon", icon="car", color=[1, 0.3, 0.2, 1], size=1.2)])
+    obj(oid + "Model", parent=root, pos=(0, -0.5, 0), comps=[model(kind)])
+    obj(driver_id, name="Driver", parent=root, pos=(-0.4, -0.05, -0.2), comps=[model("driver")])
+    obj(oid + "Engine", parent=root,
+        comps=[C("AudioSource", clip="engine", loop=True, volume=0.6)])
+    return root
+
+
+def ui_text(oid, parent, text, anchor, size, offset=(0, 0), font=32, colour=(1, 1, 1, 1),
+            active=True):
+    return obj(oid, parent=parent, active=active,
+               comps=[C("Text", text=text, font_size=font, color=list(colour),
+                        rect={"anchor": list(anchor), "offset": list(offset), "size": list(size)})])
+
+
+def ui_image(oid, parent, anchor, size, colour, offset=(0, 0), active=True, sprite=None):
+    img = C("Image", color=list(colour),
+            rect={"anchor": list(anchor), "offset": list(offset), "size": list(size)})
+    if sprite:
+        img["sprite"] = sprite
+    return obj(oid, parent=parent, active=active, comps=[img])
+
+
+def ui_button(oid, parent, label, anchor, size, bindings, offset=(0, 0), active=True):
+    return obj(oid, parent=parent, active=active,
+               comps=[C("Button", label=label, on_click=bindings,
+                        rect={"anchor": list(anchor), "offset": list(offset), "size": list(size)})])
+
+
+def gc_op(op):
+    return {"target": "gc", "component": "Velk_GameController", "op": op}
+
+
+def panel_op(panel, op):
+    return {"target": panel, "component": "PanelSwitch", "op": op}
+
+
+def panel(oid, title, buttons, colour=(0.05, 0.08, 0.15, 0.88)):
+    """A centred dialog with a title and a row of buttons; hidden until the game opens it."""
+    obj(oid, parent="ui", active=False,
+        comps=[C("Image", color=list(colour),
+                 rect={"anchor": [0.5, 0.5], "offset": [0, 0], "size": [640, 380]}),
+               C("PanelSwitch", panel=oid)])
+    ui_text(oid + "Title", oid, title, (0.5, 0.5), (600, 80), offset=(0, 110), font=48,
+            colour=(1, 0.85, 0.2, 1))
+    n = len(buttons)
+    for i, (bid, label, binds) in enumerate(buttons):
+        x = (i - (n - 1) / 2) * 200
+        ui_button(bid, oid, label, (0.5, 0.5), (180, 64), binds, offset=(x, -100))
+    return oid
+
+
+# ------------------------------------------------------------------ the world
+
+
+def build_world():
+    obj("world", name="World")
+    # City district.
+    ground("cityGround", -250, 250, -250, 250, parent="world")
+    ground("airfieldAGround", 60, 226, 250, 2100, parent="world", colour=(0.40, 0.58, 0.32))
+    for i, (x0, x1, z0, z1) in enumerate([(-120, 240, -6, 6), (-6, 6, -240, 240),
+                                          (-120, 240, 84, 96), (-120, 240, -126, -114),
+                                          (84, 96, -240, 240), (-66, -54, -240, 240)]):
+        road("cityRoad%d" % i, x0, x1, z0, z1)
+    obj("runwayA1", parent="world", pos=(143, GROUND_Y, 160), comps=[model("runway")])
+    obj("runwayA2", parent="world", pos=(143, GROUND_Y, 1700), comps=[model("runway")])
+    building("hangarA", "hangar", 185, -120, -90)
+    building("towerA", "control_tower", 185, -60)
+    water("harbourPool", -240, -140, -200, 200)
+    water("airfieldALake", 60, 226, 950, 1150)
+    blocks = [("building_office", 30, 30), ("building_tower", -30, 40), ("building_office", 30, -30),
+              ("building_house", -30, -30), ("building_tower", 130, 30), ("building_office", 130, -30),
+              ("building_house", -90, 60), ("building_house", -90, -60), ("building_office", 60, 140),
+              ("building_tower", -30, 140), ("building_office", -30, -170), ("building_tower", 30, -170),
+              ("building_house", 60, 200), ("building_house", -90, 200)]
+    for i, (kind, x, z) in enumerate(blocks):
+        building("cityBlock%d" % i, kind, x, z)
+    # A row of towers across level 5's route: the pilot has to climb over them.
+    for i, x in enumerate((103, 123, 163, 183)):
+        building("ridgeTower%d" % i, "building_tower", x, 760)
+    for i, (x, z) in enumerate([(15, 15), (-15, 15), (15, -15), (-15, -15), (50, 60), (-45, 75),
+                                (75, -45), (110, 110), (-110, 110), (-110, -100), (20, 110)]):
+        tree("cityTree%d" % i, x, z, "tree_round" if i % 2 else "tree_pine")
+    for i in range(8):
+        obj("lamp%d" % i, parent="world", pos=(8, GROUND_Y, -105 + i * 30), comps=[model("lamp_post")])
+
+    # Airport district.
+    ground("airportGround", -200, 260, 5450, 5850, parent="world", colour=(0.38, 0.56, 0.31))
+    ground("airfieldBGround", 90, 226, 4000, 5450, parent="world", colour=(0.40, 0.58, 0.32))
+    for i, (x0, x1, z0, z1) in enumerate([(-120, 140, 5754, 5766), (-60, -48, 5560, 5780),
+                                          (-60, 140, 5594, 5606)]):
+        road("airportRoad%d" % i, x0, x1, z0, z1)
+    obj("runwayB1", parent="world", pos=(157, GROUND_Y, 5430), comps=[model("runway")])
+    obj("runwayB2", parent="world", pos=(157, GROUND_Y, 4550), comps=[model("runway")])
+    building("terminal", "building_office", 20, 5790)
+    building("terminal2", "building_office", -10, 5800, 0)
+    building("hangarB", "hangar", 200, 5780, -90)
+    building("towerB", "control_tower", 205, 5700)
+    for i, (kind, x, z) in enumerate([("building_tower", -100, 5700), ("building_house", -100, 5640),
+                                      ("building_office", 0, 5650), ("building_house", 40, 5700)]):
+        building("airportBlock%d" % i, kind, x, z)
+    for i, x in enumerate((115, 135, 179, 199)):
+        building("ridgeTowerB%d" % i, "building_tower", x, 5000)
+    water("airportPool", -190, -120, 5480, 5620)
+    water("airfieldBLake", 90, 226, 4750, 4880)
+    for i, (x, z) in enumerate([(-20, 5740), (60, 5740), (100, 5780), (-80, 5780), (30, 5620)]):
+        tree("airportTree%d" % i, x, z, "tree_pine" if i % 2 else "tree_round")
+
+    # The explosion that hazards copy where something crashes; a template, never shown itself.
+    obj("blastFx", name="Blast", active=False,
+        comps=[model("explosion"), C("AudioSource", clip="crash", play_on_awake=True),
+               C("Destory")])
+
+
+# ------------------------------------------------------------------ cars, people, plane, rigs
+
+
+def build_actors():
+    car("car1", "Car1", "Car1", "car_sedan", 10, 42, 90, "driver1")
+    car("car2", "Car2", "Car2", "car_suv", 48, -72, 0, "driver2")
+    character("vip", "Tycoon", "Tycoon", "vip", 10, 34, 0)
+
+    # The aeroplane: its root carries the body physics and the flight controller; the visible
+    # body banks; cockpit parts and control surfaces swing with the keys; the propeller spins.
+    obj("plane", name="Plane", tag="Player", pos=(143, GROUND_Y + 1.5, -108),
+        comps=[C("RigidBody", mass=5000, drag=0.25, angular_drag=2, use_gravity=False,
+                 freeze_rotation=True),
+               C("BoxCollider", size=[4.0, 3.0, 20.0], center=[0, 0.4, 0]),
+               C("BoxCollider", size=[19.0, 0.6, 2.6], center=[0, 0.4, 0.5]),
+               C("PlaneController", planeBody="planeBody", moveSpeed=500, takeOffSpeed=10),
+               C("AudioSource", clip="plane_engine", loop=True),
+               C("CollisionAirPlaneBuilding", Image="planeCtrl", blast="blastFx", camera="rigCam"),
+               C("CamStats", distance=22, height=7, heightDamping=3),
+               C("MinimapIcon", icon="plane", color=[1, 1, 1, 1], size=2)])
+    obj("planeBody", name="PlaneBody", parent="plane", pos=(0, 0.95, 0), comps=[model("plane_body")])
+    obj("propeller", parent="planeBody", pos=(0, 0, 10.1), comps=[model("plane_propeller"), C("spin")])
+    obj("aileronL", parent="planeBody", pos=(-7.5, -0.5, -0.8), comps=[model("plane_aileron"),
+                                                                       C("turnu0020L")])
+    obj("aileronR", parent="planeBody", pos=(7.5, -0.5, -0.8), comps=[model("plane_aileron"),
+                                                                      C("turnu0020R")])
+    obj("elevator", parent="planeBody", pos=(0, 0.6, -10.7), comps=[model("plane_elevator"),
+                                                                    C("elevators", angle=-30)])
+    obj("rudder", parent="planeBody", pos=(0, 0.6, -11.0), comps=[model("plane_rudder"),
+                                                                  C("turnu0020rudder")])
+    obj("yoke", parent="planeBody", pos=(-0.4, -0.3, 8.8), comps=[model("cockpit_yoke"),
+                                                                  C("joysticks")])
+
+    # Driving rig: the on-screen driving controls and the car's chase camera.
+    obj("driveRig", name="DriveRig",
+        comps=[C("DrivingControls"), C("Canvas", sort_order=1)])
+    obj("driveCam", name="DriveCam", tag="MainCamera", parent="driveRig",
+        comps=[C("Camera", field_of_view=60, near_clip=0.3, far_clip=1200),
+               C("VehicleCamera", player_car="car1", distance=7, height=2.8)])
+    ui_image("steerPad", "driveRig", (0.12, 0.18), (220, 220), (1, 1, 1, 0.25))
+    ui_text("steerHint", "steerPad", "方向", (0.5, 0.5), (200, 40), font=28)
+    ui_image("pedals", "driveRig", (0.88, 0.18), (200, 220), (1, 1, 1, 0.25))
+    ui_text("pedalHint", "pedals", "油门 / 刹车", (0.5, 0.5), (200, 40), font=26)
+
+    # The game's own rig: walking follow camera and the plane chase camera.
+    obj("mobileRig", name="MobileRig", active=False)
+    obj("rigCam", name="RigCam", tag="MainCamera", parent="mobileRig",
+        comps=[C("Camera", field_of_view=60, near_clip=0.3, far_clip=1000),
+               C("FollowCamera", target="vip", distance=5, height=1.6, Angle=18),
+               C("PlaneCameraSmoothFollow", enabled=False, target="plane", distance=22, height=7)])
+
+    obj("minimap", name="Minimap", comps=[C("Minimap", target="car1", height=150, zoom=1)])
+
+
+# ------------------------------------------------------------------ UI
+
+
+def build_ui():
+    obj("ui", name="UI", comps=[C("Canvas", sort_order=5)])
+    # HUD: instruction box, timer, pause, parking progress.
+    obj("instructionBox", parent="ui", active=False,
+        comps=[C("Image", color=[0, 0, 0, 0.6],
+                 rect={"anchor": [0.5, 0.86], "offset": [0, 0], "size": [900, 110]})])
+    ui_text("instructionText", "instructionBox", "", (0.5, 0.5), (860, 90), font=34)
+    ui_button("instructionBtn", "instructionBox", "关闭", (1.0, 1.0), (90, 44),
+              [gc_op("HideInstructionBox")], offset=(-50, -25), active=False)
+    obj("timer", parent="ui",
+        comps=[C("Image", color=[0, 0, 0, 0.5],
+                 rect={"anchor": [0.92, 0.94], "offset": [0, 0], "size": [170, 60]})])
+    ui_text("timerText", "timer", "00:00", (0.5, 0.5), (160, 50), font=40,
+            colour=(1, 0.9215686, 0.01568628, 1))
+    ui_button("pauseBtn", "ui", "暂停", (0.05, 0.94), (110, 56),
+              [gc_op("PauseGame"), panel_op("pauseMenu", "Open")])
+    ui_image("parkingImg", "ui", (0.5, 0.62), (300, 30), (0.2, 0.8, 0.3, 0.9))
+    ui_text("parkingHint", "parkingImg", "停车中……", (0.5, 0.5), (300, 30), font=24)
+
+    # Panels of the level controller.
+    panel("levelComplete", "任务完成！",
+          [("lcNext", "下一关", [gc_op("NextLevel")]), ("lcRetry", "重玩", [gc_op("RetryLevel")]),
+           ("lcMenu", "主菜单", [gc_op("MainMenu")])])
+    panel("finalComplete", "恭喜！所有任务都完成了！",
+          [("fcNext", "继续", [gc_op("NextLevel")]), ("fcRetry", "重玩", [gc_op("RetryLevel")]),
+           ("fcMenu", "主菜单", [gc_op("MainMenu")])])
+    panel("levelFailed", "任务失败",
+          [("lfRevive", "复活", [gc_op("Resuiiection")]), ("lfRetry", "重玩", [gc_op("RetryLevel")]),
+           ("lfMenu", "主菜单", [gc_op("MainMenu")])], colour=(0.2, 0.03, 0.03, 0.9))
+    panel("pauseMenu", "游戏暂停",
+          [("pmResume", "继续", [gc_op("ResumeGame"), panel_op("pauseMenu", "Close")]),
+           ("pmRetry", "重玩", [gc_op("RetryLevel")]), ("pmMenu", "主菜单", [gc_op("MainMenu")]),
+           ("pmHelp", "帮助", [panel_op("helpScreen", "Open")])])
+    panel("gameExit", "确定要退出吗？",
+          [("geYes", "是", [gc_op("MainMenu")]), ("geNo", "否", [panel_op("gameExit", "Close")])])
+    panel("helpScreen", "帮助",
+          [("hsClose", "知道了", [panel_op("helpScreen", "Close")])])
+    ui_text("helpText", "helpScreen",
+            "走路：用左边的摇杆。开车：方向和油门。飞行：摇杆控制方向，右边的滑块控制油门。",
+            (0.5, 0.5), (600, 140), font=26)
+    obj("loadingScreen", parent="ui", active=False,
+        comps=[C("Image", color=[0, 0, 0, 1],
+                 rect={"anchor": [0.5, 0.5], "offset": [0, 0], "size": [1280, 720]})])
+    ui_text("loadingText", "loadingScreen", "加载中……", (0.5, 0.5), (400, 60), font=40)
+
+    # Story panel of level 1: typed out, then OK.
+    obj("storyImage", parent="ui", active=False,
+        comps=[C("Image", color=[0.05, 0.05, 0.1, 0.92],
+                 rect={"anchor": [0.5, 0.5], "offset": [0, 0], "size": [900, 420]})])
+    ui_text("storyTitle", "storyImage", "故事", (0.5, 0.5), (800, 60), offset=(0, 160), font=44,
+            colour=(1, 0.85, 0.2, 1))
+    ui_text("storyText", "storyImage", "", (0.5, 0.5), (820, 220), offset=(0, 10), font=30)
+    obj("storySound", parent="storyImage", comps=[C("AudioSource", clip="click", volume=0.5)])
+    ui_button("okBtn", "storyImage", "好的", (0.5, 0.5), (180, 64), [gc_op("StoryOkBtn")],
+              offset=(0, -160), active=False)
+
+    # Overlays: walking joystick; flying joystick, throttle and camera buttons.
+    obj("mobileCtrl", name="Mobile_Ctrl", tag="Mobile_Ctrl", comps=[C("Canvas", sort_order=2)])
+    obj("walkStick", parent="mobileCtrl",
+        comps=[C("Image", color=[1, 1, 1, 0.3],
+                 rect={"anchor": [0.13, 0.2], "offset": [0, 0], "size": [220, 220]}),
+               C("VirtualJoystick", horizontal_axis="Horizontal", vertical_axis="Vertical",
+                 rect={"anchor": [0.13, 0.2], "offset": [0, 0], "size": [220, 220]})])
+    ui_text("walkHint", "walkStick", "走路", (0.5, 0.5), (200, 40), font=28)
+    obj("planeCtrl", name="Plane_Ctrl", tag="Plane_Ctrl", comps=[C("Canvas", sort_order=2)])
+    obj("flyStick", parent="planeCtrl",
+        comps=[C("Image", color=[1, 1, 1, 0.3],
+                 rect={"anchor": [0.13, 0.2], "offset": [0, 0], "size": [220, 220]}),
+               C("VirtualJoystick", horizontal_axis="Mouse X", vertical_axis="Mouse Y",
+                 rect={"anchor": [0.13, 0.2], "offset": [0, 0], "size": [220, 220]})])
+    ui_text("flyHint", "flyStick", "方向", (0.5, 0.5), (200, 40), font=28)
+    obj("throttle", name="Throttle", parent="planeCtrl",
+        comps=[C("Slider", value=0, min_value=0, max_value=1,
+                 rect={"anchor": [0.92, 0.3], "offset": [0, 0], "size": [60, 300]},
+                 on_value_changed=[{"target": "gc", "component": "Velk_GameController",
+                                    "op": "PlaneForward", "dynamic": True}])])
+    ui_text("throttleHint", "throttle", "油门", (0.5, 0.0), (120, 40), offset=(0, -30), font=26)
+    ui_button("camBtn", "planeCtrl", "视角", (0.92, 0.72), (110, 56),
+              [{"target": "rigCam", "component": "FollowCamera", "op": "CameraSwitch"}])
+
+    # Sounds: music, the countdown warning; the controller adds the effects source itself.
+    obj("sfx", name="SFXController")
+    obj("music", name="BGMusic", parent="sfx",
+        comps=[C("AudioSource", clip="music_level", loop=True, play_on_awake=True, volume=0.5)])
+    obj("countDown", name="CountDown", parent="sfx", active=False,
+        comps=[C("AudioSource", clip="beep", loop=True, play_on_awake=True)])
+
+
+# ------------------------------------------------------------------ levels
+
+
+def rewards(level):
+    """Bands by remaining-time percentage; band n-1 is the reference band of level n."""
+    n = max(level, 4)
+    bands = []
+    for i in range(n):
+        lo = i * 101 // n
+        hi = (i + 1) * 101 // n - 1
+        bands.append({"MinTime": lo, "MaxTime": hi,
+                      "RewardInfo": [{"RewardType": "Coins", "RewardAmount": 50 + 50 * i},
+                                     {"RewardType": "Other", "RewardAmount": 1 + i}]})
+    return bands
+
+
+def level_root(n):
+    return obj("level%d" % n, name="Level%d" % n, active=False)
+
+
+def spawn(n, x, z, heading, y=GROUND_Y + 0.5, euler=None):
+    return obj("spawn%d" % n, name="SpawnPoint%d" % n, parent="level%d" % n, pos=(x, y, z),
+               euler=euler or (0, heading, 0))
+
+
+def build_levels():
+    levels = []
+
+    # 1: the boss walks out of the hotel to his car, rides to the golf club, picks up his
+    # luggage from the porter and gets back in.
+    level_root(1)
+    spawn(1, 10, 42, 90)
+    obj("finishPoints", name="FinishPoints")
+    marker("fp1a", "finishPoints", 10, 42, active=False)
+    parking_zone("fp1b", 100, 140, 0)
+    character("person1", "Person", "Person", "vip", 106, 150, 180, parent="level1")
+    character("porter1", "StandingMan", "StandingMan", "standing_man", 112, 162, 180, parent="level1")
+    obj("collector1", parent="level1", pos=(112, GROUND_Y, 160),
+        comps=[C("BoxCollider", is_trigger=True, size=[3, 2, 3], center=[0, 1, 0]),
+               C("StandingBoy", bCase="bCase1", golf_Kit="golfKit1")])
+    obj("bCase1", name="bCase", parent="collector1", pos=(0.6, 0, 0), active=False,
+        comps=[model("suitcase")])
+    obj("golfKit1", name="golf_Kit", parent="collector1", pos=(-0.6, 0, 0), active=False,
+        comps=[model("golf_kit")])
+    levels.append({"LevelObject": "level1", "SpawnPoint": "spawn1",
+                   "Objectives": [
+                       {"FinishPoint": "fp1a", "Instruction": "老板要出门了。走到你的车旁边。"},
+                       {"FinishPoint": "fp1b", "Instruction": "开车去高尔夫俱乐部的停车场。"}],
+                   "GiveReward": True, "RewardLevels": rewards(1)})
+
+    # 2: timed errands around the city with three stops.
+    level_root(2)
+    spawn(2, 0, -20, 0)
+    parking_zone("fp2a", 0, 70, 0)
+    parking_zone("fp2b", 70, 90, 90)
+    parking_zone("fp2c", 90, -60, 180)
+    levels.append({"LevelObject": "level2", "SpawnPoint": "spawn2",
+                   "Objectives": [
+                       {"FinishPoint": "fp2a", "Instruction": "开车去银行门口停车。"},
+                       {"FinishPoint": "fp2b", "Instruction": "现在去饭店接文件。"},
+                       {"FinishPoint": "fp2c", "Instruction": "最后把车停到公司楼下。"}],
+                   "isTimeBased": True, "Minutes": 4, "Seconds": 0,
+                   "GiveReward": True, "RewardLevels": rewards(2)})
+
+    # 3: bring the first car in, take the second, fetch the golfer with his kit, drive him on.
+    level_root(3)
+    spawn(3, -20, -60, 90)
+    parking_zone("fp3a", 30, -60, 90)
+    parking_zone("fp3b", 60, -120, 90)
+    parking_zone("fp3c", -60, 90, 0)
+    character("person3", "Person", "Person", "person", -40, 12, -90, parent="level3")
+    character("caddie3", "StandingMan", "StandingMan", "standing_man", -48, 20, 180, parent="level3")
+    obj("collector3", parent="level3", pos=(-48, GROUND_Y, 16),
+        comps=[C("BoxCollider", is_trigger=True, size=[3, 2, 3], center=[0, 1, 0]),
+               C("StandingBoy", bCase="bCase3", golf_Kit="golfKit3")])
+    obj("bCase3", name="bCase", parent="collector3", pos=(0.6, 0, 0), active=False,
+        comps=[model("suitcase")])
+    obj("golfKit3", name="golf_Kit", parent="collector3", pos=(-0.6, 0, 0), active=False,
+        comps=[model("golf_kit")])
+    levels.append({"LevelObject": "level3", "SpawnPoint": "spawn3",
+                   "Objectives": [
+                       {"FinishPoint": "fp3a", "Instruction": "把第一辆车停到第二辆车旁边。"},
+                       {"FinishPoint": "fp3b", "Instruction": "开第二辆车去俱乐部接客人。"},
+                       {"FinishPoint": "fp3c", "Instruction": "送客人去球场停车场。"}],
+                   "GiveReward": True, "RewardLevels": rewards(3)})
+
+    # 4: two guests walk to their waiting places, one after the other, against the clock.
+    level_root(4)
+    spawn(4, -20, -100, 0)
+    parking_zone("fp4a", 30, -135, 0, size=(3.0, 2.5, 3.0))
+    parking_zone("fp4b", 60, -140, 0, size=(3.0, 2.5, 3.0))
+    character("person4", "Person", "Person", "person", 30, -150, 0, parent="level4")
+    character("person4b", "Person", "Person", "vip", 60, -156, 0, parent="level4")
+    character("doorman4", "StandingMan", "StandingMan", "standing_man", 45, -158, 0, parent="level4")
+    levels.append({"LevelObject": "level4", "SpawnPoint": "spawn4",
+                   "Objectives": [
+                       {"FinishPoint": "fp4a", "Instruction": "带第一位客人走到门口。"},
+                       {"FinishPoint": "fp4b", "Instruction": "现在带第二位客人走到门口。"}],
+                   "isTimeBased": True, "Minutes": 2, "Seconds": 0,
+                   "GiveReward": True, "RewardLevels": rewards(4)})
+
+    # 5: fly the boss's plane over the towers and land on the northern strip.
+    level_root(5)
+    spawn(5, 175, -140, -90)
+    stopping_zone("fp5", 143, 1640)
+    guidance("liftUp5", "LiftUp", "level5", 143, 650)
+    guidance("speedDown5", "SpeedDown", "level5", 143, 1350)
+    levels.append({"LevelObject": "level5", "SpawnPoint": "spawn5",
+                   "Objectives": [
+                       {"FinishPoint": "fp5", "Instruction": "加大油门起飞，飞到北边的跑道降落。"}],
+                   "GiveReward": True, "RewardLevels": rewards(5)})
+
+    # 6: at the airport, a traveller and then his friend walk to the gate.
+    level_root(6)
+    spawn(6, -20, 5740, 90)
+    parking_zone("fp6a", 70, 5612, 0, size=(3.0, 2.5, 3.0))
+    parking_zone("fp6b", 100, 5612, 0, size=(3.0, 2.5, 3.0))
+    character("person6", "Person", "Person", "person", 70, 5632, 180, parent="level6")
+    character("friend6", "StandingMan", "StandingMan", "standing_man", 100, 5632, 180, parent="level6")
+    levels.append({"LevelObject": "level6", "SpawnPoint": "spawn6",
+                   "Objectives": [
+                       {"FinishPoint": "fp6a", "Instruction": "带旅客走到登机口。"},
+                       {"FinishPoint": "fp6b", "Instruction": "他的朋友也要走，带他过去。"}],
+                   "isTimeBased": True, "Minutes": 2, "Seconds": 0,
+                   "GiveReward": True, "RewardLevels": rewards(6)})
+
+    # 7: return the second car in the city, then take the first car at the airport, pick up
+    # the boss's suitcase and bring the boss to the car.
+    level_root(7)
+    spawn(7, -53.44226, 5663.34, 0, y=162.525, euler=(0.012, 2.319, 0.009000001))
+    parking_zone("fp7a", -60, -150, 180)
+    parking_zone("fp7b", -54, 5740, 0)
+    character("person7", "Person", "Person", "vip", -46, 5742, 90, parent="level7")
+    character("porter7", "StandingMan", "StandingMan", "standing_man", -36, 5748, -90, parent="level7")
+    obj("collector7", parent="level7", pos=(-38, GROUND_Y, 5744),
+        comps=[C("BoxCollider", is_trigger=True, size=[3, 2, 3], center=[0, 1, 0]),
+               C("StandingBoy", bCase="bCase7", golf_Kit="golfKit7")])
+    obj("bCase7", name="bCase", parent="collector7", pos=(0.6, 0, 0), active=False,
+        comps=[model("suitcase")])
+    obj("golfKit7", name="golf_Kit", parent="collector7", pos=(-0.6, 0, 0), active=False,
+        comps=[model("golf_kit")])
+    levels.append({"LevelObject": "level7", "SpawnPoint": "spawn7",
+                   "Objectives": [
+                       {"FinishPoint": "fp7a", "Instruction": "把第二辆车还到城里的车库。"},
+                       {"FinishPoint": "fp7b", "Instruction": "开第一辆车去机场接老板。"}],
+                   "GiveReward": True, "RewardLevels": rewards(7)})
+
+    # 8: drive to the airfield, fly south, land before time runs out.
+    level_root(8)
+    spawn(8, 60, 5760, 90)
+    parking_zone("fp8a", 135, 5745, 90)
+    stopping_zone("fp8b", 157, 4550)
+    guidance("speedDown8", "SpeedDown", "level8", 157, 5080)
+    guidance("liftUp8", "LiftUp", "level8", 157, 4850)
+    levels.append({"LevelObject": "level8", "SpawnPoint": "spawn8",
+                   "Objectives": [
+                       {"FinishPoint": "fp8a", "Instruction": "开车去停机坪，飞机在等你。"},
+                       {"FinishPoint": "fp8b", "Instruction": "起飞，向南飞，在跑道上停下。"}],
+                   "isTimeBased": True, "Minutes": 5, "Seconds": 0,
+                   "GiveReward": True, "RewardLevels": rewards(8)})
+    return levels
+
+
+def build_controller(levels):
+    obj("gc", name="GameController", tag="GameController",
+        comps=[C("Velk_GameController",
+                 PreviousScene="MainMenu", NextScene="GamePlay",
+                 Players=["car1", "car2"],
+                 Game_Elements={"LevelComplete": "levelComplete", "FinalComplete": "finalComplete",
+                                "LevelFailed": "levelFailed", "GameExit": "gameExit",
+                                "PauseMenu": "pauseMenu", "HelpScreen": "helpScreen",
+                                "LoadingScreen": "loadingScreen", "Timer": "timer",
+                                "Timer_txt": "timerText", "InstructionText": "instructionText"},
+                 SFX_Elements={"BGMusicLoops": ["music"], "LevelCompleteSFX": "win",
+                               "LevelFailedSFX": "fail", "CountDown": "countDown"},
+                 PlayableLevels=8, Levels=levels, GameWinDelay=2, GameLooseDelay=1.5,
+                 instructionBox="instructionBox", instructionBox1="storyText",
+                 driver1="driver1", driver2="driver2", slider="throttle", okBtn="okBtn",
+                 instructionBtn="instructionBtn", storyImage="storyImage",
+                 instructionSound="storySound:AudioSource", Drive_Component="driveRig",
+                 Mobile_Component="mobileRig", Tycoon="vip", Plane="plane")])
+    obj("scripts", name="LevelScripts",
+        comps=[C("LevelStats", levelInstructions=(
+            "老板今天要去打高尔夫球，然后坐飞机去见客户。你是他的司机，"
+            "一整天都要靠你了。别迟到，别把车开进水里！")),
+               C("Levels_Script"), C("SecondManOn", Mobile_Component="mobileRig")])
+    obj("fader", name="ScreenFader", comps=[C("ScreenFader")])
+    obj("bridge", name="AndroidBridge", comps=[C("SendMsgAndroidUtil")])
+    obj("receiver", name="AndroidMsgReceiver", comps=[C("ReciveAndroidMsgUtil")])
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content", "scenes",
+                                                             "gameplay.json")
+    build_world()
+    build_actors()
+    build_ui()
+    levels = build_levels()
+    build_controller(levels)
+    scene = {"name": "GamePlay",
+             "comment": "Written by scripts/make_gameplay.py; edit the script, not this file.",
+             "objects": objects}
+    with open(out, "w", encoding="utf-8") as f:
+        f.write("{\"name\": \"GamePlay\",\n \"comment\": %s,\n \"objects\": [\n"
+                % json.dumps(scene["comment"]))
+        f.write(",\n".join("  " + json.dumps(o, ensure_ascii=False) for o in objects))
+        f.write("\n]}\n")
+    print("%s: %d objects" % (out, len(objects)))
+
+
+if __name__ == "__main__":
+    main()

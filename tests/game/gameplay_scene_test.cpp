@@ -1,0 +1,117 @@
+// The shipped gameplay scene, level by level: what the start of each level leaves in place.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/game_types.h"
+#include "host/dev_host.h"
+#include "host/host_bridge.h"
+#include "level/velk_game_controller.h"
+#include "platform/core/engine.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/core/ui.h"
+#include "platform/physics/physics.h"
+#include "state/game_manager.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+class GamePlayScene : public ::testing::Test {
+  protected:
+    GamePlayScene() {
+        te::Log::set_stderr_enabled(false);
+        te::set_data_dir(data_.str());
+        register_game_types(te::Registry::global());
+        set_host_bridge(make_dev_host());
+        engine_ = std::make_unique<te::Engine>(te::EngineConfig{TE_TEST_CONTENT_DIR});
+        engine_->build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
+    }
+    ~GamePlayScene() override {
+        engine_.reset();
+        set_host_bridge(nullptr);
+        te::set_data_dir("");
+        te::Log::set_stderr_enabled(true);
+    }
+    void start(int level) {
+        GameManager::Instance().CurrentLevel = level;
+        GameManager::Instance().CurrentPlayer = 0;
+        engine_->load_scene_now("GamePlay");
+    }
+    te::Scene& scene() { return engine_->scene(); }
+    te::SceneObject& named(const std::string& name) {
+        te::SceneObject* o = scene().find(name, true);
+        if (!o) throw std::runtime_error("no object named " + name);
+        return *o;
+    }
+    Velk_GameController& gc() { return *scene().first_component<Velk_GameController>(); }
+
+    te::test::TempFolder data_;
+    te::ScopedMemoryLog log_;
+    std::unique_ptr<te::Engine> engine_;
+};
+
+// Each level opens its own root only, its first finish point with its instruction, the timer
+// on timed levels, and hands the player the object the level starts with.
+TEST_F(GamePlayScene, EveryLevelStartsWithItsOwnContentAndControls) {
+    struct Case {
+        int level;
+        const char* controlled;  // name of the controlled object after a few frames
+        const char* first_finish;
+        bool timed;
+    };
+    const Case cases[] = {
+        {1, "Tycoon", "fp1a", false}, {2, "Car1", "fp2a", true},  {3, "Car1", "fp3a", false},
+        {4, "Person", "fp4a", true},  {5, "Plane", "fp5", false}, {6, "Person", "fp6a", true},
+        {7, "Car2", "fp7a", false},   {8, "Car1", "fp8a", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        start(c.level);
+        if (c.level == 1) {
+            // The story comes first; the level begins with its OK button.
+            EXPECT_TRUE(named("storyImage").active_self());
+            EXPECT_FALSE(named("Level1").active_self());
+            engine_->run_for(0.5);
+            gc().StoryOkBtn();
+        }
+        engine_->run_for(0.5);
+        for (int n = 1; n <= 8; ++n)
+            EXPECT_EQ(named("Level" + std::to_string(n)).active_self(), n == c.level) << n;
+        EXPECT_TRUE(named(c.first_finish).active_self());
+        ASSERT_FALSE(gc().Players.empty());
+        ASSERT_NE(gc().Players[0].get(), nullptr);
+        EXPECT_EQ(gc().Players[0]->name(), c.controlled);
+        EXPECT_EQ(named("timer").active_self(), c.timed);
+        const auto* text = named("instructionText").get_component<te::Text>();
+        EXPECT_EQ(text->text, gc().Levels[c.level - 1].Objectives[0].Instruction);
+        EXPECT_FALSE(text->text.empty());
+        EXPECT_EQ(GameManager::Instance().Objectives,
+                  static_cast<int>(gc().Levels[c.level - 1].Objectives.size()));
+        for (const auto& e : log_->entries())
+            EXPECT_NE(e.level, te::LogLevel::error) << e.text;
+        log_->clear();
+    }
+}
+
+// The places the level flow puts things by fixed coordinates are on the ground of a district,
+// not in the void: the cars of levels 6 and 7, the aeroplane of level 8, the revive points
+// and the level-3 walk-off point all have ground under them.
+TEST_F(GamePlayScene, FixedPlacesLieOnTheGround) {
+    start(2);
+    const te::Vec3 places[] = {{86.38895f, 162.5191f, 5644.938f},
+                               {-53.44226f, 162.525f, 5663.34f},
+                               {156.93f, 163.5f, 5716.08f},
+                               {1, 162, 1},
+                               {143, 162, -108},
+                               {-30.04f, 162.44f, 2.1f}};
+    for (const te::Vec3& p : places) {
+        te::RaycastHit hit;
+        EXPECT_TRUE(te::raycast(scene(), p + te::Vec3(0, 2, 0), {0, -1, 0}, 10.0f, 1, &hit))
+            << p.x << " " << p.y << " " << p.z;
+        EXPECT_NEAR(hit.point.y, 162.0f, 0.05f);
+    }
+}
+
+}  // namespace
