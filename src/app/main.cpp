@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "game/content_check.h"
 #include "game/game_types.h"
 #include "host/dev_host.h"
 #include "host/host_bridge.h"
@@ -13,6 +14,9 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/java/java_bridge.h"
+#include "state/game_manager.h"
+#include "state/save_data.h"
+#include "state/save_load.h"
 
 namespace {
 
@@ -25,6 +29,37 @@ std::string default_content_dir(const char* argv0) {
     (void)argv0;
     return "content";
 #endif
+}
+
+// --level / --vehicle: what level and player selection would leave in the game state, with
+// the progress loaded first as those screens do. --level alone opens the gameplay scene.
+void choose_level(app::Options& opt) {
+    Velk_SaveLoad::InitializeProgress();
+    GameManager& game = GameManager::Instance();
+    if (opt.level) {
+        game.CurrentLevel = *opt.level;
+        game.SessionStatus = 1;
+        if (SaveData::Instance && *opt.level > SaveData::Instance->Level)
+            te::log_info("Level " + std::to_string(*opt.level) +
+                         " is not unlocked yet (highest unlocked: " +
+                         std::to_string(SaveData::Instance->Level) + "); starting it anyway.");
+        if (!opt.scene && !opt.build_index) opt.scene = "GamePlay";
+    }
+    if (opt.vehicle) game.CurrentPlayer = *opt.vehicle;
+}
+
+int run_content_check(te::Engine& engine) {
+    const ContentReport report = check_content(engine, default_ui_font());
+    for (const std::string& p : report.problems)
+        std::fprintf(stderr, "tycoon-express: %s\n", p.c_str());
+    if (!report.ok()) {
+        std::fprintf(stderr, "tycoon-express: content check failed: %zu problem(s)\n",
+                     report.problems.size());
+        return 2;
+    }
+    std::printf("content ok: %d scenes, %d models, %d sounds\n", report.scenes, report.models,
+                report.sounds);
+    return 0;
 }
 
 }  // namespace
@@ -72,8 +107,10 @@ int main(int argc, char** argv) {
     config.content_dir = opt.content_dir.empty() ? default_content_dir(argv[0]) : opt.content_dir;
     config.headless = opt.headless;
     te::Engine engine(config);
+    if (opt.check_content) return run_content_check(engine);
     try {
         engine.build_list() = te::BuildList::load(config.content_dir);
+        if (opt.level || opt.vehicle) choose_level(opt);
         if (opt.scene)
             engine.load_scene_now(*opt.scene);
         else

@@ -139,6 +139,11 @@ const std::vector<Option>& option_table() {
         real("--host-delay", "[--host-delay SECONDS]",
              "--host-delay needs seconds >= 0 (0: never answer)", 0.0, false, kForever,
              &Options::host_delay),
+        whole("--level", "[--level N]", "--level needs a level number >= 1", 1, 1000,
+              &Options::level),
+        whole("--vehicle", "[--vehicle N]", "--vehicle needs a vehicle number >= 0", 0, 1000,
+              &Options::vehicle),
+        flag("--check-content", "[--check-content]", &Options::check_content),
     };
     return table;
 }

@@ -19,6 +19,9 @@ struct Options {
     std::string log_file;
     std::string host = "dev";
     double host_delay = 2.0;
+    std::optional<int> level;    // start the gameplay scene at this level
+    std::optional<int> vehicle;  // GameManager.CurrentPlayer, from 0
+    bool check_content = false;  // load every scene and asset, report, exit
 };
 
 struct ParseResult {

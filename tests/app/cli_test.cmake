@@ -32,6 +32,8 @@ expect(2 "no scene at build position 42" --headless --content ${CONTENT} --build
 expect(2 "cannot open the build list" --headless --content ${WORK}/missing --frames 1)
 expect(2 "broken.json: object 'a' \\(A\\), field 'Camera.fov': unknown field of Camera"
        --headless --content ${BROKEN} --frames 1)
+expect(2 "content check failed: 1 problem" --check-content --content ${BROKEN})
+expect(2 "--level needs a level number >= 1 \\(got '0'\\)" --headless --level 0)
 
 # Content the JSON library reports in its own way (number overflow) or that a recursive reader
 # could not survive (a bound call's argument nested 90,000 levels deep): exit 2 naming the file.

@@ -38,6 +38,22 @@ TEST(Options, DefaultsAndEveryOptionRead) {
     EXPECT_EQ(d.host, "dev");
 }
 
+TEST(Options, LevelVehicleAndContentCheck) {
+    app::Options o;
+    auto r = parse({"--level", "8", "--vehicle", "1", "--check-content"}, o);
+    ASSERT_EQ(r.status, app::ParseResult::Status::run) << r.error;
+    EXPECT_EQ(o.level, 8);
+    EXPECT_EQ(o.vehicle, 1);
+    EXPECT_TRUE(o.check_content);
+    for (const char* bad : {"0", "-1", "1.5", "eight"}) {
+        app::Options b;
+        EXPECT_EQ(parse({"--level", bad}, b).error,
+                  "--level needs a level number >= 1 (got '" + std::string(bad) + "')");
+    }
+    app::Options v;
+    EXPECT_EQ(parse({"--vehicle", "-1"}, v).status, app::ParseResult::Status::error);
+}
+
 TEST(Options, HelpAndConflicts) {
     app::Options o;
     EXPECT_EQ(parse({"--frames", "1", "-h"}, o).status, app::ParseResult::Status::help);
