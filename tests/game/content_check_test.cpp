@@ -116,6 +116,14 @@ TEST_F(ContentCheck, NamesWhatIsBroken) {
     }
 }
 
+TEST_F(ContentCheck, ShippedContentPasses) {
+    const ContentReport r = run();
+    EXPECT_TRUE(r.ok()) << (r.problems.empty() ? "" : r.problems.front());
+    EXPECT_GE(r.scenes, 2);
+    EXPECT_GT(r.models, 20);
+    EXPECT_GT(r.sounds, 5);
+}
+
 TEST_F(ContentCheck, AMissingUiFontIsReported) {
     const ContentReport r = run(copy_.file("no-such-font.ttc"));
     EXPECT_TRUE(mentions(r, "no-such-font.ttc' for the UI texts is missing"));
