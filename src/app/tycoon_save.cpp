@@ -2,13 +2,13 @@
 //
 //   tycoon-save show FILE
 //   tycoon-save write FILE --level N [--coins N] [--remove-ads true|false]
-#include <charconv>
+#include <climits>
 #include <cstdio>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/options.h"
 #include "state/save_file.h"
 
 namespace {
@@ -37,13 +37,8 @@ int usage_error(const std::string& message) {
 }
 
 std::optional<int> parse_int(std::string_view text) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end) {
-        return std::nullopt;
-    }
-    return value;
+    const auto n = app::parse_whole(text, INT_MIN, INT_MAX);
+    return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
 }
 
 void print_record(const SaveData& data) {

@@ -13,14 +13,17 @@ inline constexpr std::size_t kMaxSaveFileSize = std::size_t{64} * 1024;
 
 struct SaveFileRead {
     bool ok = false;
-    std::string error;  // the reason, without the path, when !ok
+    bool missing = false;     // nothing has that name
+    bool not_a_file = false;  // a folder, FIFO, device or socket has it
+    std::string error;        // the reason, without the path, when !ok
     SaveData data;
+    std::vector<std::uint8_t> bytes;  // the file as read, when ok
 };
 
 // Reads and decodes the progress file at `path`.
 SaveFileRead read_save_file(const std::string& path);
 
-// Writes the record through a temporary file beside `path` that is flushed and renamed
+// Writes the record through a fresh temporary file beside `path` that is synced and renamed
 // over it, so `path` holds the old or the new record after a crash or a full disk, never a
 // part. On failure `path` is untouched and `error` says why.
 bool write_save_file(const std::string& path, const SaveData& data, std::string& error);

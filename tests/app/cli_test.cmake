@@ -49,3 +49,12 @@ string(REPEAT "[" 90000 open)
 string(REPEAT "]" 90000 close)
 expect_broken_scene(deep "{\"objects\": [{\"id\": \"b\", \"components\": [{\"type\": \"Button\", \"on_click\": [{\"target\": \"b\", \"op\": \"play\", \"arg\": ${open}${close}}]}]}]}"
                     "s.json: not valid JSON: nested deeper than 256 levels")
+
+# Only regular files are read: a build list that is a device or a FIFO fails at once.
+file(MAKE_DIRECTORY ${WORK}/device ${WORK}/fifo)
+file(CREATE_LINK /dev/zero ${WORK}/device/build.json SYMBOLIC)
+expect(2 "build.json: cannot open the build list \\(not a regular file \\(a character device\\)\\)"
+       --headless --content ${WORK}/device --frames 1)
+execute_process(COMMAND mkfifo ${WORK}/fifo/build.json)
+expect(2 "build.json: cannot open the build list \\(not a regular file \\(a FIFO\\)\\)"
+       --headless --content ${WORK}/fifo --frames 1)

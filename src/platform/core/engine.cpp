@@ -1,9 +1,8 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_loader.h"
 
@@ -17,25 +16,16 @@ std::vector<Engine*>& live_engines() {
     static std::vector<Engine*> engines;
     return engines;
 }
-
-std::string read_text(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok) return {};
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 }  // namespace
 
 // ---------------------------------------------------------------- build list
 
 BuildList BuildList::load(const std::string& content_dir) {
     const std::string path = content_dir + "/build.json";
-    bool ok = false;
-    const std::string text = read_text(path, ok);
-    if (!ok) throw SceneError(path + ": cannot open the build list");
-    Json doc = parse_scene_text(text, path);
+    std::string why;
+    const std::optional<std::string> text = read_text_file(path, &why);
+    if (!text) throw SceneError(path + ": cannot open the build list (" + why + ")");
+    Json doc = parse_scene_text(*text, path);
     BuildList list;
     if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
         throw SceneError(path + ": expected an object with a \"scenes\" array");
@@ -112,10 +102,10 @@ Engine::PendingLoad Engine::resolve(int index) const {
 
 void Engine::swap_scene(const PendingLoad& load) {
     const std::string path = config_.content_dir + "/" + load.file;
-    bool ok = false;
-    const std::string text = read_text(path, ok);
-    if (!ok) throw SceneError(path + ": cannot open scene '" + load.name + "'");
-    swap_scene_text(load.name, text, path, load.index);
+    std::string why;
+    const std::optional<std::string> text = read_text_file(path, &why);
+    if (!text) throw SceneError(path + ": cannot open scene '" + load.name + "' (" + why + ")");
+    swap_scene_text(load.name, *text, path, load.index);
 }
 
 void Engine::swap_scene_text(const std::string& name, const std::string& text,

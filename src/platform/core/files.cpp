@@ -1,14 +1,17 @@
 #include "platform/core/files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace te {
@@ -59,19 +62,100 @@ bool file_exists(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
-std::optional<std::vector<std::uint8_t>> read_file(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        set_error(error, std::string("cannot open: ") + std::strerror(errno));
+bool name_taken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+namespace {
+std::string errno_text(const char* what, int e) {
+    return std::string(what) + ": " + std::strerror(e);
+}
+
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a file";
+}
+}  // namespace
+
+FileContents read_regular_file(const std::string& path, std::size_t max_size) {
+    using Failure = FileContents::Failure;
+    FileContents r;
+    auto fail = [&r](Failure failure, std::string text) {
+        r.failure = failure;
+        r.error = std::move(text);
+        r.bytes.clear();
+        return std::move(r);
+    };
+    // Non-blocking, so opening a FIFO returns at once and the check below refuses it.
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int e = errno;
+        struct stat st {};
+        if (e != ENOENT && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return fail(Failure::not_regular,
+                        std::string("not a regular file (") + kind_of(st.st_mode) + ")");
+        return fail(e == ENOENT ? Failure::missing : Failure::unreadable,
+                    errno_text("cannot open", e));
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(Failure::unreadable, errno_text("cannot stat", errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(Failure::not_regular,
+                    std::string("not a regular file (") + kind_of(st.st_mode) + ")");
+    const auto too_large = [&](std::string size) {
+        return fail(Failure::too_large, "file is " + size + " bytes, more than the limit of " +
+                                            std::to_string(max_size));
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > max_size)
+        return too_large(std::to_string(st.st_size));
+    // Read to the end rather than trusting the size: the file may grow under us.
+    r.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == r.bytes.size()) {
+            if (done > max_size) return too_large("over " + std::to_string(max_size));
+            r.bytes.resize(std::min(max_size + 1, done * 2 + 4096));
+        }
+        const ssize_t n = ::read(fd, r.bytes.data() + done, r.bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(Failure::unreadable, errno_text("cannot read", errno));
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done > max_size) return too_large("over " + std::to_string(max_size));
+    r.bytes.resize(done);
+    return r;
+}
+
+std::optional<std::vector<std::uint8_t>> read_file(const std::string& path, std::string* error,
+                                                   std::size_t max_size) {
+    FileContents r = read_regular_file(path, max_size);
+    if (!r.ok()) {
+        set_error(error, std::move(r.error));
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        set_error(error, "read failed");
-        return std::nullopt;
-    }
-    return bytes;
+    return std::move(r.bytes);
+}
+
+std::optional<std::string> read_text_file(const std::string& path, std::string* error,
+                                          std::size_t max_size) {
+    auto bytes = read_file(path, error, max_size);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
 }
 
 namespace {
@@ -88,10 +172,34 @@ bool write_fd(int fd, const std::vector<std::uint8_t>& bytes, std::string* error
     }
     return true;
 }
+
+// A file-size limit would otherwise end the process in the middle of a write.
+void ignore_file_size_signal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
+// Makes a rename durable: the folder's entry is on disk too, not only the file's bytes.
+void sync_folder_of(const std::string& path) {
+    std::string dir = fs::path(path).parent_path().string();
+    if (dir.empty()) dir = ".";
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+constexpr std::string_view kTempSuffix = ".tmp.";
+constexpr std::size_t kTempRandomChars = 6;
 }  // namespace
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
                 std::string* error) {
+    ignore_file_size_signal();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         set_error(error, std::string("cannot create: ") + std::strerror(errno));
@@ -107,8 +215,11 @@ bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
 
 bool write_file_atomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
                        std::string* error) {
-    const std::string tmp = path + ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ignore_file_size_signal();
+    // mkostemp creates the file with O_EXCL: an existing name, a symlink included, is never
+    // opened, and two writers never share a temporary.
+    std::string tmp = path + std::string(kTempSuffix) + std::string(kTempRandomChars, 'X');
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
         set_error(error, std::string("cannot create ") + tmp + ": " + std::strerror(errno));
         return false;
@@ -126,8 +237,24 @@ bool write_file_atomic(const std::string& path, const std::vector<std::uint8_t>&
         set_error(error, std::string("rename failed: ") + std::strerror(errno));
         ok = false;
     }
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    sync_folder_of(path);
+    return true;
+}
+
+void remove_stale_temporaries(const std::string& path) {
+    const fs::path p(path);
+    const std::string prefix = p.filename().string() + std::string(kTempSuffix);
+    std::error_code ec;
+    fs::directory_iterator it(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + kTempRandomChars && name.rfind(prefix, 0) == 0)
+            ::unlink(it->path().c_str());  // a symlink goes, never what it points at
+    }
 }
 
 bool delete_file(const std::string& path, std::string* error) {

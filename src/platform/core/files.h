@@ -19,15 +19,45 @@ void set_data_dir(const std::string& dir);  // empty text resets to the default 
 std::string data_path(const std::string& file_name);
 
 bool file_exists(const std::string& path);
+// True when anything at all has that name: a file, a folder, even a dangling symlink.
+bool name_taken(const std::string& path);
+
+// Every file the game reads goes through read_regular_file: it reads regular files only
+// (a folder, FIFO or device is refused at once, never waited on or read without end), and
+// at most `max_size` bytes.
+inline constexpr std::size_t kDefaultReadLimit = std::size_t{16} * 1024 * 1024;
+
+struct FileContents {
+    enum class Failure {
+        none,
+        missing,      // nothing has that name
+        not_regular,  // a folder, FIFO, device or socket
+        too_large,
+        unreadable,  // no access, an I/O error, a path through a file
+    };
+    Failure failure = Failure::none;
+    std::string error;  // the reason, without the path, unless ok()
+    std::vector<std::uint8_t> bytes;
+
+    bool ok() const { return failure == Failure::none; }
+};
+FileContents read_regular_file(const std::string& path, std::size_t max_size = kDefaultReadLimit);
 std::optional<std::vector<std::uint8_t>> read_file(const std::string& path,
-                                                   std::string* error = nullptr);
+                                                   std::string* error = nullptr,
+                                                   std::size_t max_size = kDefaultReadLimit);
+std::optional<std::string> read_text_file(const std::string& path, std::string* error = nullptr,
+                                          std::size_t max_size = kDefaultReadLimit);
 // Creates or truncates the file and writes the bytes; false with a reason on failure.
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
                 std::string* error = nullptr);
-// Writes a temporary file next to `path`, flushes it and renames it over `path`, so a crash
-// or a full disk never leaves a truncated file at `path`.
+// Writes a fresh temporary file next to `path` (a unique name, created exclusively, so a
+// planted symlink is never followed), syncs it and renames it over `path`, so a crash, a full
+// disk or a file-size limit never leaves a cut file at `path`. A symlink at `path` is replaced,
+// not written through. The first call ignores SIGXFSZ, so a size limit is a write error.
 bool write_file_atomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
                        std::string* error = nullptr);
+// Removes temporaries that write_file_atomic(path, ...) left behind when it was killed.
+void remove_stale_temporaries(const std::string& path);
 bool delete_file(const std::string& path, std::string* error = nullptr);
 bool rename_file(const std::string& from, const std::string& to, std::string* error = nullptr);
 bool copy_file(const std::string& from, const std::string& to, std::string* error = nullptr);

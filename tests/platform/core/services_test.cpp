@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "support/engine_test.h"
 
 namespace te {
@@ -39,6 +42,72 @@ TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
     EXPECT_FALSE(file_exists(path));
     EXPECT_FALSE(delete_file(path));
     EXPECT_FALSE(read_file(path).has_value());
+}
+
+// The one reading path: regular files only, bounded, and never a wait on a FIFO.
+TEST(Files, ReadsRegularFilesWithinTheLimitOnly) {
+    const std::string dir = ::testing::TempDir() + "/read_regular_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/folder");
+    ASSERT_TRUE(write_file(dir + "/ten", std::vector<std::uint8_t>(10, 7)));
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir + "/zero");
+    std::filesystem::create_symlink(dir + "/ten", dir + "/link");
+
+    using Failure = FileContents::Failure;
+    const struct {
+        std::string name;
+        std::size_t limit;
+        Failure failure;
+        const char* reason;
+    } cases[] = {
+        {"ten", 10, Failure::none, ""},
+        {"link", 10, Failure::none, ""},
+        {"ten", 9, Failure::too_large, "file is 10 bytes, more than the limit of 9"},
+        {"absent", 10, Failure::missing, "cannot open: No such file or directory"},
+        {"ten/below", 10, Failure::unreadable, "cannot open: Not a directory"},
+        {"folder", 10, Failure::not_regular, "not a regular file (a directory)"},
+        {"fifo", 10, Failure::not_regular, "not a regular file (a FIFO)"},
+        {"zero", 10, Failure::not_regular, "not a regular file (a character device)"},
+    };
+    for (const auto& c : cases) {
+        const FileContents r = read_regular_file(dir + "/" + c.name, c.limit);
+        EXPECT_EQ(r.failure, c.failure) << c.name;
+        EXPECT_EQ(r.error, c.reason) << c.name;
+        EXPECT_EQ(r.bytes.size(), r.ok() ? 10u : 0u) << c.name;
+    }
+    std::string error;
+    EXPECT_FALSE(read_text_file(dir + "/fifo", &error));
+    EXPECT_EQ(error, "not a regular file (a FIFO)");
+    EXPECT_EQ(read_text_file(dir + "/ten"), std::string(10, '\7'));
+}
+
+TEST(Files, AtomicWriteReplacesASymlinkAndSurvivesASizeLimit) {
+    const std::string dir = ::testing::TempDir() + "/atomic_link_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(write_file(dir + "/victim", {1}));
+    std::filesystem::create_symlink(dir + "/victim", dir + "/f");
+    ASSERT_TRUE(write_file_atomic(dir + "/f", {2, 3}));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir + "/f"));
+    EXPECT_EQ(*read_file(dir + "/f"), (std::vector<std::uint8_t>{2, 3}));
+    EXPECT_EQ(*read_file(dir + "/victim"), std::vector<std::uint8_t>{1});
+
+    // Past the file-size limit the write fails (SIGXFSZ ignored), and nothing is left over.
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit low = old;
+    low.rlim_cur = 4;
+    ::setrlimit(RLIMIT_FSIZE, &low);
+    std::string error;
+    const bool ok = write_file_atomic(dir + "/f", std::vector<std::uint8_t>(100, 9), &error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "write failed: File too large");
+    EXPECT_EQ(*read_file(dir + "/f"), (std::vector<std::uint8_t>{2, 3}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator()),
+              2);
 }
 
 TEST(Random, SeededRangeIsRepeatableAndInRange) {
