@@ -159,7 +159,7 @@ struct Library {
 
 struct StringObject {
     std::int32_t id;
-    std::string value;
+    Text value;
 };
 
 class MessageParser {
@@ -291,6 +291,11 @@ class MessageParser {
         }
         // Every member takes at least one byte for its name, so a count larger than the
         // bytes left is a lie; checking it first keeps the allocation bounded by the file.
+        if (member_count > kMaxMembers) {
+            return in_.fail_at(at, "class " + root.class_name + " claims " +
+                                       std::to_string(member_count) + " members, more than the " +
+                                       std::to_string(kMaxMembers) + " a record may have");
+        }
         if (member_count < 0 || static_cast<std::size_t>(member_count) > in_.remaining()) {
             return in_.fail_at(at, "class " + root.class_name + " claims " +
                                        std::to_string(member_count) + " members but only " +
@@ -400,10 +405,11 @@ class MessageParser {
         switch (static_cast<RecordType>(type)) {
             case RecordType::BinaryObjectString: {
                 StringObject str{};
-                if (!in_.i32(str.id, "BinaryObjectString") ||
-                    !in_.string(str.value, "string value")) {
+                std::string value;
+                if (!in_.i32(str.id, "BinaryObjectString") || !in_.string(value, "string value")) {
                     return false;
                 }
+                str.value = std::make_shared<const std::string>(std::move(value));
                 for (const StringObject& known : strings_) {
                     if (known.id == str.id) {
                         return in_.fail_at(at,
@@ -537,7 +543,7 @@ class MessageParser {
                 if (!in_.raw(text, length, what)) {
                     return false;
                 }
-                out.data = std::move(text);
+                out.data = std::make_shared<const std::string>(std::move(text));
                 return true;
             }
             case PrimitiveType::Decimal: {
@@ -545,7 +551,7 @@ class MessageParser {
                 if (!in_.string(text, what)) {
                     return false;
                 }
-                out.data = std::move(text);
+                out.data = std::make_shared<const std::string>(std::move(text));
                 return true;
             }
             default:

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,13 +60,28 @@ enum class RecordType : std::uint8_t {
     MethodReturn = 22,
 };
 
+// Text read from a message. Shared, so that every member reference to one string object
+// holds that object rather than a copy of it: what a message costs stays in proportion to
+// its size.
+using Text = std::shared_ptr<const std::string>;
+
 // A member value as read. Integers of every width are widened; `type` keeps the width
 // the file declared so a caller can insist on the exact type it expects. Decimal is kept
 // as its text; Char as its UTF-8 bytes.
 struct Value {
     PrimitiveType type = PrimitiveType::Null;
-    std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string> data;
+    std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, Text> data;
+
+    // The text of a string, Decimal or Char value, or nullptr.
+    const std::string* text() const {
+        const Text* t = std::get_if<Text>(&data);
+        return t ? t->get() : nullptr;
+    }
 };
+
+// More members than this is no record this reader is meant for; refusing them keeps a
+// hostile member list from costing time and memory out of all proportion.
+inline constexpr std::int32_t kMaxMembers = 256;
 
 struct Member {
     std::string name;

@@ -1,6 +1,6 @@
 #include "state/save_load.h"
 
-#include <filesystem>
+#include <atomic>
 #include <memory>
 
 #include "platform/core/files.h"
@@ -14,30 +14,42 @@ namespace {
 constexpr const char* kSaveFileName = "SavedGame.gd";
 constexpr int kMaxSetAside = 10;
 
+// A save that fails is reported once, not on every later save that fails the same way; a
+// successful save or a new load starts the reporting afresh.
+std::atomic<bool> g_save_failure_reported{false};
+
+void report_save_failure(const std::string& text) {
+    if (!g_save_failure_reported.exchange(true)) {
+        te::log_error(text);
+    }
+}
+
 std::string backup_path(const std::string& path) {
     return path + ".bak";
 }
 
-bool name_taken(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
 // Moves an unreadable file to the first free "<path>.bad", "<path>.bad.1", ... so an
 // earlier one is not overwritten; past the last name the last one is reused.
-bool set_aside(const std::string& path) {
+bool set_aside(const std::string& path, bool log_failure = true) {
     std::string target = path + ".bad";
-    for (int i = 1; i < kMaxSetAside && name_taken(target); ++i) {
+    for (int i = 1; i < kMaxSetAside && te::name_taken(target); ++i) {
         target = path + ".bad." + std::to_string(i);
     }
     std::string error;
     if (!te::rename_file(path, target, &error)) {
-        te::log_error("Could not move the unreadable progress file " + path + " to " + target +
-                      ": " + error);
+        if (log_failure) {
+            te::log_error("Could not move the unreadable progress file " + path + " to " +
+                          target + ": " + error);
+        }
         return false;
     }
     te::log_warning("Moved the unreadable progress file " + path + " to " + target);
     return true;
+}
+
+std::string cannot_move_aside(const std::string& path) {
+    return "Could not save progress to " + path +
+           ": the unreadable file there could not be moved aside";
 }
 
 }  // namespace
@@ -52,58 +64,77 @@ void Velk_SaveLoad::SaveProgress() {
         te::log_error("Could not save progress to " + path + ": no progress record is loaded");
         return;
     }
-    if (te::file_exists(path)) {
-        // Keep the file being replaced: a good one as the backup, a bad one set aside.
-        const SaveFileRead current = read_save_file(path);
-        if (current.ok) {
-            std::string error;
-            if (!te::copy_file(path, backup_path(path), &error)) {
-                te::log_warning("Could not keep a backup of " + path + ": " + error);
-            }
-        } else if (!set_aside(path)) {
-            te::log_error("Could not save progress to " + path +
-                          ": the unreadable file there could not be moved aside");
-            return;
+    const SaveFileRead current = read_save_file(path);
+    if (current.ok) {
+        // The file being replaced becomes the backup, written as safely as the file itself.
+        std::string error;
+        if (!te::write_file_atomic(backup_path(path), current.bytes, &error)) {
+            te::log_warning("Could not keep a backup of " + path + ": " + error);
         }
+    } else if (current.not_a_file) {
+        // A folder (or the like) is not ours to move: nothing can be saved until it goes.
+        report_save_failure("Could not save progress to " + path + ": " + current.error);
+        return;
+    } else if (!current.missing && !set_aside(path, !g_save_failure_reported)) {
+        report_save_failure(cannot_move_aside(path));
+        return;
     }
     std::string error;
     if (!write_save_file(path, *SaveData::Instance, error)) {
-        te::log_error("Could not save progress to " + path + ": " + error);
+        report_save_failure("Could not save progress to " + path + ": " + error);
+        return;
     }
+    g_save_failure_reported = false;
 }
 
 void Velk_SaveLoad::LoadProgress() {
     const std::string path = GetSavePath();
-    if (te::file_exists(path)) {
-        const SaveFileRead main = read_save_file(path);
-        if (main.ok) {
-            SaveData::Instance = std::make_unique<SaveData>(main.data);
-            te::log_info("Game Load Successful --> " + path);
-            return;
-        }
-        te::log_error("Could not load progress from " + path + ": " + main.error);
-        // The record in memory stays as it was; unless the bad file is out of the way,
-        // writing anything now could destroy what is left of the player's progress.
-        if (!set_aside(path)) {
-            return;
-        }
+    const std::string backup = backup_path(path);
+    g_save_failure_reported = false;
+    te::remove_stale_temporaries(path);
+    te::remove_stale_temporaries(backup);
 
-        const std::string backup = backup_path(path);
-        if (te::file_exists(backup)) {
-            const SaveFileRead saved = read_save_file(backup);
-            if (saved.ok) {
-                SaveData::Instance = std::make_unique<SaveData>(saved.data);
-                te::log_info("Game Load Successful --> " + backup);
-                te::log_warning("Progress restored from the backup " + backup);
-                // Put the main file back, or the next start would find none and begin anew.
-                SaveProgress();
-                return;
-            }
-            te::log_error("Could not load progress from " + backup + ": " + saved.error);
-            if (!set_aside(backup)) {
-                return;
-            }
+    const SaveFileRead main = read_save_file(path);
+    if (main.ok) {
+        SaveData::Instance = std::make_unique<SaveData>(main.data);
+        te::log_info("Game Load Successful --> " + path);
+        return;
+    }
+    // Where the main file cannot be written, the reason for the first save to report.
+    std::string blocked;
+    if (!main.missing) {
+        te::log_error("Could not load progress from " + path + ": " + main.error);
+        // A bad file goes out of the way first, so that putting the main file back can never
+        // destroy what is left of the player's progress. A folder is not ours to move.
+        if (main.not_a_file) {
+            blocked = "Could not save progress to " + path + ": " + main.error;
+        } else if (!set_aside(path)) {
+            blocked = cannot_move_aside(path);
         }
+    }
+
+    // Missing or unreadable: the backup holds the last save but one, or the last save itself
+    // when a restore from it was cut short.
+    const SaveFileRead saved = read_save_file(backup);
+    if (saved.ok) {
+        SaveData::Instance = std::make_unique<SaveData>(saved.data);
+        te::log_info("Game Load Successful --> " + backup);
+        te::log_warning("Progress restored from the backup " + backup);
+        // Put the main file back, or the next start would depend on the backup alone.
+        SaveProgress();
+        return;
+    }
+    if (!saved.missing) {
+        te::log_error("Could not load progress from " + backup + ": " + saved.error);
+        // Left in place, a bad backup would be overwritten by the next save's backup.
+        if (!saved.not_a_file && !set_aside(backup)) {
+            return;
+        }
+    }
+    if (!blocked.empty()) {
+        // The record in memory stays as it was, and no new file can be written.
+        report_save_failure(blocked);
+        return;
     }
     te::log_info("New Game Creation Successful --> " + path);
     SaveProgress();
@@ -111,8 +142,9 @@ void Velk_SaveLoad::LoadProgress() {
 
 void Velk_SaveLoad::DeleteProgress() {
     const std::string path = GetSavePath();
-    // The backup goes too: after a reset, a fallback must not bring old progress back.
-    for (const std::string& file : {path, backup_path(path)}) {
+    // The backup goes too, and first: after a reset, a fallback must not bring old progress
+    // back, even if the process dies half way.
+    for (const std::string& file : {backup_path(path), path}) {
         if (!te::file_exists(file)) {
             continue;
         }

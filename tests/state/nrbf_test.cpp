@@ -10,6 +10,7 @@
 #include "byte_builder.h"
 #include "state/nrbf.h"
 #include "state/save_data.h"
+#include "state/save_file.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ TEST(SaveDataFormat, ReadsReorderedMembersAndSkipsExtraOnes) {
     ASSERT_TRUE(raw.ok) << raw.error;
     EXPECT_EQ(raw.root.library_name, "Other.Game, Version=3.1.0.0");
     ASSERT_NE(raw.root.find("Again"), nullptr);
-    EXPECT_EQ(std::get<std::string>(raw.root.find("Again")->value.data), "pilot");
+    EXPECT_EQ(*raw.root.find("Again")->value.text(), "pilot");
     EXPECT_EQ(std::get<double>(raw.root.find("Ratio")->value.data), 1.0);
     EXPECT_EQ(std::get<std::uint64_t>(raw.root.find("Flag16")->value.data), 0x1234u);
 }
@@ -276,6 +277,48 @@ TEST(SaveDataFormat, RefusesHostileOrForeignMessages) {
         EXPECT_NE(read.error.find(c.reason), std::string::npos)
             << c.what << ": got \"" << read.error << "\"";
     }
+}
+
+// A SaveData whose members are one long string and references to it: every reference holds
+// the one string (a copy each would cost members x length), and a list far longer than any
+// record has is refused outright.
+std::vector<std::uint8_t> shared_string_message(std::int32_t members, std::size_t length) {
+    ByteBuilder b = save_class(members);
+    for (std::int32_t i = 0; i < members; ++i)
+        b.str("m" + std::to_string(i));
+    for (std::int32_t i = 0; i < members; ++i)
+        b.u8(1);  // String
+    b.i32(2);
+    // The first member: a string of `length` bytes (7-bit length prefix), object id 3.
+    b.u8(6).i32(3);
+    for (std::size_t n = length;; n >>= 7) {
+        b.u8(static_cast<std::uint8_t>((n & 0x7f) | (n >= 0x80 ? 0x80 : 0)));
+        if (n < 0x80) break;
+    }
+    b.raw(std::string(length, 'x'));
+    for (std::int32_t i = 1; i < members; ++i)
+        b.u8(9).i32(3);
+    b.u8(11);
+    return b.bytes;
+}
+
+TEST(SaveDataFormat, MemberReferencesShareAndAbsurdMemberListsAreRefused) {
+    const std::vector<std::uint8_t> shared = shared_string_message(nrbf::kMaxMembers, 40000);
+    ASSERT_LT(shared.size(), kMaxSaveFileSize);
+    const nrbf::ReadResult read = nrbf::read_message(shared);
+    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_EQ(read.root.members.size(), static_cast<std::size_t>(nrbf::kMaxMembers));
+    const std::string* first = read.root.members.front().value.text();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->size(), 40000u);
+    for (const nrbf::Member& m : read.root.members)
+        EXPECT_EQ(m.value.text(), first) << m.name;  // the same object, not an equal copy
+
+    const std::vector<std::uint8_t> absurd = shared_string_message(nrbf::kMaxMembers + 1, 10);
+    const nrbf::ReadResult refused = nrbf::read_message(absurd);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error,
+              "at byte 24: class SaveData claims 257 members, more than the 256 a record may have");
 }
 
 TEST(SaveDataFormat, EveryTruncationIsRefused) {

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "state/game_manager.h"
 #include "state/save_data.h"
@@ -14,6 +19,23 @@
 using te::test::TempFolder;
 
 namespace {
+
+// Lowers the process's file-size limit for its lifetime.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit old_{};
+};
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -130,19 +152,29 @@ TEST_F(SaveLoadTest, SaveKeepsThePreviousGoodFileAsBackup) {
 }
 
 TEST_F(SaveLoadTest, FailedSaveLogsAndKeepsGoing) {
-    SaveData::Instance = std::make_unique<SaveData>(record(3));
+    SaveData::Instance = std::make_unique<SaveData>(record(2));
     Velk_SaveLoad::SaveProgress();
-    // A folder where the temporary file must go makes the write fail.
-    std::filesystem::create_directory(path() + ".tmp");
+    SaveData::Instance->Level = 3;
+    Velk_SaveLoad::SaveProgress();
+    // A file-size limit below the record's size makes the write fail (as root, permissions
+    // would not). Without SIGXFSZ ignored this would end the test process.
     SaveData::Instance->Level = 4;
-    Velk_SaveLoad::SaveProgress();
+    {
+        FileSizeLimit limit(16);
+        Velk_SaveLoad::SaveProgress();
+    }
     EXPECT_EQ(SaveData::Instance->Level, 4);  // the game goes on with the record in memory
     EXPECT_EQ(level_in(path()), 3);           // and the file is what it was
+    EXPECT_EQ(level_in(path() + ".bak"), 2);  // the backup was written aside, not cut
     const std::vector<te::LogEntry> entries = log().entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].level, te::LogLevel::error);
-    EXPECT_EQ(entries[0].text.rfind("Could not save progress to " + path() + ": ", 0), 0u)
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].level, te::LogLevel::warning);  // no new backup
+    EXPECT_EQ(entries[0].text.rfind("Could not keep a backup of " + path() + ": ", 0), 0u)
         << entries[0].text;
+    EXPECT_EQ(entries[1].level, te::LogLevel::error);
+    EXPECT_NE(entries[1].text.find("File too large"), std::string::npos) << entries[1].text;
+    EXPECT_EQ(entries[1].text.rfind("Could not save progress to " + path() + ": ", 0), 0u)
+        << entries[1].text;
 
     // No record at all (inside a reset): nothing is written, nothing is destroyed.
     SaveData::Instance.reset();
@@ -265,6 +297,141 @@ TEST_F(SaveLoadTest, BadFileThatCannotBeMovedIsNeverOverwritten) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), "Could not save progress to " + path() +
                               ": the unreadable file there could not be moved aside");
+}
+
+// Whatever is wrong with the main file, a readable backup is the progress: a restore that was
+// killed after the bad file was moved aside, a folder or device where the file should be.
+TEST_F(SaveLoadTest, BackupIsUsedWheneverTheMainFileIsUnusable) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make_main;
+        const char* reason;  // in the load's error line; empty: no error line
+        bool main_restored;
+    };
+    const std::vector<Case> cases = {
+        {"missing (a restore killed half way)", [](const std::string&) {}, "", true},
+        {"empty", [](const std::string& p) { put(p, {}); }, "file ends inside", true},
+        {"a directory", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "not a regular file (a directory)", false},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file (a FIFO)", false},
+        {"a symlink to /dev/zero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "not a regular file (a character device)", false},
+        {"a dangling symlink",
+         [](const std::string& p) { std::filesystem::create_symlink(p + ".nowhere", p); }, "",
+         true},
+        {"far too large", [](const std::string& p) { put(p, Bytes(kMaxSaveFileSize + 1, 0)); },
+         "far larger than a progress file", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_path());
+        std::filesystem::create_directories(dir_path());
+        c.make_main(path());
+        put(path() + ".bak", encode_save_data(record(9, 40)));
+        GameManager::Instance() = GameManager();
+        SaveData::Instance.reset();
+        log().clear();
+
+        Velk_SaveLoad::InitializeProgress();
+        ASSERT_TRUE(SaveData::Instance);
+        EXPECT_EQ(SaveData::Instance->Level, 9);
+        EXPECT_EQ(SaveData::Instance->Coins, 40);
+        EXPECT_EQ(level_in(path() + ".bak"), 9);
+        EXPECT_EQ(level_in(path()), c.main_restored ? 9 : -1);
+        const std::vector<std::string> got = lines();
+        ASSERT_FALSE(got.empty());
+        if (*c.reason) {
+            EXPECT_EQ(got[0].rfind("Could not load progress from " + path() + ": ", 0), 0u)
+                << got[0];
+            EXPECT_NE(got[0].find(c.reason), std::string::npos) << got[0];
+        }
+        EXPECT_NE(std::find(got.begin(), got.end(), "Game Load Successful --> " + path() + ".bak"),
+                  got.end());
+        for (const std::string& line : got)
+            EXPECT_EQ(line.find("New Game Creation Successful"), std::string::npos) << line;
+
+        // Later saves never touch the backup's level 9 with less.
+        SaveData::Instance->Level = 10;
+        Velk_SaveLoad::SaveProgress();
+        EXPECT_EQ(level_in(path() + ".bak"), 9);
+    }
+}
+
+TEST_F(SaveLoadTest, SavesIntoAFolderReportOncePerSession) {
+    std::filesystem::create_directory(path());
+    put(path() + ".bak", encode_save_data(record(5)));
+    Velk_SaveLoad::InitializeProgress();
+    ASSERT_EQ(SaveData::Instance->Level, 5);
+    for (int i = 0; i < 3; ++i) {
+        SaveData::Instance->Level += 1;
+        Velk_SaveLoad::SaveProgress();
+    }
+    const std::vector<te::LogEntry> entries = log().entries();
+    const std::string failure =
+        "Could not save progress to " + path() + ": not a regular file (a directory)";
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [&](const te::LogEntry& e) {
+                                return e.level == te::LogLevel::error && e.text == failure;
+                            }),
+              1);
+    EXPECT_TRUE(std::filesystem::is_directory(path()));
+    EXPECT_EQ(level_in(path() + ".bak"), 5);
+
+    // Once the folder is gone, saving works again, and a later failure is news again.
+    std::filesystem::remove(path());
+    log().clear();
+    Velk_SaveLoad::SaveProgress();
+    EXPECT_EQ(level_in(path()), 8);
+    EXPECT_TRUE(lines().empty());
+    std::filesystem::remove(path());
+    std::filesystem::create_directory(path());
+    Velk_SaveLoad::SaveProgress();
+    EXPECT_EQ(lines(), std::vector<std::string>{failure});
+}
+
+TEST_F(SaveLoadTest, FolderWithoutBackupKeepsTheRecordAndSaysWhy) {
+    std::filesystem::create_directory(path());
+    Velk_SaveLoad::InitializeProgress();
+    EXPECT_EQ(SaveData::Instance->Level, 1);
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  "Could not load progress from " + path() + ": not a regular file (a directory)",
+                  "Could not save progress to " + path() + ": not a regular file (a directory)"}));
+}
+
+// Symlinks planted beside the progress file are replaced, never written through.
+TEST_F(SaveLoadTest, PlantedSymlinksAreNotFollowed) {
+    for (const char* name : {".tmp", ".bak"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(dir_path());
+        std::filesystem::create_directories(dir_path());
+        const std::string victim = (dir_path() / "victim").string();
+        put(victim, {'k', 'e', 'e', 'p'});
+        std::filesystem::create_symlink(victim, path() + name);
+        SaveData::Instance = std::make_unique<SaveData>(record(3));
+        Velk_SaveLoad::SaveProgress();
+        SaveData::Instance->Level = 4;
+        Velk_SaveLoad::SaveProgress();
+
+        EXPECT_EQ(get(victim), (Bytes{'k', 'e', 'e', 'p'}));
+        EXPECT_EQ(level_in(path()), 4);
+        EXPECT_EQ(level_in(path() + ".bak"), 3);
+        EXPECT_FALSE(std::filesystem::is_symlink(path() + ".bak"));
+    }
+}
+
+TEST_F(SaveLoadTest, TemporariesLeftByAKilledSaveAreClearedAtLoad) {
+    put(path(), encode_save_data(record(2)));
+    put(path() + ".tmp.Ab12Cd", {1, 2});
+    put(path() + ".bak.tmp.Zz99yY", {3});
+    put(path() + ".tmp.keep-me", {4});  // not a name the writer makes
+    Velk_SaveLoad::InitializeProgress();
+    EXPECT_EQ(SaveData::Instance->Level, 2);
+    EXPECT_FALSE(exists(path() + ".tmp.Ab12Cd"));
+    EXPECT_FALSE(exists(path() + ".bak.tmp.Zz99yY"));
+    EXPECT_TRUE(exists(path() + ".tmp.keep-me"));
 }
 
 TEST_F(SaveLoadTest, UnlockRewritesOnlyWhenSaved) {
