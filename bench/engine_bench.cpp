@@ -1,4 +1,7 @@
-// Frame cost of the headless engine and tag lookups, at 1,000 and 10,000 objects.
+// Frame cost of the headless engine and tag lookups. BM_Frame: every object has a per-frame
+// hook. BM_FrameFewHooked: 100 objects have one, the others only a component without hooks,
+// all three levels below a parent, so the frame should cost about the 100 hooks whatever the
+// scene's size.
 #include <benchmark/benchmark.h>
 
 #include "platform/core/core.h"
@@ -30,7 +33,36 @@ void BM_Frame(benchmark::State& state) {
         engine.step(1.0f / 60);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Overrides no hook.
+class Marker : public te::Component {
+  public:
+    int value = 0;
+};
+
+void BM_FrameFewHooked(benchmark::State& state) {
+    te::Log::set_stderr_enabled(false);
+    te::Engine engine;
+    const int n = static_cast<int>(state.range(0));
+    te::SceneObject* parent = nullptr;
+    for (int depth = 0; depth < 3; ++depth)
+        parent = &engine.scene().create_object("group" + std::to_string(depth), parent);
+    const int every = n / 100;
+    for (int i = 0; i < n; ++i) {
+        auto& o = engine.scene().create_object("obj" + std::to_string(i), parent);
+        if (i % every == 0) {
+            o.add_component<Ticker>();
+        } else {
+            o.add_component<Marker>();
+        }
+    }
+    engine.step(1.0f / 60);  // starts
+    for (auto _ : state)
+        engine.step(1.0f / 60);
+    state.counters["hooked"] = 100;
+}
+BENCHMARK(BM_FrameFewHooked)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_FindWithTagLast(benchmark::State& state) {
     te::Log::set_stderr_enabled(false);

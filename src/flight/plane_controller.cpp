@@ -28,8 +28,19 @@ void PlaneController::on_start() {
     myAudio = object().get_component<te::AudioSource>();
 }
 
+Velk_GameController* PlaneController::LevelController() {
+    Velk_GameController* gc = levelController_.get();
+    if (gc != nullptr && gc->object().active_in_hierarchy()) return gc;
+    const std::uint64_t version = scene().structure_version();
+    if (version == lookedUpAt_) return nullptr;
+    lookedUpAt_ = version;
+    gc = scene().first_component<Velk_GameController>();
+    levelController_ = gc;
+    return gc;
+}
+
 void PlaneController::on_frame() {
-    if (auto* gc = scene().first_component<Velk_GameController>()) {
+    if (auto* gc = LevelController()) {
         forwardInput = gc->forwardInput;
         warned_no_controller_ = false;
     } else if (!warned_no_controller_) {

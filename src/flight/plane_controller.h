@@ -2,11 +2,15 @@
 // The passenger plane's arcade control model: the stick turns and pitches the plane by fixed
 // degrees per physics step, the visible body banks into turns for show, thrust pushes along
 // the nose, and an idle throttle in the air lets the plane drop nose first.
+#include <cstdint>
+
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/physics.h"
+
+class Velk_GameController;
 
 class PlaneController : public te::Component {
   public:
@@ -56,5 +60,10 @@ class PlaneController : public te::Component {
     void take_turn_input(float dt);
     void take_pitch_input(float dt);
     void take_thrust_input(float dt);
+    // The scene's level controller, found once; looked for again only when it is gone or
+    // inactive and the scene's structure has changed since the last look.
+    Velk_GameController* LevelController();
+    te::Ref<Velk_GameController> levelController_;
+    std::uint64_t lookedUpAt_ = ~std::uint64_t{0};
     bool warned_no_controller_ = false;
 };

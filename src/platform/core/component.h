@@ -1,6 +1,8 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
@@ -19,6 +21,15 @@ struct ContactEvent {
     Ref<Collider> other;            // the other collider
     Ref<SceneObject> other_object;  // its scene object
     Ref<Collider> self;             // our own collider involved
+};
+
+// The per-frame hooks a component type overrides; the scene calls each hook only on the
+// components that have it.
+enum Hook : std::uint8_t {
+    hook_physics_step = 1 << 0,
+    hook_frame = 1 << 1,
+    hook_late_frame = 1 << 2,
+    hook_all = hook_physics_step | hook_frame | hook_late_frame,
 };
 
 // Behaviour attached to a scene object. Hooks run only while the object is active in the
@@ -68,6 +79,14 @@ class Component : public Object {
     virtual void on_disable() {}
     virtual void on_destroy() {}
 
+    // The hooks of `T`, read from its declarations: a type that declares none of the three
+    // (itself or through a base below Component) is never visited by the frame loop.
+    template <class T>
+    static constexpr std::uint8_t hooks_of();
+    std::uint8_t hooks() const { return hooks_; }
+    // Set by whoever makes the component from its type (add_component<T>, the registry).
+    void set_hooks(std::uint8_t hooks) { hooks_ = hooks; }
+
   private:
     friend class Scene;
     friend class SceneObject;
@@ -75,7 +94,20 @@ class Component : public Object {
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
-    bool live_ = false;  // on_enable has run and on_disable has not
+    bool live_ = false;              // on_enable has run and on_disable has not
+    std::uint8_t hooks_ = hook_all;  // unknown type: every hook is called
 };
+
+template <class T>
+constexpr std::uint8_t Component::hooks_of() {
+    std::uint8_t hooks = 0;
+    if constexpr (!std::is_same_v<decltype(&T::on_physics_step), void (Component::*)()>)
+        hooks |= hook_physics_step;
+    if constexpr (!std::is_same_v<decltype(&T::on_frame), void (Component::*)()>)
+        hooks |= hook_frame;
+    if constexpr (!std::is_same_v<decltype(&T::on_late_frame), void (Component::*)()>)
+        hooks |= hook_late_frame;
+    return hooks;
+}
 
 }  // namespace te

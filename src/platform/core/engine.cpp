@@ -251,7 +251,7 @@ void Engine::run_systems(Phase phase) {
 
 void Engine::physics_tick() {
     time_.in_fixed_step_ = true;
-    scene_->for_each_live_component([](Component& c) { c.on_physics_step(); });
+    scene_->run_hook(hook_physics_step);
     run_systems(Phase::physics_step);
     time_.in_fixed_step_ = false;
 }
@@ -287,7 +287,7 @@ void Engine::step(float dt) {
 
     // frame update
     scene_->run_pending_starts();
-    scene_->for_each_live_component([](Component& c) { c.on_frame(); });
+    scene_->run_hook(hook_frame);
     run_systems(Phase::frame);
 
     // repeating calls and routines
@@ -295,7 +295,7 @@ void Engine::step(float dt) {
     run_systems(Phase::routines);
 
     // cameras and minimap
-    scene_->for_each_live_component([](Component& c) { c.on_late_frame(); });
+    scene_->run_hook(hook_late_frame);
     run_systems(Phase::late_frame);
 
     // drawing, then sound

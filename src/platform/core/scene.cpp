@@ -24,6 +24,7 @@ SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
     SceneObject& ref = *o;
     objects_.push_back(std::move(o));
     if (parent) ref.set_parent(parent, false);
+    hooks_changed();
     bump();
     return ref;
 }
@@ -63,6 +64,7 @@ SceneObject& Scene::instantiate(const SceneObject& source, const Vec3& position,
     SceneObject& root = *copies.front();
     for (auto& c : copies)
         objects_.push_back(c);
+    hooks_changed();
     root.transform().set_position(position);
     root.transform().set_rotation(rotation);
     bump();
@@ -92,8 +94,10 @@ void Scene::destroy_now(SceneObject& object) {
         for (auto* ch : o->children_)
             stack.push_back(ch);
     }
-    for (auto& o : subtree)
+    for (auto& o : subtree) {
         o->destroyed_ = true;
+        o->active_in_hierarchy_ = false;
+    }
     for (auto& o : subtree) {
         for (size_t i = 0; i < o->components_.size(); ++i) {
             auto c = o->components_[i];
@@ -206,19 +210,54 @@ void Scene::purge() {
     for (auto& o : objects_)
         std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
     std::erase_if(objects_, [](auto& o) { return o->destroyed_; });
+    hooks_changed();
 }
 
-void Scene::for_each_live_component(const std::function<void(Component&)>& fn) {
-    const size_t count = objects_.size();
-    for (size_t i = 0; i < count; ++i) {
-        SceneObject* o = objects_[i].get();
-        if (o->destroyed_ || !o->active_in_hierarchy()) continue;
-        const size_t n = o->components_.size();
-        for (size_t j = 0; j < n && j < o->components_.size(); ++j) {
-            Component* c = o->components_[j].get();
-            if (!c->live_ || !c->started_ || c->destroyed_) continue;
-            fn(*c);
-            if (o->destroyed_ || !o->active_in_hierarchy()) break;
+void Scene::rebuild_hook_lists() {
+    hooks_dirty_ = false;
+    physics_hooks_.clear();
+    frame_hooks_.clear();
+    late_hooks_.clear();
+    for (auto& o : objects_) {
+        if (o->destroyed_) continue;
+        for (auto& c : o->components_) {
+            if (c->destroyed_) continue;
+            if (c->hooks_ & hook_physics_step) physics_hooks_.push_back(c);
+            if (c->hooks_ & hook_frame) frame_hooks_.push_back(c);
+            if (c->hooks_ & hook_late_frame) late_hooks_.push_back(c);
+        }
+    }
+}
+
+void Scene::run_hook(Hook hook) {
+    // The lists change only here, never during a walk: hooks may add objects (they join at
+    // the next walk) or destroy, deactivate or disable others (checked at each visit).
+    if (hooks_dirty_ && walking_ == 0) rebuild_hook_lists();
+    const auto& list = hook == hook_physics_step ? physics_hooks_
+                       : hook == hook_frame      ? frame_hooks_
+                                                 : late_hooks_;
+    struct Walk {
+        int& depth;
+        explicit Walk(int& d) : depth(d) { ++depth; }
+        ~Walk() { --depth; }
+        Walk(const Walk&) = delete;
+        Walk& operator=(const Walk&) = delete;
+    } walk(walking_);
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+        Component* c = list[i].get();
+        // live_ follows the object's activation and destruction as they happen, so the object
+        // itself need not be read.
+        if (!c->live_ || !c->started_ || c->destroyed_) continue;
+        switch (hook) {
+            case hook_physics_step:
+                c->on_physics_step();
+                break;
+            case hook_frame:
+                c->on_frame();
+                break;
+            default:
+                c->on_late_frame();
+                break;
         }
     }
 }
@@ -243,6 +282,7 @@ void Scene::adopt(std::vector<std::shared_ptr<SceneObject>> staged, std::string 
         if (!o->parent_) roots.push_back(o.get());
         objects_.push_back(std::move(o));
     }
+    hooks_changed();
     bump();
     for (auto* r : roots) {
         if (r->destroyed_) continue;

@@ -62,7 +62,11 @@ class Scene {
     void run_pending_starts();
     void process_delayed_destroys(double game_time);
     void purge();
-    void for_each_live_component(const std::function<void(Component&)>& fn);
+    // Calls `hook` of every live, started component whose type has it, in load order of the
+    // objects. The lists behind it are rebuilt after structural changes (objects or
+    // components added or freed), not walked over every object each frame.
+    void run_hook(Hook hook);
+    void hooks_changed() { hooks_dirty_ = true; }
     void refresh(SceneObject& root);  // re-evaluate the lifecycle of a subtree
     void refresh(Component& component);
     void bump() { ++structure_version_; }
@@ -82,6 +86,12 @@ class Scene {
         double at;
     };
     std::vector<Delayed> delayed_;
+    void rebuild_hook_lists();
+    // Components with on_physics_step, on_frame and on_late_frame, in load order. Shared
+    // owners: a component freed by a scene change during a walk stays valid until it ends.
+    std::vector<std::shared_ptr<Component>> physics_hooks_, frame_hooks_, late_hooks_;
+    bool hooks_dirty_ = true;
+    int walking_ = 0;  // walks under way; the lists stay as they are meanwhile
     std::uint64_t structure_version_ = 0;
     bool loading_ = false;
     bool needs_purge_ = false;

@@ -180,10 +180,11 @@ void SceneObject::set_layer(int layer) {
     layer_ = std::clamp(layer, 0, 31);
 }
 
-bool SceneObject::active_in_hierarchy() const {
-    for (const SceneObject* o = this; o; o = o->parent_)
-        if (!o->active_self_ || o->destroyed_) return false;
-    return true;
+void SceneObject::update_active_in_hierarchy() {
+    const bool active = active_self_ && !destroyed_ && (!parent_ || parent_->active_in_hierarchy_);
+    active_in_hierarchy_ = active;
+    for (SceneObject* child : children_)
+        child->update_active_in_hierarchy();
 }
 
 bool SceneObject::keep_alive() const {
@@ -196,6 +197,7 @@ bool SceneObject::keep_alive() const {
 void SceneObject::set_active(bool active) {
     if (active_self_ == active || destroyed_) return;
     active_self_ = active;
+    update_active_in_hierarchy();
     scene_.bump();
     scene_.refresh(*this);
 }
@@ -215,6 +217,7 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    update_active_in_hierarchy();
     if (keep_world) {
         transform_.set_position(pos);
         transform_.set_rotation(rot);
@@ -231,6 +234,7 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
 Component& SceneObject::add_component(std::shared_ptr<Component> component) {
     component->owner_ = this;
     components_.push_back(component);
+    scene_.hooks_changed();
     scene_.bump();
     if (!scene_.loading()) scene_.refresh(*component);
     return *component;

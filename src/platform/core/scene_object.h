@@ -95,7 +95,8 @@ class SceneObject : public Object {
     void set_layer(int layer);
 
     bool active_self() const { return active_self_; }
-    bool active_in_hierarchy() const;
+    // Active itself and every parent, and not destroyed; kept up to date, not walked.
+    bool active_in_hierarchy() const { return active_in_hierarchy_; }
     void set_active(bool active);
     bool keep_alive() const;
 
@@ -133,7 +134,9 @@ class SceneObject : public Object {
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
+    void update_active_in_hierarchy();  // this object and its subtree, from the parent
     bool active_self_ = true;
+    bool active_in_hierarchy_ = true;
     bool keep_alive_ = false;
     Transform transform_{*this};
     SceneObject* parent_ = nullptr;
@@ -151,6 +154,7 @@ template <class T, class... Args>
 T& SceneObject::add_component(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_shared<T>(std::forward<Args>(args)...);
+    c->set_hooks(Component::hooks_of<T>());
     T& ref = *c;
     add_component(std::shared_ptr<Component>(std::move(c)));
     return ref;

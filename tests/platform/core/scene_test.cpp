@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/engine_test.h"
 
@@ -124,6 +127,105 @@ TEST_F(SceneTest, HooksFollowActivationAndEnabling) {
     scene().destroy(o);
     EXPECT_EQ(j.back(), "p:destroy");
     EXPECT_EQ(std::count(j.begin(), j.end(), "p:start"), 1);
+}
+
+// Runs `act` in its frame hook.
+class Actor : public Component {
+  public:
+    std::function<void()> act;
+    void on_frame() override {
+        if (act) act();
+    }
+};
+class NoHooks : public Component {};
+class LateOnly : public Component {
+  public:
+    void on_late_frame() override {}
+};
+class InheritsFrame : public Probe {};
+
+TEST(Hooks, ReadFromTheTypesDeclarations) {
+    EXPECT_EQ(Component::hooks_of<NoHooks>(), 0);
+    EXPECT_EQ(Component::hooks_of<Probe>(), hook_frame);
+    EXPECT_EQ(Component::hooks_of<InheritsFrame>(), hook_frame);
+    EXPECT_EQ(Component::hooks_of<LateOnly>(), hook_late_frame);
+    EXPECT_EQ(Component::hooks_of<Camera>() & hook_frame, 0);
+}
+
+TEST_F(SceneTest, TheFrameWalkSeesWhatEarlierHooksChanged) {
+    SceneObject& first = scene().create_object("first");
+    auto& actor = first.add_component<Actor>();
+    SceneObject& group = scene().create_object("group");
+    auto& in_group = scene().create_object("in_group", &group).add_component<Probe>();
+    auto& doomed = scene().create_object("doomed").add_component<Probe>();
+    SceneObject& shelf = scene().create_object("shelf");
+    shelf.set_active(false);
+    auto& moved = scene().create_object("moved").add_component<Probe>();
+    SceneObject& later = scene().create_object("later");
+    auto& disabled = later.add_component<Probe>();
+    frames(1);
+    Probe* made = nullptr;
+    Probe* added = nullptr;
+    actor.act = [&] {
+        group.set_active(false);
+        scene().destroy(doomed.object());
+        moved.object().set_parent(&shelf);
+        disabled.set_enabled(false);
+        made = &scene().create_object("made").add_component<Probe>();
+        added = &later.add_component<Probe>();
+        actor.act = nullptr;
+    };
+    frames(1);
+    EXPECT_EQ(in_group.frames, 1);
+    EXPECT_EQ(doomed.frames, 1);
+    EXPECT_EQ(moved.frames, 1);
+    EXPECT_EQ(disabled.frames, 1);
+    EXPECT_EQ(made->frames, 0) << "joins once started";
+    EXPECT_EQ(added->frames, 0);
+    EXPECT_FALSE(in_group.object().active_in_hierarchy());
+    EXPECT_FALSE(moved.object().active_in_hierarchy());
+    frames(1);
+    EXPECT_EQ(made->frames, 1);
+    EXPECT_EQ(added->frames, 1);
+    // Back on: the cached activation follows the parent.
+    group.set_active(true);
+    moved.object().set_parent(nullptr);
+    disabled.set_enabled(true);
+    frames(1);
+    EXPECT_TRUE(in_group.object().active_in_hierarchy());
+    EXPECT_EQ(in_group.frames, 2);
+    EXPECT_EQ(moved.frames, 2);
+    EXPECT_EQ(disabled.frames, 2);
+}
+
+TEST_F(SceneTest, ActivationInTheHierarchyFollowsEveryChange) {
+    SceneObject& root = scene().create_object("root");
+    SceneObject& mid = scene().create_object("mid", &root);
+    SceneObject& leaf = scene().create_object("leaf", &mid);
+    SceneObject& other = scene().create_object("other");
+    auto state = [&] {
+        return std::vector<bool>{root.active_in_hierarchy(), mid.active_in_hierarchy(),
+                                 leaf.active_in_hierarchy()};
+    };
+    using V = std::vector<bool>;
+    EXPECT_EQ(state(), (V{true, true, true}));
+    root.set_active(false);
+    EXPECT_EQ(state(), (V{false, false, false}));
+    mid.set_active(false);
+    root.set_active(true);
+    EXPECT_EQ(state(), (V{true, false, false}));
+    leaf.set_parent(&other);  // out from under the inactive one
+    EXPECT_EQ(state(), (V{true, false, true}));
+    other.set_active(false);
+    EXPECT_EQ(state(), (V{true, false, false}));
+    leaf.set_parent(&root);
+    mid.set_active(true);
+    EXPECT_EQ(state(), (V{true, true, true}));
+    SceneObject& late = scene().create_object("late", &mid);
+    EXPECT_TRUE(late.active_in_hierarchy());
+    scene().destroy(root);
+    EXPECT_EQ(state(), (V{false, false, false}));
+    EXPECT_FALSE(late.active_in_hierarchy());
 }
 
 TEST_F(SceneTest, RefsReadEmptyOnceTheTargetIsDestroyed) {
