@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 std::mutex g_mutex;
 std::string g_data_dir;
-int g_reachable = -1;  // -1: from the environment
 
 void set_error(std::string* error, std::string text) {
     if (error) *error = std::move(text);
@@ -284,20 +283,6 @@ bool copy_file(const std::string& from, const std::string& to, std::string* erro
         return false;
     }
     return true;
-}
-
-bool internet_reachable() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (g_reachable >= 0) return g_reachable == 1;
-    }
-    const char* off = std::getenv("TYCOON_OFFLINE");
-    return !(off && std::strcmp(off, "1") == 0);
-}
-
-void set_internet_reachable(bool reachable) {
-    std::lock_guard lock(g_mutex);
-    g_reachable = reachable ? 1 : 0;
 }
 
 }  // namespace te

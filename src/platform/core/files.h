@@ -62,9 +62,4 @@ bool delete_file(const std::string& path, std::string* error = nullptr);
 bool rename_file(const std::string& from, const std::string& to, std::string* error = nullptr);
 bool copy_file(const std::string& from, const std::string& to, std::string* error = nullptr);
 
-// Internet reachability is a setting (TYCOON_OFFLINE=1 or set_internet_reachable(false)); the
-// game never probes the network.
-bool internet_reachable();
-void set_internet_reachable(bool reachable);
-
 }  // namespace te

@@ -125,13 +125,6 @@ TEST(Random, SeededRangeIsRepeatableAndInRange) {
     EXPECT_EQ(random_range(5, 5), 5);
 }
 
-TEST(Reachability, IsASetting) {
-    set_internet_reachable(false);
-    EXPECT_FALSE(internet_reachable());
-    set_internet_reachable(true);
-    EXPECT_TRUE(internet_reachable());
-}
-
 class InputTest : public test::EngineTest {};
 
 TEST_F(InputTest, PressedOnlyInTheFrameTheKeyWentDown) {

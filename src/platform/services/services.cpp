@@ -1,0 +1,31 @@
+#include "platform/services/services.h"
+
+namespace te {
+
+Services::Services(Engine& engine)
+    : engine_(engine),
+      notifications_(std::make_unique<DesktopNotifications>()),
+      // Asks whichever reachability is installed at the time of the question.
+      social_(std::make_unique<DesktopSocial>([this] { return reachability_->online(); })),
+      reachability_(std::make_unique<SystemReachability>()) {}
+
+void Services::set_notifications(std::unique_ptr<NotificationService> service) {
+    if (service) notifications_ = std::move(service);
+}
+
+void Services::set_social(std::unique_ptr<SocialService> service) {
+    if (service) social_ = std::move(service);
+}
+
+void Services::set_reachability(std::unique_ptr<ReachabilityService> service) {
+    if (service) reachability_ = std::move(service);
+}
+
+void Services::late_frame() {
+    const double now = engine_.time().unscaled_now();
+    if (now < next_delivery_) return;
+    next_delivery_ = now + 1.0;
+    notifications_->deliver_due();
+}
+
+}  // namespace te

@@ -1,0 +1,99 @@
+#include "platform/services/social.h"
+
+#include <cstdlib>
+#include <optional>
+
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/services/json_file.h"
+
+namespace te {
+namespace {
+
+constexpr const char* kWhat = "leaderboard file";
+
+std::string system_user() {
+    for (const char* var : {"USER", "LOGNAME"})
+        if (const char* v = std::getenv(var); v && *v) return v;
+    return "Player";
+}
+
+void finish(const SocialService::Done& done, bool success) {
+    if (done) done(success);
+}
+
+}  // namespace
+
+DesktopSocial::DesktopSocial(std::function<bool()> online) : online_(std::move(online)) {}
+
+std::string DesktopSocial::path() {
+    return data_path(kFileName);
+}
+
+void DesktopSocial::authenticate(Done done) {
+    if (online_ && online_()) {
+        signed_in_ = true;
+        player_ = system_user();
+    }
+    finish(done, signed_in_);
+}
+
+void DesktopSocial::report_score(std::int64_t score, const std::string& leaderboard, Done done) {
+    if (!signed_in_ || !online_ || !online_() || leaderboard.empty()) {
+        finish(done, false);
+        return;
+    }
+    const std::string p = path();
+    auto file = read_json_file(p, kWhat);
+    if (!file) {
+        finish(done, false);
+        return;
+    }
+    (*file)["player"] = player_;
+    Json& boards = (*file)["leaderboards"];
+    if (!boards.is_object()) boards = Json::object();
+    Json& board = boards[leaderboard];
+    if (!board.is_object()) board = Json::object();
+    auto number = [&board](const char* key) -> std::optional<std::int64_t> {
+        const auto it = board.find(key);
+        if (it == board.end() || !it->is_number_integer()) return std::nullopt;
+        return it->get<std::int64_t>();
+    };
+    const std::optional<std::int64_t> best = number("best");
+    board["best"] = best && *best > score ? *best : score;
+    board["last"] = score;
+    board["posts"] = number("posts").value_or(0) + 1;
+    finish(done, write_json_file(p, *file, kWhat));
+}
+
+void RecordingSocial::authenticate(Done done) {
+    ++sign_in_requests;
+    auto answer = [this, done] {
+        if (sign_in_result) signed_in = true;
+        finish(done, sign_in_result);
+    };
+    if (answer_at_once) {
+        answer();
+    } else {
+        held_.push_back(answer);
+    }
+}
+
+void RecordingSocial::report_score(std::int64_t score, const std::string& leaderboard, Done done) {
+    scores.push_back({score, leaderboard});
+    auto answer = [this, done] { finish(done, post_result); };
+    if (answer_at_once) {
+        answer();
+    } else {
+        held_.push_back(answer);
+    }
+}
+
+void RecordingSocial::complete_all() {
+    auto held = std::move(held_);
+    held_.clear();
+    for (auto& h : held)
+        h();
+}
+
+}  // namespace te

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/services/social.h"
+#include "support/temp_folder.h"
+
+namespace te {
+namespace {
+
+class DesktopSocialTest : public ::testing::Test {
+  protected:
+    DesktopSocialTest() {
+        Log::set_stderr_enabled(false);
+        set_data_dir(data_.str());
+    }
+    ~DesktopSocialTest() override {
+        set_data_dir("");
+        Log::set_stderr_enabled(true);
+    }
+    Json file() const {
+        const auto bytes = read_file(DesktopSocial::path());
+        return bytes ? Json::parse(bytes->begin(), bytes->end()) : Json();
+    }
+
+    test::TempFolder data_;
+    ScopedMemoryLog log_;
+    bool online_ = true;
+    DesktopSocial social_{[this] { return online_; }};
+    std::vector<bool> results_;
+    SocialService::Done record_ = [this](bool ok) { results_.push_back(ok); };
+};
+
+TEST_F(DesktopSocialTest, SignedInPostsKeepBestLastAndCount) {
+    social_.report_score(100, "board", record_);  // not signed in yet
+    social_.authenticate(record_);
+    EXPECT_TRUE(social_.authenticated());
+    social_.report_score(100, "board", record_);
+    social_.report_score(40, "board", record_);
+    social_.report_score(7, "other", record_);
+    EXPECT_EQ(results_, (std::vector<bool>{false, true, true, true, true}));
+
+    const Json saved = file();
+    EXPECT_EQ(saved["player"], social_.player());
+    EXPECT_EQ(saved["leaderboards"]["board"], (Json{{"best", 100}, {"last", 40}, {"posts", 2}}));
+    EXPECT_EQ(saved["leaderboards"]["other"]["best"], 7);
+}
+
+TEST_F(DesktopSocialTest, OfflineSignInAndPostsFailAndWriteNothing) {
+    online_ = false;
+    social_.authenticate(record_);
+    EXPECT_FALSE(social_.authenticated());
+    online_ = true;
+    social_.authenticate(record_);
+    online_ = false;  // signed in, then the network went
+    social_.report_score(100, "board", record_);
+    EXPECT_EQ(results_, (std::vector<bool>{false, true, false}));
+    EXPECT_FALSE(file_exists(DesktopSocial::path()));
+}
+
+TEST_F(DesktopSocialTest, ABrokenLeaderboardFileIsSetAside) {
+    ASSERT_TRUE(write_file(DesktopSocial::path(), {'[', '1', ']'}));
+    social_.authenticate(record_);
+    social_.report_score(100, "board", record_);
+    EXPECT_EQ(results_, (std::vector<bool>{true, true}));
+    EXPECT_EQ(file()["leaderboards"]["board"]["best"], 100);
+    EXPECT_TRUE(file_exists(DesktopSocial::path() + ".bad"));
+    EXPECT_TRUE(log_->contains(LogLevel::warning, "The leaderboard file " + DesktopSocial::path() +
+                                                      " is unreadable (not a JSON object); moved "
+                                                      "it to " +
+                                                      DesktopSocial::path() +
+                                                      ".bad and started afresh"));
+}
+
+}  // namespace
+}  // namespace te
