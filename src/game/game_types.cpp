@@ -1,6 +1,7 @@
 #include "game/game_types.h"
 
 #include "flight/flight_types.h"
+#include "frontend/frontend_types.h"
 #include "host/host_types.h"
 #include "level/level_types.h"
 #include "platform/core/core_types.h"
@@ -18,4 +19,5 @@ void register_game_types(te::Registry& registry) {
     register_host_types(registry);
     register_flight_types(registry);
     register_level_types(registry);
+    register_frontend_types(registry);
 }

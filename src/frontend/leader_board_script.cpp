@@ -1,0 +1,45 @@
+#include "frontend/leader_board_script.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/services/services.h"
+
+void LeaderBoardScript::on_start() {
+    start_routine(Start());
+}
+
+te::Routine LeaderBoardScript::Start() {
+    co_await te::wait(2.0);
+    if (Online()) LogIn();
+}
+
+bool LeaderBoardScript::Online() {
+    return te::Services::of(engine()).reachability().online();
+}
+
+// The completion handlers only log: the service may report back after this scene is gone.
+void LeaderBoardScript::LogIn() {
+    te::Services::of(engine()).social().authenticate(
+        [](bool success) { te::log_info(success ? "Login Sucess" : "Login failed"); });
+}
+
+void LeaderBoardScript::OnAddScoreToLeaderBorad() {
+    if (!Online()) return;
+    te::SocialService& social = te::Services::of(engine()).social();
+    if (!social.authenticated()) return;
+    social.report_score(kPostedScore, leaderboard, [](bool success) {
+        te::log_info(success ? "Update Score Success" : "Update Score Fail");
+    });
+}
+
+void LeaderBoardScript::OnShowLeaderBoard() {
+    (void)Online();
+}
+
+void LeaderBoardScript::OnNextScene() {
+    engine().load_scene(1);
+}
+
+void LeaderBoardScript::OnNotificationScene() {
+    engine().load_scene(3);
+}

@@ -1,0 +1,68 @@
+#include "frontend/velk_level_selection.h"
+
+#include "frontend/front_end_screen.h"
+#include "host/send_msg_android_util.h"
+#include "platform/core/log.h"
+#include "state/game_manager.h"
+#include "state/save_data.h"
+#include "state/save_load.h"
+
+void Velk_LevelSelection::on_start() {
+    if (te::Slider* bar = FillBar.get()) bar->set_value(0);
+    frontend::ResumeNormalPlay(engine());
+    frontend::SetActive(LoadingScreen, false, "Velk_LevelSelection", "LoadingScreen");
+    if (!GameManager::Instance().Initialized) InitializeGame();
+    LevelStatus();
+}
+
+void Velk_LevelSelection::InitializeGame() {
+    Velk_SaveLoad::InitializeProgress();
+}
+
+void Velk_LevelSelection::LevelStatus() {
+    if (!Locked) return;
+    const int unlocked = SaveData::Instance ? SaveData::Instance->Level : 1;
+    for (size_t i = 0; i < LevelButtons.size(); ++i) {
+        if (static_cast<long long>(i) < unlocked) continue;
+        if (te::Button* button = LevelButtons[i].get()) button->interactable = false;
+    }
+}
+
+void Velk_LevelSelection::PlayLevel(int level) {
+    // The pressed button is the selected UI object. A call that comes from elsewhere (a host
+    // call) finds none and reports the level without a button name.
+    std::string name;
+    if (te::SceneObject* selected = engine().ui().selected()) {
+        name = selected->name();
+    } else {
+        te::log_warning("Velk_LevelSelection: PlayLevel(" + std::to_string(level) +
+                        ") without a selected button");
+    }
+    if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickSelectBtn(name + "Level");
+    GameManager& game = GameManager::Instance();
+    game.CurrentLevel = level;
+    game.SessionStatus = 1;
+    frontend::SetActive(LoadingScreen, true, "Velk_LevelSelection", "LoadingScreen");
+    start_routine(LevelStart());
+}
+
+te::Routine Velk_LevelSelection::LevelStart() {
+    async = engine().load_scene_async(scene_name(NextScene));
+    frontend::SetActive(LoadingScreen, true, "Velk_LevelSelection", "LoadingScreen");
+    const std::shared_ptr<te::AsyncLoad> load = async;
+    co_await te::until([load] { return load->done() || load->failed(); });
+    if (load->failed()) {
+        // The engine has logged why; the screen comes back so another choice can be made.
+        async.reset();
+        frontend::SetActive(LoadingScreen, false, "Velk_LevelSelection", "LoadingScreen");
+    }
+}
+
+void Velk_LevelSelection::on_frame() {
+    frontend::FollowLoad(async, FillBar);
+}
+
+void Velk_LevelSelection::BackBtn() {
+    engine().load_scene(scene_name(PreviousScene));
+    if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickOpenUIBtn("SelectLevel", false);
+}

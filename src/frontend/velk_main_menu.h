@@ -1,0 +1,29 @@
+#pragma once
+// The main menu's controller: normal speed and sound, the progress loaded once per process,
+// the help and exit panels closed; Play opens the next screen, and progress can be reset.
+#include "platform/core/component.h"
+#include "platform/core/ref.h"
+#include "platform/core/scene_object.h"
+#include "state/game_data.h"
+
+class Velk_MainMenu : public te::Component {
+  public:
+    Scenes NextScene = Scenes::None;  // what Play opens
+    te::Ref<te::SceneObject> HelpScreen;
+    te::Ref<te::SceneObject> ExitDialogue;
+
+    void on_start() override;
+    void InitializeGame();
+    void InitializeUI();
+    void PlayBtn();
+    // Erases the stored progress and writes a fresh default record. GameManager stays
+    // initialised and nothing on screen is refreshed.
+    void ResetSaveData();
+    void Exit() {}
+    void ShowRateUs() {}
+    void RateUsBtn() {}
+    void MoreFunBtn() {}
+};
+
+// The store screen's place holder: no fields, no behaviour.
+class Velk_StoreManager : public te::Component {};
