@@ -636,7 +636,8 @@ def build_controller(levels):
             "一整天都要靠你了。别迟到，别把车开进水里！")),
                C("Levels_Script"), C("SecondManOn", Mobile_Component="mobileRig")])
     obj("fader", name="ScreenFader", comps=[C("ScreenFader")])
-    obj("bridge", name="AndroidBridge", comps=[C("SendMsgAndroidUtil")])
+    obj("bridge", name="AndroidBridge",
+        comps=[C("SendMsgAndroidUtil"), C("LoadSceneAds", sceneName="GamePlay")])
     obj("receiver", name="AndroidMsgReceiver", comps=[C("ReciveAndroidMsgUtil")])
 
 

@@ -14,6 +14,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/java/java_bridge.h"
+#include "platform/services/services.h"
 #include "state/game_manager.h"
 #include "state/save_data.h"
 #include "state/save_load.h"
@@ -107,6 +108,8 @@ int main(int argc, char** argv) {
     config.content_dir = opt.content_dir.empty() ? default_content_dir(argv[0]) : opt.content_dir;
     config.headless = opt.headless;
     te::Engine engine(config);
+    te::Services::of(engine).set_reachability(
+        std::make_unique<te::SystemReachability>(opt.offline));
     if (opt.check_content) return run_content_check(engine);
     try {
         engine.build_list() = te::BuildList::load(config.content_dir);

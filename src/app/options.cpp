@@ -144,6 +144,7 @@ const std::vector<Option>& option_table() {
         whole("--vehicle", "[--vehicle N]", "--vehicle needs a vehicle number >= 0", 0, 1000,
               &Options::vehicle),
         flag("--check-content", "[--check-content]", &Options::check_content),
+        flag("--offline", "[--offline]", &Options::offline),
     };
     return table;
 }

@@ -22,6 +22,7 @@ struct Options {
     std::optional<int> level;    // start the gameplay scene at this level
     std::optional<int> vehicle;  // GameManager.CurrentPlayer, from 0
     bool check_content = false;  // load every scene and asset, report, exit
+    bool offline = false;        // no internet, whatever the system says
 };
 
 struct ParseResult {

@@ -58,3 +58,11 @@ expect(2 "build.json: cannot open the build list \\(not a regular file \\(a char
 execute_process(COMMAND mkfifo ${WORK}/fifo/build.json)
 expect(2 "build.json: cannot open the build list \\(not a regular file \\(a FIFO\\)\\)"
        --headless --content ${WORK}/fifo --frames 1)
+
+# The main menu signs in to the leaderboard 2 s after it opens, unless the game runs offline.
+expect(0 "" --headless --content ${CONTENT} --scene MainMenu --frames 150 --dt 0.02 --offline
+       --data-dir ${WORK}/data --log-file ${WORK}/offline.log)
+file(READ ${WORK}/offline.log offline_log)
+if(offline_log MATCHES "Login")
+  message(FATAL_ERROR "--offline still signed in:\n${offline_log}")
+endif()

@@ -1,19 +1,22 @@
 #include <gtest/gtest.h>
 
 #include "game/game_types.h"
+#include "host/dev_host.h"
+#include "host/host_bridge.h"
 #include "support/engine_test.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 // Every scene of the build list loads with the game's types and runs a few seconds without
-// an error in the log.
+// an error in the log. The scenes talk to the host as the desktop game does.
 TEST(ShippedContent, EverySceneLoadsAndRuns) {
     te::Log::set_stderr_enabled(false);
     te::ScopedMemoryLog log;
     te::test::TempFolder data;
     te::set_data_dir(data.str());
     register_game_types(te::Registry::global());
+    set_host_bridge(make_dev_host());
     te::Engine engine({TE_TEST_CONTENT_DIR});
     engine.build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
     ASSERT_GT(engine.build_list().size(), 0u);
@@ -26,6 +29,7 @@ TEST(ShippedContent, EverySceneLoadsAndRuns) {
             EXPECT_NE(e.level, te::LogLevel::error) << e.text;
         log->clear();
     }
+    set_host_bridge(nullptr);
     te::set_data_dir("");
     te::Log::set_stderr_enabled(true);
 }

@@ -1,0 +1,292 @@
+#!/usr/bin/env python3
+"""Writes the front-end scenes: splash, main menu, level selection and player selection.
+
+    scripts/make_frontend.py [OUT_DIR]     (default: content/scenes)
+
+UI rects are laid out on a 1280x720 reference screen: anchor (0..1 of the parent, y up),
+offset and size in pixels. Every text the player sees is Chinese. The consent scene
+("Sample", scenes/sample.json) is kept by hand.
+"""
+import json
+import os
+import sys
+
+LEVELS = 8
+
+
+class Scene:
+    def __init__(self, name, comment):
+        self.name = name
+        self.comment = comment
+        self.objects = []
+
+    def obj(self, oid, name=None, parent=None, pos=None, euler=None, scale=None, active=None,
+            comps=()):
+        o = {"id": oid, "name": name or oid}
+        if active is not None:
+            o["active"] = active
+        if parent:
+            o["parent"] = parent
+        if pos is not None:
+            o["position"] = pos
+        if euler is not None:
+            o["euler"] = euler
+        if scale is not None:
+            o["scale"] = scale
+        if comps:
+            o["components"] = list(comps)
+        self.objects.append(o)
+        return oid
+
+    def write(self, path):
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("{\"name\": %s,\n \"comment\": %s,\n \"objects\": [\n"
+                    % (json.dumps(self.name), json.dumps(self.comment, ensure_ascii=False)))
+            f.write(",\n".join("  " + json.dumps(o, ensure_ascii=False) for o in self.objects))
+            f.write("\n]}\n")
+        print("%s: %d objects" % (path, len(self.objects)))
+
+
+def C(type_, **fields):
+    d = {"type": type_}
+    d.update(fields)
+    return d
+
+
+def rect(anchor, size, offset=(0, 0)):
+    return {"anchor": list(anchor), "offset": list(offset), "size": list(size)}
+
+
+def text(content, anchor, size, font=32, colour=(1, 1, 1, 1), offset=(0, 0)):
+    return C("Text", text=content, font_size=font, color=list(colour),
+             rect=rect(anchor, size, offset))
+
+
+def image(anchor, size, colour, offset=(0, 0), **extra):
+    return C("Image", color=list(colour), rect=rect(anchor, size, offset), **extra)
+
+
+def button(label, anchor, size, calls, offset=(0, 0)):
+    return C("Button", label=label, rect=rect(anchor, size, offset), on_click=calls)
+
+
+def call(target, component, op, arg=None):
+    b = {"target": target, "component": component, "op": op}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+
+def host_objects(s, announce):
+    """Every front-end scene carries the host bridge and announces itself."""
+    s.obj("bridge", name="AndroidBridge",
+          comps=[C("SendMsgAndroidUtil"), C("LoadSceneAds", sceneName=announce)])
+
+
+def camera(s, pos, euler, background):
+    s.obj("camera", name="Main Camera", pos=pos, euler=euler,
+          comps=[C("Camera", field_of_view=50, near_clip=0.3, far_clip=300,
+                   background=background)])
+
+
+def loading_overlay(s, parent):
+    """A full-screen cover with a progress bar; the screen shows it while the next loads."""
+    s.obj("loading", name="LoadingScreen", parent=parent,
+          comps=[image((0.5, 0.5), (1280, 720), (0.05, 0.07, 0.12, 0.94))])
+    s.obj("loadingText", name="LoadingText", parent="loading",
+          comps=[text("加载中……", (0.5, 0.5), (600, 60), font=40, offset=(0, 40))])
+    s.obj("loadingBar", name="LoadingBar", parent="loading",
+          comps=[C("Slider", value=0, min_value=0, max_value=1,
+                   rect=rect((0.5, 0.5), (640, 28), (0, -30)))])
+
+
+def splash():
+    s = Scene("Splash", "The first scene: the game's title for 12 s, then the consent screen. "
+              "Written by scripts/make_frontend.py.")
+    camera(s, [0, 2, -8], [8, 0, 0], [0.08, 0.1, 0.16, 1])
+    host_objects(s, "Splash")
+    s.obj("boot", name="Boot", comps=[
+        C("Splash"),
+        C("NotificationScript", Notifications=[
+            "大亨今天还有重要的行程，快来接他吧！",
+            "新的一天，新的任务。司机，出发吧！",
+            "飞机已经加满油，就等你来驾驶了。",
+            "别让老板等太久，快回来完成任务！",
+        ])])
+    s.obj("canvas", name="Canvas", comps=[C("Canvas")])
+    s.obj("background", name="Background", parent="canvas",
+          comps=[image((0.5, 0.5), (1280, 720), (0.08, 0.1, 0.16, 1))])
+    s.obj("title", name="Title", parent="canvas",
+          comps=[text("大亨快车", (0.5, 0.6), (900, 140), font=110, colour=(1, 0.85, 0.2, 1))])
+    s.obj("subtitle", name="Subtitle", parent="canvas",
+          comps=[text("司机·管家·机长，一天的行程全靠你", (0.5, 0.45), (900, 60), font=36)])
+    s.obj("loadingHint", name="LoadingHint", parent="canvas",
+          comps=[text("正在加载……", (0.5, 0.1), (400, 40), font=28,
+                      colour=(0.8, 0.8, 0.8, 1))])
+    return s
+
+
+def main_menu():
+    s = Scene("MainMenu", "The main menu. Written by scripts/make_frontend.py.")
+    camera(s, [0, 2.2, -7], [10, 0, 0], [0.45, 0.62, 0.85, 1])
+    host_objects(s, "MainMenu")
+    s.obj("menu", name="MainMenu", comps=[
+        C("Velk_MainMenu", NextScene="LevelSelection", HelpScreen="help",
+          ExitDialogue="exitDialog"),
+        C("Velk_StoreManager"),
+        C("LeaderBoardScript", leaderboard="tycoon_express_best")])
+    s.obj("helpSwitch", name="HelpSwitch", comps=[C("PanelSwitch", panel="help")])
+    s.obj("exitSwitch", name="ExitSwitch", comps=[C("PanelSwitch", panel="exitDialog")])
+    # A car turning on a platform behind the menu.
+    s.obj("ground", name="Ground", pos=[0, 0, 0], scale=[30, 0.2, 30],
+          comps=[C("MeshRenderer", mesh="box",
+                   material={"name": "asphalt", "color": [0.3, 0.32, 0.34]})])
+    s.obj("turntable", name="Turntable", pos=[2.5, 0.15, 0], comps=[C("RotationScript", speed=20)])
+    s.obj("menuCar", name="MenuCar", parent="turntable",
+          comps=[C("MeshRenderer", mesh="models/car_sedan.gltf")])
+
+    s.obj("canvas", name="Canvas", comps=[C("Canvas")])
+    s.obj("title", name="Title", parent="canvas",
+          comps=[text("大亨快车", (0.5, 0.85), (800, 120), font=84, colour=(1, 0.85, 0.2, 1))])
+    s.obj("PlayButton", parent="canvas",
+          comps=[button("开始游戏", (0.25, 0.55), (300, 80), [call("menu", "Velk_MainMenu", "PlayBtn")])])
+    s.obj("HelpButton", parent="canvas",
+          comps=[button("帮助", (0.25, 0.42), (300, 64), [call("helpSwitch", "PanelSwitch", "Open")])])
+    s.obj("LeaderboardButton", parent="canvas",
+          comps=[button("排行榜", (0.25, 0.31), (300, 64),
+                        [call("menu", "LeaderBoardScript", "OnShowLeaderBoard")])])
+    s.obj("ResetButton", parent="canvas",
+          comps=[button("重置进度", (0.25, 0.2), (300, 64),
+                        [call("menu", "Velk_MainMenu", "ResetSaveData")])])
+    s.obj("ExitButton", parent="canvas",
+          comps=[button("退出", (0.25, 0.09), (300, 64), [call("exitSwitch", "PanelSwitch", "Open")])])
+    s.obj("RateButton", parent="canvas",
+          comps=[button("评价我们", (0.9, 0.92), (180, 56), [call("menu", "Velk_MainMenu", "RateUsBtn")])])
+    s.obj("MoreButton", parent="canvas",
+          comps=[button("更多游戏", (0.9, 0.82), (180, 56), [call("menu", "Velk_MainMenu", "MoreFunBtn")])])
+
+    # Start-up hides both panels.
+    s.obj("help", name="HelpScreen", parent="canvas",
+          comps=[image((0.5, 0.5), (900, 520), (0.05, 0.07, 0.12, 0.92))])
+    s.obj("helpTitle", name="HelpTitle", parent="help",
+          comps=[text("玩法说明", (0.5, 0.88), (600, 60), font=44, colour=(1, 0.85, 0.2, 1))])
+    s.obj("helpText", name="HelpText", parent="help",
+          comps=[C("Text", font_size=28, color=[1, 1, 1, 1], align="left",
+                   text="驾驶汽车、护送大亨、驾驶飞机，完成每一关的任务。\n"
+                        "把车停进停车区、送大亨上车、让飞机在跑道上停稳，就完成了一个目标。\n"
+                        "撞上建筑或掉进水里，任务就会失败；限时关卡要在时间用完前完成。",
+                   rect=rect((0.5, 0.5), (800, 260)))])
+    s.obj("helpClose", name="HelpClose", parent="help",
+          comps=[button("关闭", (0.5, 0.1), (200, 60), [call("helpSwitch", "PanelSwitch", "Close")])])
+    s.obj("exitDialog", name="ExitDialogue", parent="canvas",
+          comps=[image((0.5, 0.5), (620, 300), (0.05, 0.07, 0.12, 0.92))])
+    s.obj("exitText", name="ExitText", parent="exitDialog",
+          comps=[text("确定要退出游戏吗？", (0.5, 0.68), (560, 60), font=38)])
+    s.obj("exitYes", name="ExitYes", parent="exitDialog",
+          comps=[button("确定", (0.3, 0.22), (180, 64), [call("menu", "Velk_MainMenu", "Exit")])])
+    s.obj("exitNo", name="ExitNo", parent="exitDialog",
+          comps=[button("取消", (0.7, 0.22), (180, 64), [call("exitSwitch", "PanelSwitch", "Close")])])
+    return s
+
+
+def level_selection():
+    s = Scene("LevelSelection", "Level selection: one button per level, named by its number "
+              "for the host (\"Click1Level\"). Written by scripts/make_frontend.py.")
+    camera(s, [0, 2, -8], [8, 0, 0], [0.16, 0.22, 0.32, 1])
+    host_objects(s, "LevelSelection")
+    buttons = [str(n) for n in range(1, LEVELS + 1)]
+    s.obj("selector", name="LevelSelection", comps=[
+        C("Velk_LevelSelection", PreviousScene="MainMenu", NextScene="PlayerSelection",
+          LoadingScreen="loading", FillBar="loadingBar", LevelButtons=buttons, Locked=True)])
+    s.obj("canvas", name="Canvas", comps=[C("Canvas")])
+    s.obj("title", name="Title", parent="canvas",
+          comps=[text("选择关卡", (0.5, 0.88), (600, 90), font=60, colour=(1, 0.85, 0.2, 1))])
+    for n in range(1, LEVELS + 1):
+        column, row = (n - 1) % 4, (n - 1) // 4
+        s.obj(str(n), parent="canvas", comps=[
+            button("第%d关" % n, (0.2 + 0.2 * column, 0.62 - 0.26 * row), (200, 140),
+                   [call("selector", "Velk_LevelSelection", "PlayLevel", n)])])
+    s.obj("BackButton", parent="canvas",
+          comps=[button("返回", (0.08, 0.08), (160, 60),
+                        [call("selector", "Velk_LevelSelection", "BackBtn")])])
+    loading_overlay(s, "canvas")
+    return s
+
+
+VEHICLES = [
+    # name, model, speed, handling, acceleration, level required, hint while locked
+    ("轿车", "models/car_sedan.gltf", 70, 80, 60, 1, ""),
+    ("越野车", "models/car_suv.gltf", 85, 65, 75, 4, "通过第3关后解锁越野车"),
+]
+
+
+def player_selection():
+    s = Scene("PlayerSelection", "Vehicle selection; the order of the vehicles is the order of "
+              "the gameplay controller's Players. Written by scripts/make_frontend.py.")
+    camera(s, [0, 2.4, -7.5], [12, 0, 0], [0.3, 0.36, 0.45, 1])
+    host_objects(s, "PlayerSelection")
+    players = []
+    for i, (name, _, speed, handling, accel, required, info) in enumerate(VEHICLES):
+        players.append({"Name": name, "Info": info, "PlayerObject": "vehicle%d" % i,
+                        "Speed": speed, "Handling": handling, "Acceleration": accel,
+                        "LevelRequired": required})
+    s.obj("selector", name="PlayerSelection", comps=[
+        C("Velk_PlayerSelection", PreviousScene="LevelSelection", NextScene="GamePlay",
+          Players=players,
+          Selection_UI={"LoadingScreen": "loading", "FillBar": "loadingBar",
+                        "Speed_Bar": "speedBar", "Handling_Bar": "handlingBar",
+                        "Acceleration_Bar": "accelerationBar", "InfoText": "info",
+                        "PlayBtn": "PlayButton", "NextBtn": "NextButton",
+                        "PrevBtn": "PrevButton"})])
+    # The stage: a turntable that carries every vehicle; only the one on show is active.
+    s.obj("stage", name="Stage", pos=[0, 0, 0], scale=[8, 0.2, 8],
+          comps=[C("MeshRenderer", mesh="cylinder",
+                   material={"name": "stage", "color": [0.75, 0.75, 0.78]})])
+    s.obj("turntable", name="Turntable", pos=[0, 0.15, 0], comps=[C("RotationScript", speed=25)])
+    for i, (_, model, *_rest) in enumerate(VEHICLES):
+        s.obj("vehicle%d" % i, name="Vehicle%d" % i, parent="turntable",
+              comps=[C("MeshRenderer", mesh=model)])
+
+    s.obj("canvas", name="Canvas", comps=[C("Canvas")])
+    s.obj("title", name="Title", parent="canvas",
+          comps=[text("选择车辆", (0.5, 0.9), (600, 80), font=56, colour=(1, 0.85, 0.2, 1))])
+    s.obj("stats", name="Stats", parent="canvas",
+          comps=[image((0.8, 0.55), (360, 220), (0.05, 0.07, 0.12, 0.7))])
+    for row, (oid, label) in enumerate([("speed", "速度"), ("handling", "操控"),
+                                        ("acceleration", "加速")]):
+        y = 0.78 - 0.28 * row
+        s.obj(oid + "Label", name=oid.capitalize() + "Label", parent="stats",
+              comps=[text(label, (0.18, y), (100, 40), font=28)])
+        s.obj(oid + "Back", name=oid.capitalize() + "Back", parent="stats",
+              comps=[image((0.62, y), (220, 22), (0.2, 0.2, 0.22, 1))])
+        s.obj(oid + "Bar", name=oid.capitalize() + "Bar", parent=oid + "Back",
+              comps=[image((0.5, 0.5), (220, 22), (1, 0.75, 0.1, 1), fill=1)])
+    s.obj("info", name="InfoText", parent="canvas",
+          comps=[text("", (0.5, 0.22), (800, 50), font=32, colour=(1, 0.4, 0.35, 1))])
+    s.obj("PrevButton", parent="canvas",
+          comps=[button("上一辆", (0.1, 0.5), (160, 70),
+                        [call("selector", "Velk_PlayerSelection", "Previous")])])
+    s.obj("NextButton", parent="canvas",
+          comps=[button("下一辆", (0.6, 0.5), (160, 70),
+                        [call("selector", "Velk_PlayerSelection", "Next")])])
+    s.obj("PlayButton", parent="canvas",
+          comps=[button("开始", (0.5, 0.1), (260, 80),
+                        [call("selector", "Velk_PlayerSelection", "PlayLevel")])])
+    s.obj("BackButton", parent="canvas",
+          comps=[button("返回", (0.08, 0.08), (160, 60),
+                        [call("selector", "Velk_PlayerSelection", "BackBtn")])])
+    loading_overlay(s, "canvas")
+    return s
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "content", "scenes")
+    for scene, file in [(splash(), "splash.json"), (main_menu(), "main_menu.json"),
+                        (level_selection(), "level_selection.json"),
+                        (player_selection(), "player_selection.json")]:
+        scene.write(os.path.join(out, file))
+
+
+if __name__ == "__main__":
+    main()
