@@ -3,13 +3,24 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/packages/character.h"
 
 void FollowCamera::on_start() {
     cam = object().get_component<te::Camera>();
     car = target ? target->get_component<te::RigidBody>() : nullptr;
 }
 
+// One stick, several characters: the one this camera trails walks, the others stand.
+void FollowCamera::HandMoverTo(te::SceneObject* walker) {
+    for (te::CharacterMover* mover : scene().all_components<te::CharacterMover>(true))
+        mover->set_enabled(&mover->object() == walker);
+    walker_ = walker;
+    walker_synced_ = true;
+}
+
 void FollowCamera::on_late_frame() {
+    if (!walker_synced_ || target.get() != walker_.get()) HandMoverTo(target.get());
     if (!target) return;
     const float dt = engine().time().delta();
     te::Transform& self = transform();

@@ -43,9 +43,12 @@ class FollowCamera : public te::Component {
     static constexpr float kFixedViewTurnRate = 5.0f;
 
   private:
+    void HandMoverTo(te::SceneObject* walker);
     float yVelocity = 0;
     [[maybe_unused]] float xVelocity = 0;  // kept with the heading state; the tilt is fixed
     int Switch = 0;                        // 0 chase, k >= 1 fixed view k
     float speed = 0;
     te::Ref<te::Camera> cam;
+    te::Ref<te::SceneObject> walker_;  // whose mover was last given the stick
+    bool walker_synced_ = false;
 };

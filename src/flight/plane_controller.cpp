@@ -61,6 +61,9 @@ void PlaneController::on_frame() {
 }
 
 void PlaneController::FallingDown() {
+    // A paused game must not keep tipping the nose or piling up the downward push: a resumed
+    // or revived glide would start in a dive.
+    if (engine().time().scale() == 0) return;
     if (rb) {
         rb->set_use_gravity(true);
         rb->add_force(te::Vec3(0, -10.0f * rb->mass(), 0), te::ForceMode::force);

@@ -4,6 +4,7 @@
 #include "frontend/frontend_types.h"
 #include "host/host_types.h"
 #include "level/level_types.h"
+#include "missions/mission_types.h"
 #include "platform/core/core_types.h"
 #include "platform/core/registry.h"
 #include "platform/packages/package_types.h"
@@ -20,4 +21,5 @@ void register_game_types(te::Registry& registry) {
     register_flight_types(registry);
     register_level_types(registry);
     register_frontend_types(registry);
+    register_mission_types(registry);
 }

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "flight/follow_camera.h"
+#include "flight/plane_camera_smooth_follow.h"
 #include "level/velk_game_controller.h"
 #include "missions/levels_script.h"
 #include "platform/core/audio.h"
+#include "platform/core/camera.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/ui.h"
@@ -41,10 +43,13 @@ void SetActiveField(ReportOnce& report, const te::Ref<te::SceneObject>& object, 
 }
 
 void PlayMode::SetControlled(const char* tag) {
-    te::SceneObject* found = Tagged(tag);
+    if (te::SceneObject* found = Tagged(tag)) SetControlledObject(found);
+}
+
+void PlayMode::SetControlledObject(te::SceneObject* object) {
     // An empty Players is reported by the controller at start.
-    if (found == nullptr || controller_.Players.empty()) return;
-    controller_.Players[0] = found;
+    if (object == nullptr || controller_.Players.empty()) return;
+    controller_.Players[0] = object;
 }
 
 void PlayMode::SetOverlay(const char* tag, bool on) {
@@ -58,7 +63,10 @@ void PlayMode::SetOverlay(const char* tag, bool on) {
 }
 
 void PlayMode::SetFollowTarget(const char* tag) {
-    te::SceneObject* rig = controller_.Mobile_Component.get();
+    SetFollowTarget(tag, controller_.Mobile_Component.get());
+}
+
+void PlayMode::SetFollowTarget(const char* tag, te::SceneObject* rig) {
     auto* follow = rig ? rig->get_component_in_children<FollowCamera>() : nullptr;
     if (follow == nullptr) {
         report_("FollowCamera on Mobile_Component has not been assigned");
@@ -98,6 +106,64 @@ void PlayMode::SetKinematic(const char* tag, bool on) {
         body->set_kinematic(on);
     } else {
         report_(std::string("RigidBody on \"") + tag + "\" has not been assigned");
+    }
+}
+
+void PlayMode::SetRigCameras(te::SceneObject* rig, bool follow, bool plane_chase) {
+    if (auto* camera = rig ? rig->get_component_in_children<FollowCamera>() : nullptr) {
+        camera->set_enabled(follow);
+    } else {
+        report_("FollowCamera on Mobile_Component has not been assigned");
+    }
+    if (auto* chase = rig ? rig->get_component_in_children<PlaneCameraSmoothFollow>() : nullptr) {
+        chase->set_enabled(plane_chase);
+    } else {
+        report_("PlaneCameraSmoothFollow on Mobile_Component has not been assigned");
+    }
+}
+
+void PlayMode::SetRigClipPlanes(te::SceneObject* rig, float near_clip, float far_clip) {
+    if (auto* camera = rig ? rig->get_component_in_children<te::Camera>() : nullptr) {
+        camera->far_clip = far_clip;
+        camera->near_clip = near_clip;
+    } else {
+        report_("Camera on Mobile_Component has not been assigned");
+    }
+}
+
+void PlayMode::DriveCameraFollows(te::SceneObject* car, te::SceneObject* holder) {
+    auto* camera = holder ? holder->get_component_in_children<te::VehicleCamera>() : nullptr;
+    if (camera == nullptr) {
+        report_("VehicleCamera on Drive_Cam has not been assigned");
+        return;
+    }
+    if (car != nullptr) camera->follow(*car);
+}
+
+void PlayMode::SetVehicleEnabled(te::SceneObject* car, bool on, bool in_children,
+                                 const char* what) {
+    if (car == nullptr) {
+        report_(std::string(what) + " has not been assigned");
+        return;
+    }
+    auto* controller = in_children ? car->get_component_in_children<te::VehicleController>()
+                                   : car->get_component<te::VehicleController>();
+    if (controller == nullptr) {
+        report_(std::string("VehicleController on ") + what + " has not been assigned");
+        return;
+    }
+    controller->set_enabled(on);
+}
+
+void PlayMode::SetKinematic(te::SceneObject* object, bool on, const char* what) {
+    if (object == nullptr) {
+        report_(std::string(what) + " has not been assigned");
+        return;
+    }
+    if (auto* body = object->get_component<te::RigidBody>()) {
+        body->set_kinematic(on);
+    } else {
+        report_(std::string("RigidBody on ") + what + " has not been assigned");
     }
 }
 

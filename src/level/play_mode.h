@@ -43,15 +43,27 @@ class PlayMode {
     te::SceneObject* Tagged(const char* tag) { return FindTagged(scene_, report_, tag); }
     // The object tagged `tag` becomes the controlled one (the controller's Players[0]).
     void SetControlled(const char* tag);
+    // `object` becomes the controlled one.
+    void SetControlledObject(te::SceneObject* object);
     // Enables or disables the Canvas of the overlay tagged `tag`.
     void SetOverlay(const char* tag, bool on);
     // The walking camera (FollowCamera under Mobile_Component) follows the tagged object.
     void SetFollowTarget(const char* tag);
+    // The same on another rig (mission components carry their own rig fields).
+    void SetFollowTarget(const char* tag, te::SceneObject* rig);
+    // Switches the rig's walking follow camera and its plane chase camera.
+    void SetRigCameras(te::SceneObject* rig, bool follow, bool plane_chase);
+    void SetRigClipPlanes(te::SceneObject* rig, float near_clip, float far_clip);
     void SetMinimapTarget(const char* tag);
     void SetVehicleEnabled(const char* tag, bool on, bool in_children);
     void SetKinematic(const char* tag, bool on);
     // The car camera (VehicleCamera under Drive_Component) follows the tagged car.
     void DriveCameraFollows(const char* tag);
+    // The car camera on `holder` (or its children) follows `car`.
+    void DriveCameraFollows(te::SceneObject* car, te::SceneObject* holder);
+    // Object forms; `what` names the object in the report.
+    void SetVehicleEnabled(te::SceneObject* car, bool on, bool in_children, const char* what);
+    void SetKinematic(te::SceneObject* object, bool on, const char* what);
     void PlaceTagged(const char* tag, const te::Vec3& position, const te::Vec3& euler);
     // The engine sound under the controller's Plane.
     void SetPlaneSound(bool on);

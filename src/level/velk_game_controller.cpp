@@ -103,25 +103,9 @@ void Velk_GameController::PerLevelSetUp() {
         play.SetPlaneSound(true);
         SetActive(Mobile_Component, true, "Mobile_Component");
         play.SetControlled("Player");
-        te::SceneObject* rig = Mobile_Component.get();
-        if (auto* follow = rig ? rig->get_component_in_children<FollowCamera>() : nullptr) {
-            follow->set_enabled(false);
-        } else {
-            report_("FollowCamera on Mobile_Component has not been assigned");
-        }
-        if (auto* chase =
-                rig ? rig->get_component_in_children<PlaneCameraSmoothFollow>() : nullptr) {
-            chase->set_enabled(true);
-        } else {
-            report_("PlaneCameraSmoothFollow on Mobile_Component has not been assigned");
-        }
+        play.SetRigCameras(Mobile_Component.get(), false, true);
         play.SetKinematic("Player", false);
-        if (auto* camera = rig ? rig->get_component_in_children<te::Camera>() : nullptr) {
-            camera->far_clip = 2500;
-            camera->near_clip = 5;
-        } else {
-            report_("Camera on Mobile_Component has not been assigned");
-        }
+        play.SetRigClipPlanes(Mobile_Component.get(), 5, 2500);
         play.SetOverlay("Plane_Ctrl", true);
         play.SetOverlay("Mobile_Ctrl", false);
     }

@@ -75,8 +75,14 @@ void Velk_GameController::Revive() {
     SetActive(Game_Elements.LevelFailed, false, "Game_Elements.LevelFailed");
     game.GameStatus.clear();
     ActivateLevel();
-    // The finish points stay where they were, so the count goes back to match them.
-    if (objectivesAtLoss_ >= 0) {
+    // The finish points stay where they were, so the count goes back to match them: the
+    // live finish point is objective FinishCount - 1. A completion that came in while the
+    // loss was pending lowered the count without moving the finish point on.
+    const int total = ObjectiveCount();
+    if (total >= 1 && FinishCount >= 1 && FinishCount <= total) {
+        game.Objectives = total - (FinishCount - 1);
+        ObjectivesLeft = game.Objectives;
+    } else if (objectivesAtLoss_ >= 0) {
         game.Objectives = objectivesAtLoss_;
         ObjectivesLeft = objectivesAtLoss_;
     }
