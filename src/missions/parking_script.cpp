@@ -56,7 +56,7 @@ void ParkingScript::on_trigger_enter(const te::ContactEvent& e) {
     if (te::SceneObject* drive = Drive_Component.get()) drive->set_active(false);
     IsParked = true;
     if (parkingImg) pImg = true;
-    start_routine(Parking_Pos(e.other));
+    parking_ = start_routine(Parking_Pos(e.other));
 }
 
 void ParkingScript::SetDriving(bool on) {
@@ -235,7 +235,8 @@ te::Routine ParkingScript::Parking_Pos(te::Ref<te::Collider> other1) {
     }
 
     // Blocks 13 and 14.
-    if (level(3) && (left(3) || left(1))) steps_.SetActive(Drive_Component, true, "Drive_Component");
+    if (level(3) && (left(3) || left(1)))
+        steps_.SetActive(Drive_Component, true, "Drive_Component");
     if (level(7) && left(2)) steps_.SetActive(Drive_Component, true, "Drive_Component");
 
     // Blocks 15 and 16: the other walker takes over.

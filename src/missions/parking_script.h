@@ -26,6 +26,8 @@ class ParkingScript : public te::Component {
     void on_frame() override;
     void on_trigger_enter(const te::ContactEvent& e) override;
     te::Routine Parking_Pos(te::Ref<te::Collider> other1);
+    // The running Parking_Pos (ended, or none, reads as not running).
+    te::RoutineId parking_routine() const { return parking_; }
 
   private:
     void SetDriving(bool on);  // Drive_Component and Drive_Cam
@@ -34,4 +36,5 @@ class ParkingScript : public te::Component {
     void SetDrag(te::SceneObject* o, float drag);
     void SetKinematic(te::SceneObject* o, bool on);
     MissionSteps steps_{*this};
+    te::RoutineId parking_;
 };
