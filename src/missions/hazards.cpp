@@ -20,9 +20,10 @@ void StopChaseCamera(const te::Ref<te::SceneObject>& camera) {
         chase->set_enabled(false);
 }
 
+// The template waits inactive in the scene; its copy goes off.
 void Explode(te::Scene& scene, const te::Ref<te::SceneObject>& blast, const te::Vec3& at) {
     if (const te::SceneObject* effect = blast.get())
-        scene.instantiate(*effect, at, glm::identity<te::Quat>());
+        scene.instantiate(*effect, at, glm::identity<te::Quat>()).set_active(true);
 }
 
 // The prompts are exact texts: full-width commas, ASCII dots.

@@ -51,6 +51,12 @@ class MissionTest : public level_test::LevelTest {
     void Enter(const std::string& zone, const std::string& object) {
         Zone(zone).on_trigger_enter(Contact(object, zone));
     }
+    // The player watches the video and the host answers: the revival runs.
+    void Revive() {
+        Gc().Resuiiection();
+        engine().post_call("AndroidMsgReceiver", "GetAndroidMsg", "RewardResurrectionCharacter");
+        engine().step(kStep);
+    }
     std::string Controlled() {
         te::SceneObject* o = Gc().Players.empty() ? nullptr : Gc().Players[0].get();
         return o ? o->name() : "";
