@@ -25,8 +25,6 @@ class CollisionScript : public te::Component {
     void on_trigger_enter(const te::ContactEvent& e) override;
     te::Routine Plane_Stop(te::Ref<te::Collider> other);
 
-    bool once_flag() const { return once; }
-
   private:
     te::AudioSource* EngineSound();
     bool once = false;

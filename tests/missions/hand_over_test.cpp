@@ -45,9 +45,8 @@ TEST_F(HandOverTest, TheCollectorPerLevelAndCount) {
         const char* luggage;  // shown; nullptr when no case covers it
         bool minimap;         // the minimap turned to the new "Tycoon"
     };
-    const Case cases[] = {{1, 3, "BCase", true},   {1, 1, "BCase", true},
-                          {3, 2, "GolfKit", false}, {3, 1, nullptr, false},
-                          {7, 1, "BCase", false},   {7, 2, nullptr, false},
+    const Case cases[] = {{1, 3, "BCase", true},  {1, 1, "BCase", true},  {3, 2, "GolfKit", false},
+                          {3, 1, nullptr, false}, {7, 1, "BCase", false}, {7, 2, nullptr, false},
                           {2, 1, nullptr, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + ", " + std::to_string(c.count));
@@ -94,10 +93,10 @@ TEST_F(HandOverTest, TheTycoonGetsIntoTheCarOnlyInItsLevelsAndCounts) {
         bool hands_over;
         const char* driver;  // shown
     };
-    const Case cases[] = {{1, 2, "Tycoon", true, "Driver1"},  {1, 1, "Tycoon", true, "Driver1"},
-                          {1, 3, "Tycoon", false, nullptr},   {3, 2, "Person", true, "Driver2"},
-                          {3, 1, "Person", false, nullptr},   {7, 1, "Person", true, "Driver1"},
-                          {7, 2, "Person", false, nullptr},   {2, 1, "Person", false, nullptr}};
+    const Case cases[] = {{1, 2, "Tycoon", true, "Driver1"}, {1, 1, "Tycoon", true, "Driver1"},
+                          {1, 3, "Tycoon", false, nullptr},  {3, 2, "Person", true, "Driver2"},
+                          {3, 1, "Person", false, nullptr},  {7, 1, "Person", true, "Driver1"},
+                          {7, 2, "Person", false, nullptr},  {2, 1, "Person", false, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + ", " + std::to_string(c.count));
         StartAt(c.level, c.count);
@@ -182,7 +181,8 @@ TEST_F(HandOverTest, TheSecondWalkerTakesOverInOneFrame) {
         int count;
         const char* walker;  // taken over; nullptr for none
     };
-    const Case cases[] = {{4, 1, "Person"}, {6, 1, "StandingMan"}, {4, 2, nullptr}, {2, 1, nullptr}};
+    const Case cases[] = {
+        {4, 1, "Person"}, {6, 1, "StandingMan"}, {4, 2, nullptr}, {2, 1, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE("level " + std::to_string(c.level) + ", " + std::to_string(c.count));
         StartAt(c.level, c.count);

@@ -43,7 +43,8 @@ TEST_F(HazardsTest, WaterLosesTheLevelAndTheRevivalPutsTheObjectBack) {
         te::Vec3 back;
         bool chase_after;  // the chase camera is on again after the revival
     };
-    const Case cases[] = {{7, "Car2", {1, 162, 1}, false}, {5, "PlaneBody", {143, 162, -108}, true}};
+    const Case cases[] = {{7, "Car2", {1, 162, 1}, false},
+                          {5, "PlaneBody", {143, 162, -108}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.object);
         Start(c.level);
@@ -61,10 +62,10 @@ TEST_F(HazardsTest, WaterLosesTheLevelAndTheRevivalPutsTheObjectBack) {
         EXPECT_FALSE(Active("LevelFailed"));
         EXPECT_LT(glm::distance(o.transform().position(), c.back), 0.2f);
         const te::Vec3 e = o.transform().euler_angles();
-        EXPECT_NEAR(glm::length(te::Vec3(std::fmod(e.x + 180, 360) - 180,
-                                         std::fmod(e.y + 180, 360) - 180,
-                                         std::fmod(e.z + 180, 360) - 180)),
-                    0, 0.5f);
+        EXPECT_NEAR(
+            glm::length(te::Vec3(std::fmod(e.x + 180, 360) - 180, std::fmod(e.y + 180, 360) - 180,
+                                 std::fmod(e.z + 180, 360) - 180)),
+            0, 0.5f);
         EXPECT_EQ(Chase().enabled(), c.chase_after);
     }
 }
@@ -166,8 +167,8 @@ TEST_F(HazardsTest, EngineSoundStartsOnceOnTheThrottleAndStopsAtZero) {
         bool playing;
         int plays;  // times started so far
     };
-    const Step steps[] = {{0, false, 0},   {0.5f, true, 1}, {0.8f, true, 1},
-                          {1, true, 1},    {0, false, 1},   {0.01f, true, 2}};
+    const Step steps[] = {{0, false, 0}, {0.5f, true, 1}, {0.8f, true, 1},
+                          {1, true, 1},  {0, false, 1},   {0.01f, true, 2}};
     const int base = PlaneSound().play_count();
     for (const Step& s : steps) {
         Throttle().set_value(s.throttle);
