@@ -84,6 +84,29 @@ TEST_F(HazardsTest, OnlyThePlayersThingsDrownAndTheLastOneIsRevived) {
     EXPECT_LT(glm::distance(Find("Car2").transform().position(), car_before), 0.2f);
 }
 
+TEST_F(HazardsTest, ARevivalCountsWhatTheLiveFinishPointSays) {
+    Start(2);
+    ASSERT_EQ(Game().Objectives, 3);
+    On<WaterScript>("Water").on_trigger_enter(Contact("Car1", "Water"));
+    // A parking finishing inside the failure delay lowers the count, but the finish points
+    // stay where they were.
+    Game().TaskComplete();
+    EXPECT_EQ(Game().Objectives, 2);
+    EXPECT_TRUE(Active("l2zone0"));
+    Steps(1.2);
+    Revive();
+    EXPECT_EQ(Game().Objectives, 3);
+    EXPECT_EQ(Gc().ObjectivesLeft, 3);
+    Game().TaskComplete();
+    Game().TaskComplete();
+    Steps(3);
+    EXPECT_FALSE(Active("LevelComplete"));
+    EXPECT_TRUE(Active("l2zone2"));
+    Game().TaskComplete();
+    Steps(3);
+    EXPECT_TRUE(Active("LevelComplete"));
+}
+
 TEST_F(HazardsTest, ABuildingCrashLosesTheLevelAndKeepsTheStoredAction) {
     for (int level : {3, 5}) {
         SCOPED_TRACE(level);
