@@ -27,11 +27,13 @@ void register_core_types(Registry& r) {
         .field("text", &Text::text)
         .field("color", &Text::color)
         .field("font_size", &Text::font_size)
-        .field("align", &Text::align);
+        .field("align", &Text::align)
+        .field("wrap", &Text::wrap);
     r.component<Image>("Image")
         .base<Widget>()
         .field("color", &Image::color)
         .field("sprite", &Image::sprite)
+        .field("fill_method", &Image::fill_method)
         .field("fill", &Image::fill_amount_);
     r.component<Slider>("Slider")
         .base<Widget>()
@@ -39,13 +41,26 @@ void register_core_types(Registry& r) {
         .field("min_value", &Slider::min_value)
         .field("max_value", &Slider::max_value)
         .field("whole_numbers", &Slider::whole_numbers)
+        .field("interactable", &Slider::interactable)
+        .field("direction", &Slider::direction)
+        .field("axis", &Slider::axis)
+        .field("background_color", &Slider::background_color)
+        .field("fill_color", &Slider::fill_color)
+        .field("handle_color", &Slider::handle_color)
         .field("on_value_changed", &Slider::on_value_changed)
         .op("set_value", &Slider::set_value);
     r.component<Button>("Button")
         .base<Widget>()
         .field("interactable", &Button::interactable)
         .field("on_click", &Button::on_click)
-        .field("label", &Button::label);
+        .field("label", &Button::label)
+        .field("label_color", &Button::label_color)
+        .field("font_size", &Button::font_size)
+        .field("normal_color", &Button::normal_color)
+        .field("hovered_color", &Button::hovered_color)
+        .field("pressed_color", &Button::pressed_color)
+        .field("disabled_color", &Button::disabled_color)
+        .field("key", &Button::key);
 
     r.component<AudioSource>("AudioSource")
         .field("clip", &AudioSource::clip)

@@ -1,8 +1,30 @@
 #include "platform/core/input.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace te {
+
+bool key_from_name(std::string_view name, Key& out) {
+    static constexpr const char* kNames[] = {
+        "A",         "B",         "C",          "D",           "E",
+        "F",         "G",         "H",          "I",           "J",
+        "K",         "L",         "M",          "N",           "O",
+        "P",         "Q",         "R",          "S",           "T",
+        "U",         "V",         "W",          "X",           "Y",
+        "Z",         "Alpha0",    "Alpha1",     "Alpha2",      "Alpha3",
+        "Alpha4",    "Alpha5",    "Alpha6",     "Alpha7",      "Alpha8",
+        "Alpha9",    "Space",     "Enter",      "Escape",      "Tab",
+        "Backspace", "LeftShift", "RightShift", "LeftControl", "RightControl",
+        "Up",        "Down",      "Left",       "Right"};
+    static_assert(std::size(kNames) == static_cast<size_t>(Key::Count));
+    for (size_t i = 0; i < std::size(kNames); ++i)
+        if (name == kNames[i]) {
+            out = static_cast<Key>(i);
+            return true;
+        }
+    return false;
+}
 
 void Input::key_down(Key key) {
     queued_.emplace_back(key, true);
@@ -11,16 +33,42 @@ void Input::key_up(Key key) {
     queued_.emplace_back(key, false);
 }
 
+void Input::bind_axis_keys(const std::string& axis, Key negative, Key positive, float threshold) {
+    axis_keys_.push_back({axis, negative, positive, threshold});
+}
+
+void Input::release_all() {
+    std::array<bool, kKeys> down = physical_;
+    for (auto [key, d] : queued_) down[index(key)] = d;
+    for (size_t i = 0; i < kKeys; ++i)
+        if (down[i]) queued_.emplace_back(static_cast<Key>(i), false);
+}
+
 void Input::begin_frame() {
     pressed_.fill(false);
     released_.fill(false);
-    for (auto [key, down] : queued_) {
-        const size_t i = index(key);
+    auto set = [&](size_t i, bool down) {
         if (down && !held_[i]) pressed_[i] = true;
         if (!down && held_[i]) released_[i] = true;
         held_[i] = down;
+    };
+    for (auto [key, down] : queued_) {
+        physical_[index(key)] = down;
+        set(index(key), down);
     }
     queued_.clear();
+    if (axis_keys_.empty()) return;
+    std::array<bool, kKeys> derived{};
+    for (const auto& b : axis_keys_) {
+        const size_t n = index(b.negative), p = index(b.positive);
+        if (physical_[n] || physical_[p]) continue;
+        const float v = axis(b.axis);
+        if (v > b.threshold) derived[p] = true;
+        if (v < -b.threshold) derived[n] = true;
+    }
+    for (const auto& b : axis_keys_)
+        for (size_t i : {index(b.negative), index(b.positive)})
+            set(i, physical_[i] || derived[i]);
 }
 
 void Input::set_axis(const std::string& name, float value) {

@@ -17,6 +17,9 @@ enum class Key {
 };
 // clang-format on
 
+// The key's name as written in scene data ("A", "Alpha9", "Escape"); false when unknown.
+bool key_from_name(std::string_view name, Key& out);
+
 // Keys held and pressed this frame, and named virtual axes in [-1, 1]. Windowed backends,
 // on-screen controls and tests feed it; events take effect at the start of the next frame.
 class Input {
@@ -31,17 +34,32 @@ class Input {
     void set_axis(const std::string& name, float value);
     float axis(std::string_view name) const;
 
+    // A virtual axis that also holds keys: beyond `threshold` the positive key reads held,
+    // below -threshold the negative one, so parts that listen to keys also follow a stick or
+    // a pad. A physical key of the pair always wins over the axis.
+    void bind_axis_keys(const std::string& axis, Key negative, Key positive,
+                        float threshold = 0.5f);
+    // Lets go of every key (a window losing focus misses the releases).
+    void release_all();
+
     // Start of a frame: applies queued key events.
     void begin_frame();
 
   private:
     static size_t index(Key k) { return static_cast<size_t>(k); }
     static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+    std::array<bool, kKeys> physical_{};
     std::array<bool, kKeys> held_{};
     std::array<bool, kKeys> pressed_{};
     std::array<bool, kKeys> released_{};
     std::vector<std::pair<Key, bool>> queued_;
     std::map<std::string, float, std::less<>> axes_;
+    struct AxisKeys {
+        std::string axis;
+        Key negative, positive;
+        float threshold;
+    };
+    std::vector<AxisKeys> axis_keys_;
 };
 
 }  // namespace te

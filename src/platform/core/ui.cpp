@@ -34,12 +34,67 @@ void Slider::set_value(float v) {
     call_all(listeners_, v);
 }
 
+float Slider::fraction_at(const Vec2& local) const {
+    float t = local.x;
+    if (direction == "right_to_left")
+        t = 1 - local.x;
+    else if (direction == "bottom_to_top")
+        t = local.y;
+    else if (direction == "top_to_bottom")
+        t = 1 - local.y;
+    return std::clamp(t, 0.0f, 1.0f);
+}
+
+float Slider::fraction() const {
+    const float span = max_value - min_value;
+    return span == 0 ? 0.0f : std::clamp((value_ - min_value) / span, 0.0f, 1.0f);
+}
+
+void Slider::pointer_down(const PointerEvent& e) {
+    pointer_drag(e);
+}
+
+void Slider::pointer_drag(const PointerEvent& e) {
+    const float v = min_value + fraction_at(e.local) * (max_value - min_value);
+    // A move that lands on the same value is no change: listeners hear only real moves.
+    const float before = value_;
+    float clamped = std::clamp(v, std::min(min_value, max_value), std::max(min_value, max_value));
+    if (whole_numbers) clamped = std::round(clamped);
+    if (clamped != before) set_value(v);
+}
+
 void Slider::add_listener(Component& owner, std::function<void(float)> fn) {
     listeners_.emplace_back(owner, std::move(fn));
 }
 
 void Button::add_listener(Component& owner, std::function<void()> fn) {
     listeners_.emplace_back(owner, std::move(fn));
+}
+
+Button::Look Button::look() const {
+    if (!interactable) return Look::disabled;
+    if (held) return Look::pressed;
+    if (hovered) return Look::hovered;
+    return Look::normal;
+}
+
+const Color& Button::look_color() const {
+    switch (look()) {
+        case Look::disabled:
+            return disabled_color;
+        case Look::pressed:
+            return pressed_color;
+        case Look::hovered:
+            return hovered_color;
+        default:
+            return normal_color;
+    }
+}
+
+void Button::pointer_up(const PointerEvent&, bool inside) {
+    held = false;
+    // Released over the button: a click, as a tap is.
+    if (inside) engine().ui().press(*this);
 }
 
 bool Ui::run(const Binding& b, const Json* value) const {

@@ -1,7 +1,7 @@
 #pragma once
-// UI state: canvases, texts, images, sliders and buttons laid out on a 1920x1080 reference
-// screen. Headless keeps the state; presses arrive through Ui::press, the same path a touch
-// takes in the windowed game.
+// UI state: canvases, texts, images, sliders and buttons laid out on a 1280x720 reference
+// screen (see ui_layout.h). Headless keeps the state; presses arrive through Ui::press, the
+// same path a touch takes in the windowed game.
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,7 +23,8 @@ struct Binding {
     bool dynamic = false;  // pass the widget's value (a slider's) instead of `arg`
 };
 
-// Rect on the reference screen: anchor (0..1 of the parent), offset and size in pixels.
+// Rect on the reference screen: anchor (0..1 of the parent, x right and y up from its lower
+// left corner), offset of the rect's centre from the anchor and size, in reference pixels.
 struct UiRect {
     Vec2 anchor{0.5f, 0.5f};
     Vec2 offset{0, 0};
@@ -36,11 +37,29 @@ class Canvas : public Component {
     int sort_order = 0;
 };
 
+// A mouse button or a finger on the screen. Positions are in reference pixels (x right, y up
+// from the canvas's lower left corner); `local` is the position in the widget's own rect,
+// 0..1 on each axis from its lower left corner (outside the rect while dragging beyond it).
+struct PointerEvent {
+    long long id = 0;  // the mouse is 0, each finger its own id
+    Vec2 position{0, 0};
+    Vec2 local{0, 0};
+    Vec2 size{0, 0};  // the widget's rect, reference pixels
+};
+
 class Widget : public Component {
   public:
     UiRect rect;
     // Shown: active and enabled, and no canvas above it is disabled.
     bool visible() const;
+
+    // Pointer handling for widgets that take touches (buttons, sliders, on-screen sticks).
+    // A widget that takes a pointer down keeps that pointer until it is lifted, wherever it
+    // moves, so one finger can steer while another holds the throttle.
+    virtual bool takes_pointer() const { return false; }
+    virtual void pointer_down(const PointerEvent&) {}
+    virtual void pointer_drag(const PointerEvent&) {}
+    virtual void pointer_up(const PointerEvent&, bool /*inside*/) {}
 };
 
 class Text : public Widget {
@@ -48,13 +67,17 @@ class Text : public Widget {
     std::string text;
     Color color{1, 1, 1, 1};
     int font_size = 32;
-    std::string align = "center";
+    std::string align = "center";  // "left", "center" or "right"; always centred vertically
+    bool wrap = false;             // break lines at words to fit the rect's width
 };
 
 class Image : public Widget {
   public:
     Color color{1, 1, 1, 1};
-    std::string sprite;
+    std::string sprite;  // an image file in the content; empty: a plain colour
+    // How the fill fraction shows: "horizontal" (from the left), "vertical" (from the
+    // bottom) or "radial" (clockwise from the top).
+    std::string fill_method = "horizontal";
     float fill() const { return fill_amount_; }
     void set_fill(float amount);  // clamped to [0, 1]
     float fill_amount_ = 1.0f;    // public for the field table; use set_fill
@@ -65,6 +88,16 @@ class Slider : public Widget {
     float min_value = 0.0f;
     float max_value = 1.0f;
     bool whole_numbers = false;
+    bool interactable = true;
+    // "left_to_right", "right_to_left", "bottom_to_top" or "top_to_bottom": where min lies.
+    std::string direction = "left_to_right";
+    Color background_color{0.15f, 0.15f, 0.18f, 0.8f};
+    Color fill_color{0.3f, 0.65f, 1.0f, 1.0f};
+    Color handle_color{1, 1, 1, 1};
+    // A virtual axis the slider follows whenever a device changes it ("Throttle": a pad's
+    // trigger or the keys move the on-screen throttle); empty for none.
+    std::string axis;
+    float axis_seen_ = 0.0f;  // the axis value last followed
     std::vector<Binding> on_value_changed;
 
     float value() const { return value_; }
@@ -73,6 +106,13 @@ class Slider : public Widget {
     // Code listeners live as long as their owner component.
     void add_listener(Component& owner, std::function<void(float)> fn);
     float value_ = 0.0f;  // the scene's initial value; use set_value
+
+    // 0..1 along the slider's direction for a point in its rect (0..1 each axis).
+    float fraction_at(const Vec2& local) const;
+    float fraction() const;  // where the value stands, 0..1 from min
+    bool takes_pointer() const override { return interactable; }
+    void pointer_down(const PointerEvent& e) override;
+    void pointer_drag(const PointerEvent& e) override;
 
   private:
     std::vector<OwnedCallback<float>> listeners_;
@@ -83,7 +123,27 @@ class Button : public Widget {
     bool interactable = true;
     std::vector<Binding> on_click;
     std::string label;  // optional caption drawn on the button
+    Color label_color{1, 1, 1, 1};
+    int font_size = 32;
+    // The looks: drawn in these colours, or tinting an Image on the same object.
+    Color normal_color{0.22f, 0.42f, 0.78f, 1};
+    Color hovered_color{0.30f, 0.52f, 0.90f, 1};
+    Color pressed_color{0.14f, 0.28f, 0.55f, 1};
+    Color disabled_color{0.45f, 0.45f, 0.48f, 0.6f};
+    // A key that presses this button while it is shown ("Escape" for pause and back), by
+    // the Key's name; empty for none.
+    std::string key;
     void add_listener(Component& owner, std::function<void()> fn);
+
+    enum class Look { normal, hovered, pressed, disabled };
+    Look look() const;
+    const Color& look_color() const;
+    // Pointer state, kept by the windowed input.
+    bool hovered = false;
+    bool held = false;
+    bool takes_pointer() const override { return interactable; }
+    void pointer_down(const PointerEvent&) override { held = true; }
+    void pointer_up(const PointerEvent&, bool inside) override;
 
   private:
     friend class Ui;

@@ -1,0 +1,186 @@
+#include "platform/core/ui_input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/scene.h"
+
+namespace te {
+
+PointerEvent UiInput::event(long long id, const Vec2& reference, const Widget& w) const {
+    const UiBox box = layout(w, screen_);
+    return {id, reference, box.local(reference), box.size()};
+}
+
+Widget* UiInput::hit(const Vec2& reference) const {
+    const auto order = ui_draw_order(engine_.scene());
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        Widget* w = *it;
+        // Texts never catch a pointer: a caption or a notice over a control lets it through.
+        if (dynamic_cast<Text*>(w) || !layout(*w, screen_).contains(reference)) continue;
+        // The widget itself or the nearest one above it that takes pointers.
+        for (SceneObject* o = &w->object(); o; o = o->parent())
+            for (Widget* c : o->get_components<Widget>())
+                if (c->visible() && c->takes_pointer()) return c;
+        return nullptr;  // an image that takes nothing covers the point
+    }
+    return nullptr;
+}
+
+Widget* UiInput::captured(long long id) const {
+    for (const auto& c : captures_)
+        if (c.id == id) return c.widget.get();
+    return nullptr;
+}
+
+void UiInput::pointer_down(long long id, const Vec2& window) {
+    pointer_up(id, window);  // a lost release: the old press ends first
+    const Vec2 ref = screen_.to_reference(window);
+    Widget* w = hit(ref);
+    if (!w) return;
+    captures_.push_back({id, Ref<Widget>(w)});
+    w->pointer_down(event(id, ref, *w));
+}
+
+void UiInput::pointer_move(long long id, const Vec2& window) {
+    const Vec2 ref = screen_.to_reference(window);
+    if (id == 0) {  // the mouse hovers; fingers do not
+        Button* over = dynamic_cast<Button*>(hit(ref));
+        if (Button* old = hover_.get(); old && old != over) old->hovered = false;
+        if (over) over->hovered = true;
+        hover_ = Ref<Button>(over);
+    }
+    if (Widget* w = captured(id); w && w->visible()) w->pointer_drag(event(id, ref, *w));
+}
+
+void UiInput::pointer_up(long long id, const Vec2& window) {
+    auto it = std::find_if(captures_.begin(), captures_.end(),
+                           [&](const Capture& c) { return c.id == id; });
+    if (it == captures_.end()) return;
+    Ref<Widget> held = it->widget;
+    captures_.erase(it);
+    Widget* w = held.get();
+    if (!w) return;
+    const Vec2 ref = screen_.to_reference(window);
+    const bool inside = w->visible() && layout(*w, screen_).contains(ref);
+    w->pointer_up(event(id, ref, *w), inside);
+}
+
+void UiInput::cancel_pointers() {
+    auto captures = std::move(captures_);
+    captures_.clear();
+    for (auto& c : captures)
+        if (Widget* w = c.widget.get()) {
+            const UiBox box = layout(*w, screen_);
+            // Lifted where it stood last is unknown: outside, so nothing is clicked.
+            w->pointer_up({c.id, box.max + Vec2(1, 1), {2, 2}, box.size()}, false);
+        }
+    if (Button* h = hover_.get()) h->hovered = false;
+    hover_ = {};
+}
+
+std::vector<Button*> UiInput::focusable() const {
+    std::vector<Button*> out;
+    for (Widget* w : ui_draw_order(engine_.scene()))
+        if (auto* b = dynamic_cast<Button*>(w); b && b->interactable) out.push_back(b);
+    return out;
+}
+
+void UiInput::focus_next(bool backwards) {
+    const auto buttons = focusable();
+    if (buttons.empty()) {
+        focus_ = {};
+        return;
+    }
+    auto it = std::find(buttons.begin(), buttons.end(), focus_.get());
+    size_t i = 0;
+    if (it == buttons.end())
+        i = backwards ? buttons.size() - 1 : 0;
+    else {
+        const size_t at = static_cast<size_t>(it - buttons.begin());
+        i = backwards ? (at + buttons.size() - 1) % buttons.size() : (at + 1) % buttons.size();
+    }
+    focus_ = Ref<Button>(buttons[i]);
+}
+
+void UiInput::focus_toward(const Vec2& direction) {
+    Button* from = focus_.get();
+    const auto buttons = focusable();
+    if (!from || std::find(buttons.begin(), buttons.end(), from) == buttons.end()) {
+        focus_next();
+        return;
+    }
+    const Vec2 at = layout(*from, screen_).center();
+    const Vec2 dir = glm::normalize(direction);
+    Button* best = nullptr;
+    float best_score = 0;
+    for (Button* b : buttons) {
+        if (b == from) continue;
+        const Vec2 d = layout(*b, screen_).center() - at;
+        const float along = glm::dot(d, dir);
+        if (along <= 1e-3f) continue;  // not that way
+        const float across = std::abs(d.x * dir.y - d.y * dir.x);
+        // Nearest along the way, with sideways distance counting double.
+        const float score = along + 2 * across;
+        if (!best || score < best_score) {
+            best = b;
+            best_score = score;
+        }
+    }
+    if (best) focus_ = Ref<Button>(best);
+}
+
+bool UiInput::press_focused() {
+    Button* b = focus_.get();
+    return b && engine_.ui().press(*b);
+}
+
+bool UiInput::back() {
+    const auto buttons = focusable();
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it)
+        if ((*it)->key == "Escape") return engine_.ui().press(**it);
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it)
+        for (const auto& binding : (*it)->on_click)
+            if (std::find(back_ops.begin(), back_ops.end(), binding.op) != back_ops.end())
+                return engine_.ui().press(**it);
+    return false;
+}
+
+void UiInput::input() {
+    const Input& in = engine_.input();
+    if (in.pressed(Key::Escape)) back();
+    if (in.pressed(Key::Tab)) focus_next(in.held(Key::LeftShift) || in.held(Key::RightShift));
+    // Arrows also drive and walk: they move the focus only once a button has it.
+    if (focus_) {
+        if (in.pressed(Key::Up)) focus_toward({0, 1});
+        if (in.pressed(Key::Down)) focus_toward({0, -1});
+        if (in.pressed(Key::Left)) focus_toward({-1, 0});
+        if (in.pressed(Key::Right)) focus_toward({1, 0});
+        if (in.pressed(Key::Enter) || in.pressed(Key::Space)) press_focused();
+    }
+    // Sliders that follow an axis move when the axis does, and only then, so a finger on the
+    // slider is not overridden by an axis at rest.
+    for (Widget* w : ui_draw_order(engine_.scene()))
+        if (auto* s = dynamic_cast<Slider*>(w); s && !s->axis.empty()) {
+            const float v = in.axis(s->axis);
+            if (v != s->axis_seen_) {
+                s->axis_seen_ = v;
+                s->set_value(v);
+            }
+        }
+    // Buttons with a key of their own (Escape is handled above, with its fallback).
+    for (Button* b : focusable()) {
+        Key k{};
+        if (!b->key.empty() && b->key != "Escape" && key_from_name(b->key, k) && in.pressed(k)) {
+            engine_.ui().press(*b);
+            break;  // the press may have changed what is shown
+        }
+    }
+}
+
+void UiInput::scene_unloading() {
+    cancel_pointers();
+    focus_ = {};
+}
+
+}  // namespace te
