@@ -71,8 +71,20 @@ Engine::~Engine() {
     scene_.reset();
     system_order_.clear();
     systems_.clear();
-    std::lock_guard lock(g_engines_mutex);
-    std::erase(live_engines(), this);
+    {
+        std::lock_guard lock(g_engines_mutex);
+        std::erase(live_engines(), this);
+    }
+    // No more calls can arrive now; posting the ones left returned true, so say they are lost.
+    std::lock_guard lock(calls_mutex_);
+    if (!calls_.empty()) {
+        std::string ops;
+        for (size_t i = 0; i < calls_.size() && i < 5; ++i)
+            ops += (i ? ", " : "") + calls_[i].op + " on '" + calls_[i].object + "'";
+        if (calls_.size() > 5) ops += ", ...";
+        log_warning(std::to_string(calls_.size()) + " host call" + (calls_.size() == 1 ? "" : "s") +
+                    " still queued at shutdown, dropped: " + ops);
+    }
 }
 
 Engine* Engine::current() {

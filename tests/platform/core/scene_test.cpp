@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -369,6 +370,30 @@ TEST_F(SceneTest, ButtonsAndHostCallsGoThroughTheRegistry) {
     EXPECT_TRUE(log().contains(LogLevel::warning,
                                "host call Nothing on 'GameController' dropped: no component "
                                "offers 'Nothing'"));
+}
+
+TEST(EngineShutdown, HostCallsStillQueuedAreLoggedWithTheirCount) {
+    ScopedMemoryLog log;
+    Log::set_stderr_enabled(false);
+    {
+        Engine e;
+        EXPECT_TRUE(Engine::post_to_current("GameController", "Name", "a"));
+        EXPECT_TRUE(Engine::post_to_current("Hud", "Show", ""));
+        EXPECT_TRUE(Engine::post_to_current("Hud", "Hide", ""));
+    }
+    {
+        Engine quiet;
+        quiet.post_call("GameController", "Name", "a");
+        quiet.step(0.02f);  // delivered (and dropped for want of the object): nothing queued
+    }
+    Log::set_stderr_enabled(true);
+    EXPECT_TRUE(log.sink().contains(LogLevel::warning,
+                                    "3 host calls still queued at shutdown, dropped: Name on "
+                                    "'GameController', Show on 'Hud', Hide on 'Hud'"));
+    const std::vector<std::string> lines = log.sink().lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("at shutdown") != l.npos; }),
+              1);
 }
 
 TEST_F(SceneTest, ARoutineOperationStartsItsRoutineOnTheComponent) {
