@@ -1,0 +1,28 @@
+// Fuzz target: the scene loader with every game type registered, on any scene file text; a
+// scene that loads runs a few frames.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/game_types.h"
+#include "platform/core/core.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool ready = [] {
+        te::Log::set_stderr_enabled(false);
+        register_game_types(te::Registry::global());
+        return true;
+    }();
+    (void)ready;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    te::Engine engine;
+    try {
+        engine.load_scene_text("Fuzz", text, "fuzz.json");
+    } catch (const te::SceneError&) {
+        return 0;  // refused with a message: what a broken file should get
+    }
+    for (int i = 0; i < 3; ++i)
+        engine.step(1.0f / 60.0f);
+    return 0;
+}
