@@ -10,6 +10,7 @@
 #include "platform/packages/package_types.h"
 #include "platform/packages/vehicle.h"
 #include "platform/physics/physics.h"
+#include "scenery.h"
 
 namespace {
 
@@ -22,31 +23,11 @@ struct Drive {
         te::register_package_types(te::Registry::global());
         auto& scene = engine.scene();
         std::mt19937 rng(7);
-        std::uniform_real_distribution<float> u(0, 1);
         auto& ground = scene.create_object("ground");
         ground.transform().set_position({0, -0.5f, 0});
         ground.add_component<te::BoxCollider>().size = {600, 1, 600};
         // 2,000 static pieces around a clear square in the middle where the cars drive.
-        for (int i = 1; i < 2000; ++i) {
-            auto& o = scene.create_object("scenery" + std::to_string(i));
-            float x = 0, z = 0;
-            do {
-                x = -250 + 500 * u(rng);
-                z = -250 + 500 * u(rng);
-            } while (std::abs(x) < 60 && std::abs(z) < 60);
-            o.transform().set_position({x, 3, z});
-            switch (i % 3) {
-                case 0:
-                    o.add_component<te::BoxCollider>().size = {2 + 4 * u(rng), 6, 2 + 4 * u(rng)};
-                    break;
-                case 1:
-                    o.add_component<te::SphereCollider>().radius = 0.5f + u(rng);
-                    break;
-                default:
-                    o.add_component<te::CapsuleCollider>().height = 3 + 2 * u(rng);
-                    break;
-            }
-        }
+        bench::add_scenery(scene, rng, 1999, 250, 60);
         auto& rig = scene.create_object("Drive");
         controls = &rig.add_component<te::DrivingControls>();
         for (int i = 0; i < 2; ++i) {

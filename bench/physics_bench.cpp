@@ -6,6 +6,7 @@
 
 #include "platform/core/core.h"
 #include "platform/physics/physics.h"
+#include "scenery.h"
 
 namespace {
 
@@ -23,22 +24,7 @@ struct Level {
         ground.transform().set_position({0, -0.5f, 0});
         ground.add_component<te::BoxCollider>().size = {400, 1, 400};
         // 2,000 static pieces of scenery on a 200 x 200 field: buildings, posts, rocks.
-        for (int i = 1; i < 2000; ++i) {
-            auto& o = scene.create_object("scenery" + std::to_string(i));
-            o.transform().set_position({-100 + 200 * u(rng), 0, -100 + 200 * u(rng)});
-            o.transform().set_euler_angles({0, 360 * u(rng), 0});
-            switch (i % 3) {
-                case 0:
-                    o.add_component<te::BoxCollider>().size = {2 + 4 * u(rng), 6, 2 + 4 * u(rng)};
-                    break;
-                case 1:
-                    o.add_component<te::SphereCollider>().radius = 0.5f + u(rng);
-                    break;
-                default:
-                    o.add_component<te::CapsuleCollider>().height = 3 + 2 * u(rng);
-                    break;
-            }
-        }
+        bench::add_scenery(scene, rng, 1999, 100);
         for (int i = 0; i < 50; ++i) {
             auto& o = scene.create_object("zone" + std::to_string(i));
             o.transform().set_position({-100 + 200 * u(rng), 2, -100 + 200 * u(rng)});

@@ -27,6 +27,8 @@
 #include "platform/physics/physics.h"
 #include "state/game_manager.h"
 #include "state/save_data.h"
+#include "state/save_file.h"
+#include "state/save_load.h"
 #include "state/state_types.h"
 #include "support/temp_folder.h"
 
@@ -147,6 +149,18 @@ class LevelTest : public ::testing::Test {
         std::ofstream(content_.file("scenes/gameplay.json")) << fixture_.dump();
         engine_->load_scene_now("GamePlay");
         Frames(1);
+    }
+
+    // A progress file holding `level` as the highest unlocked one, read by start-up.
+    void SaveUnlocked(int level) {
+        SaveData::Instance = std::make_unique<SaveData>();
+        SaveData::Instance->Level = level;
+        Velk_SaveLoad::SaveProgress();
+        SaveData::Instance.reset();
+    }
+    int UnlockedOnDisk() {
+        const SaveFileRead read = read_save_file(Velk_SaveLoad::GetSavePath());
+        return read.ok ? read.data.Level : -1;
     }
 
     te::Engine& engine() { return *engine_; }

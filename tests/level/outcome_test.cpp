@@ -2,8 +2,6 @@
 #include <gmock/gmock.h>
 
 #include "level_test.h"
-#include "state/save_file.h"
-#include "state/save_load.h"
 
 namespace level_test {
 namespace {
@@ -14,20 +12,7 @@ using ::testing::IsEmpty;
 const te::Color kYellow{1, 0.9215686f, 0.01568628f, 1};
 const te::Color kRed{1, 0, 0, 1};
 
-class OutcomeTest : public LevelTest {
-  public:
-    // A progress file holding `level` as the highest unlocked one, read by start-up.
-    void SaveUnlocked(int level) {
-        SaveData::Instance = std::make_unique<SaveData>();
-        SaveData::Instance->Level = level;
-        Velk_SaveLoad::SaveProgress();
-        SaveData::Instance.reset();
-    }
-    int UnlockedOnDisk() {
-        const SaveFileRead read = read_save_file(Velk_SaveLoad::GetSavePath());
-        return read.ok ? read.data.Level : -1;
-    }
-};
+class OutcomeTest : public LevelTest {};
 
 TEST_F(OutcomeTest, TwoObjectivesThenTheCompletionPanelAfterTheWinDelay) {
     Start(2);

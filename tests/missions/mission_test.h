@@ -13,8 +13,6 @@
 #include "platform/packages/fader.h"
 #include "platform/packages/joystick.h"
 #include "platform/packages/vehicle.h"
-#include "state/save_file.h"
-#include "state/save_load.h"
 
 namespace mission_test {
 
@@ -60,16 +58,6 @@ class MissionTest : public level_test::LevelTest {
     std::string Controlled() {
         te::SceneObject* o = Gc().Players.empty() ? nullptr : Gc().Players[0].get();
         return o ? o->name() : "";
-    }
-    void SaveUnlocked(int level) {
-        SaveData::Instance = std::make_unique<SaveData>();
-        SaveData::Instance->Level = level;
-        Velk_SaveLoad::SaveProgress();
-        SaveData::Instance.reset();
-    }
-    int UnlockedOnDisk() {
-        const SaveFileRead read = read_save_file(Velk_SaveLoad::GetSavePath());
-        return read.ok ? read.data.Level : -1;
     }
 
     // --- scripted play through the on-screen controls
