@@ -74,7 +74,10 @@ te::Routine Velk_PlayerSelection::LevelStart() {
     async = engine().load_scene_async(kGamePlayBuildIndex);
     frontend::SetActive(Selection_UI.LoadingScreen, true, kOwner, "Selection_UI.LoadingScreen");
     const std::shared_ptr<te::AsyncLoad> load = async;
-    co_await te::until([load] { return load->done() || load->failed(); });
+    // A named awaiter: GCC 12 destroys the temporaries of a co_await expression twice when
+    // the routine is destroyed while it waits (the scene switch does exactly that).
+    auto loaded = te::until([load] { return load->done() || load->failed(); });
+    co_await loaded;
     if (load->failed()) {
         // The engine has logged why; the screen comes back so another choice can be made.
         async.reset();

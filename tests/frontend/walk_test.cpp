@@ -61,5 +61,46 @@ TEST_F(ShippedWalk, FromLaunchToTheFirstLevel) {
         EXPECT_NE(e.level, te::LogLevel::error) << e.text;
 }
 
+// Each shipped level button starts its own level and names it to the host.
+TEST_F(ShippedWalk, EveryLevelButtonStartsItsLevel) {
+    shipped();
+    SaveData::Instance = std::make_unique<SaveData>();
+    SaveData::Instance->Level = 8;
+    GameManager::Instance().Initialized = true;
+    for (int level = 1; level <= 8; ++level) {
+        SCOPED_TRACE(level);
+        open("LevelSelection");
+        clear_sent();
+        ASSERT_TRUE(press(std::to_string(level)));
+        EXPECT_EQ(GameManager::Instance().CurrentLevel, level);
+        ASSERT_TRUE(reach("PlayerSelection"));
+        EXPECT_EQ(sent(), (std::vector<std::string>{"Click" + std::to_string(level) + "Level",
+                                                    "LoadPlayerSelection"}));
+    }
+}
+
+TEST_F(ShippedWalk, BackButtonsReturnAndTheSecondVehicleUnlocksAtLevelFour) {
+    shipped();
+    open("MainMenu");
+    ASSERT_TRUE(press("PlayButton"));
+    ASSERT_TRUE(reach("LevelSelection", 1));
+    ASSERT_TRUE(press("BackButton"));
+    ASSERT_TRUE(reach("MainMenu", 1));
+
+    for (const int progress : {3, 4}) {
+        SCOPED_TRACE(progress);
+        SaveData::Instance->Level = progress;
+        open("PlayerSelection");
+        ASSERT_TRUE(press("NextButton"));
+        EXPECT_EQ(component<te::Button>("PlayButton").interactable, progress >= 4);
+        EXPECT_EQ(component<te::Text>("InfoText").text,
+                  progress >= 4 ? "" : "通过第3关后解锁越野车");
+        EXPECT_TRUE(find("Vehicle1").active_self());
+        EXPECT_FALSE(find("Vehicle0").active_self());
+    }
+    ASSERT_TRUE(press("BackButton"));
+    ASSERT_TRUE(reach("LevelSelection", 1));
+}
+
 }  // namespace
 }  // namespace frontend_test
