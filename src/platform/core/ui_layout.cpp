@@ -72,7 +72,14 @@ std::vector<Widget*> ui_draw_order(const Scene& scene) {
         if (o->is_destroyed() || !o->active_in_hierarchy()) continue;
         const Canvas* canvas = root_canvas(*o);
         if (!canvas) continue;
-        for (Widget* w : o->get_components<Widget>())
+        // On one object: the image under the control, the caption over both.
+        auto rank = [](const Widget* w) {
+            return dynamic_cast<const Image*>(w) ? 0 : dynamic_cast<const Text*>(w) ? 2 : 1;
+        };
+        auto widgets = o->get_components<Widget>();
+        std::stable_sort(widgets.begin(), widgets.end(),
+                         [&](const Widget* a, const Widget* b) { return rank(a) < rank(b); });
+        for (Widget* w : widgets)
             if (w->visible()) entries.push_back({w, canvas->sort_order});
     }
     std::stable_sort(entries.begin(), entries.end(),

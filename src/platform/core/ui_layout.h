@@ -47,7 +47,8 @@ struct UiScreen {
 UiBox layout(const Widget& widget, const UiScreen& screen);
 
 // The shown widgets in drawing order: canvases by their sort order (lowest first, then in
-// scene order), and within a canvas the scene's order. Later ones are drawn on top.
+// scene order), and within a canvas the scene's order; on one object images first, texts
+// last. Later ones are drawn on top.
 std::vector<Widget*> ui_draw_order(const Scene& scene);
 
 }  // namespace te

@@ -7,6 +7,7 @@
 
 #include "platform/audio/mixer_audio.h"
 #include "platform/core/log.h"
+#include "platform/packages/input_axes.h"
 
 namespace te {
 
@@ -71,22 +72,6 @@ Key* key_of(SDL_Scancode code, Key& out) {
     return &out;
 }
 
-// Virtual axes the keyboard drives: arrows and WASD steer, accelerate and brake a car, walk a
-// character and fly the plane (up pushes the nose down, as a stick pushed forward does).
-struct KeyAxis {
-    const char* axis;
-    std::initializer_list<Key> negative, positive;
-};
-const KeyAxis kKeyAxes[] = {
-    {"Steer", {Key::Left, Key::A}, {Key::Right, Key::D}},
-    {"Throttle", {}, {Key::Up, Key::W}},
-    {"Brake", {}, {Key::Down, Key::S}},
-    {"Horizontal", {Key::Left, Key::A}, {Key::Right, Key::D}},
-    {"Vertical", {Key::Down, Key::S}, {Key::Up, Key::W}},
-    {"Mouse X", {Key::Left, Key::A}, {Key::Right, Key::D}},
-    {"Mouse Y", {Key::Down, Key::S}, {Key::Up, Key::W}},
-};
-
 float dead_zone(float v) {
     const float a = std::abs(v);
     if (a < SdlInput::kDeadZone) return 0.0f;
@@ -137,46 +122,27 @@ void SdlInput::key(const SDL_Event& e, bool down) {
     if (e.key.repeat) return;
     Key k{};
     if (!key_of(e.key.keysym.scancode, k)) return;
-    down_[static_cast<size_t>(k)] = down;
     if (down)
         engine_.input().key_down(k);
     else
         engine_.input().key_up(k);
-    auto held = [&](std::initializer_list<Key> keys) {
-        return std::any_of(keys.begin(), keys.end(),
-                           [&](Key key) { return down_[static_cast<size_t>(key)]; });
-    };
-    for (const auto& a : kKeyAxes) {
-        const bool touches =
-            std::find(a.negative.begin(), a.negative.end(), k) != a.negative.end() ||
-            std::find(a.positive.begin(), a.positive.end(), k) != a.positive.end();
-        if (touches)
-            set_axis(a.axis, (held(a.positive) ? 1.0f : 0.0f) - (held(a.negative) ? 1.0f : 0.0f));
-    }
 }
 
 void SdlInput::pad_axis(int axis, float value) {
+    // The raw pad axes; the joystick and driving packages mix them into their own axes.
+    // SDL has down positive on the sticks; ours is up.
     switch (axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: {
-            const float x = dead_zone(value);
-            for (const char* name : {"Steer", "Horizontal", "Mouse X"})
-                set_axis(name, x);
-            break;
-        }
-        case SDL_CONTROLLER_AXIS_LEFTY: {
-            const float y = dead_zone(value);  // SDL: down is positive
-            set_axis("Vertical", -y);
-            set_axis("Mouse Y", -y);  // forward pushes the nose down
-            break;
-        }
-        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-            set_axis("Throttle", std::max(0.0f, value));
-            break;
+        case SDL_CONTROLLER_AXIS_LEFTX: set_axis(axes::kGamepadLeftX, dead_zone(value)); break;
+        case SDL_CONTROLLER_AXIS_LEFTY: set_axis(axes::kGamepadLeftY, -dead_zone(value)); break;
+        case SDL_CONTROLLER_AXIS_RIGHTX: set_axis(axes::kGamepadRightX, dead_zone(value)); break;
+        case SDL_CONTROLLER_AXIS_RIGHTY: set_axis(axes::kGamepadRightY, -dead_zone(value)); break;
         case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-            set_axis("Brake", std::max(0.0f, value));
+            set_axis(axes::kGamepadLeftTrigger, std::max(0.0f, value));
             break;
-        default:
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            set_axis(axes::kGamepadRightTrigger, std::max(0.0f, value));
             break;
+        default: break;
     }
 }
 
@@ -213,9 +179,6 @@ void SdlInput::pad_button(int button, bool down) {
 
 void SdlInput::lose_focus() {
     engine_.input().release_all();
-    down_.fill(false);
-    for (const auto& a : kKeyAxes)
-        set_axis(a.axis, 0.0f);
     engine_.system<UiInput>().cancel_pointers();
     if (auto* mixer = engine_.find_system<MixerSystem>(); mixer && mixer->mixer())
         mixer->mixer()->set_focus_lost(true);

@@ -1,7 +1,8 @@
 #pragma once
-// Keyboard, mouse, touch and game controllers from SDL into the engine: keys and virtual axes
-// into Input, pointers and fingers into the UI through UiInput, focus and presses from keys
-// and pads. The window's event pump hands every SDL event to handle().
+// Keyboard, mouse, touch and game controllers from SDL into the engine: keys and the raw pad
+// axes ("Gamepad Left X"...) into Input, which the joystick and driving packages read, pointers and
+// fingers into the UI through UiInput, focus and presses from keys and pads. The window's event
+// pump hands every SDL event to handle().
 #include <array>
 #include <map>
 #include <string>
@@ -49,10 +50,8 @@ class SdlInput : public EngineSystem {
     bool opened_ = false;
     float pixel_ratio_ = 1.0f;
     std::map<int, _SDL_GameController*> pads_;  // by joystick instance id
-    // Last value written per axis by keys or pads, so a control that did not change does not
-    // overwrite what the on-screen controls set meanwhile.
+    // Last value written per pad axis: only changes are written.
     std::map<std::string, float> written_;
-    std::array<bool, static_cast<size_t>(Key::Count)> down_{};  // physical keys, from SDL
 };
 
 }  // namespace te

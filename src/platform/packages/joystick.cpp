@@ -43,6 +43,10 @@ void VirtualJoystick::on_frame() {
     published_ = true;
 }
 
+void VirtualJoystick::pointer_drag(const PointerEvent& e) {
+    drag((e.local - Vec2(0.5f)) * e.size);
+}
+
 void VirtualJoystick::on_disable() {
     stick_ = Vec2(0);
     if (published_) publish(Vec2(0));

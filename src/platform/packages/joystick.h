@@ -30,6 +30,12 @@ class VirtualJoystick : public Widget {
     float horizontal() const { return value_.x; }
     float vertical() const { return value_.y; }
 
+    // Fingers and the mouse on the stick (through UiInput): dragged from its centre.
+    bool takes_pointer() const override { return true; }
+    void pointer_down(const PointerEvent& e) override { pointer_drag(e); }
+    void pointer_drag(const PointerEvent& e) override;
+    void pointer_up(const PointerEvent&, bool) override { release(); }
+
     void on_frame() override;
     void on_disable() override;
 

@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "platform/packages/package_types.h"
+#include "platform/physics/physics.h"
 #include "support/engine_test.h"
 
 namespace te {
@@ -18,6 +20,10 @@ struct Pad : Component {
 
 class SdlInputTest : public test::EngineTest {
   protected:
+    SdlInputTest() {
+        register_physics_types(Registry::global());
+        register_package_types(Registry::global());
+    }
     void SetUp() override {
         Registry::global()
             .component<Pad>("Pad")
@@ -33,8 +39,11 @@ class SdlInputTest : public test::EngineTest {
                 "rect": {"anchor": [1, 1], "offset": [-60, -60], "size": [80, 80]},
                 "on_click": [{"target": "gc", "op": "PauseGame"}]}]},
             {"id": "thr", "name": "Throttle", "parent": "hud", "components": [{"type": "Slider",
-                "direction": "bottom_to_top", "axis": "Throttle",
+                "direction": "bottom_to_top", "axis": "Gamepad Right Trigger",
                 "rect": {"anchor": [0, 0], "offset": [100, 200], "size": [80, 300]}}]},
+            {"id": "stick", "name": "Stick", "parent": "hud", "components": [{"type": "VirtualJoystick",
+                "horizontal_axis": "Mouse X", "vertical_axis": "Mouse Y", "keyboard": false,
+                "rect": {"anchor": [0, 0.5], "offset": [200, 0], "size": [200, 200]}}]},
             {"id": "steer", "name": "Steer", "parent": "hud", "components": [{"type": "Slider",
                 "min_value": -1, "max_value": 1,
                 "rect": {"anchor": [1, 0], "offset": [-300, 100], "size": [400, 80]}}]}
@@ -85,29 +94,28 @@ class SdlInputTest : public test::EngineTest {
     }
 };
 
-TEST_F(SdlInputTest, KeysReachTheKeyStateAndTheDrivingAxes) {
-    send_key(SDL_SCANCODE_Z, true);
-    send_key(SDL_SCANCODE_LEFT, true);
-    send_key(SDL_SCANCODE_W, true);
-    frames(1);
-    EXPECT_TRUE(engine().input().held(Key::Z));
-    EXPECT_TRUE(engine().input().pressed(Key::Left));
-    EXPECT_EQ(axis("Steer"), -1.0f);
-    EXPECT_EQ(axis("Mouse X"), -1.0f);
-    EXPECT_EQ(axis("Throttle"), 1.0f);
-    // The throttle slider follows its axis.
-    EXPECT_EQ(widget<Slider>("Throttle").value(), 1.0f);
-    send_key(SDL_SCANCODE_D, true);  // left and right together cancel
-    EXPECT_EQ(axis("Steer"), 0.0f);
-    send_key(SDL_SCANCODE_LEFT, false);
-    EXPECT_EQ(axis("Steer"), 1.0f);
-    send_key(SDL_SCANCODE_D, false);
-    send_key(SDL_SCANCODE_W, false);
-    send_key(SDL_SCANCODE_Z, false);
+TEST_F(SdlInputTest, KeysReachTheKeyStateAndEscapePauses) {
+    const std::pair<SDL_Scancode, Key> keys[] = {{SDL_SCANCODE_Z, Key::Z},
+                                                 {SDL_SCANCODE_9, Key::Alpha9},
+                                                 {SDL_SCANCODE_0, Key::Alpha0},
+                                                 {SDL_SCANCODE_LEFT, Key::Left},
+                                                 {SDL_SCANCODE_KP_ENTER, Key::Enter},
+                                                 {SDL_SCANCODE_LSHIFT, Key::LeftShift}};
+    for (auto [code, k] : keys) {
+        send_key(code, true);
+        frames(1);
+        EXPECT_TRUE(engine().input().pressed(k)) << static_cast<int>(k);
+        send_key(code, false);
+        frames(1);
+        EXPECT_FALSE(engine().input().held(k)) << static_cast<int>(k);
+    }
+    SDL_Event repeat{};
+    repeat.type = SDL_KEYDOWN;
+    repeat.key.repeat = 1;
+    repeat.key.keysym.scancode = SDL_SCANCODE_Z;
+    input().handle(repeat);  // held-down repeats are not new presses
     frames(1);
     EXPECT_FALSE(engine().input().held(Key::Z));
-    EXPECT_EQ(axis("Steer"), 0.0f);
-    EXPECT_EQ(widget<Slider>("Throttle").value(), 0.0f);
     // Escape presses the shown pause button.
     send_key(SDL_SCANCODE_ESCAPE, true);
     frames(1);
@@ -163,6 +171,19 @@ TEST_F(SdlInputTest, MouseClicksAndTwoFingersGoThroughTheUi) {
     finger(SDL_FINGERMOTION, 4, at("Throttle", {0.5f, 0.5f}));
     EXPECT_NEAR(widget<Slider>("Throttle").value(), 0.5f, 0.01);
 
+    // A third finger on the on-screen stick: its axes read the drag, and the cockpit keys
+    // follow a frame later.
+    finger(SDL_FINGERDOWN, 5, at("Stick"));
+    finger(SDL_FINGERMOTION, 5, at("Stick", {1.0f, 0.5f}));  // hard right
+    frames(2);
+    EXPECT_NEAR(axis("Mouse X"), 1.0f, 0.01);
+    EXPECT_NEAR(axis("Mouse Y"), 0.0f, 0.01);
+    EXPECT_TRUE(engine().input().held(Key::X));
+    finger(SDL_FINGERUP, 5, at("Stick", {1.0f, 0.5f}));
+    frames(2);
+    EXPECT_NEAR(axis("Mouse X"), 0.0f, 0.01);
+    EXPECT_FALSE(engine().input().held(Key::X));
+
     // The window losing focus lets go of fingers and keys.
     send_key(SDL_SCANCODE_UP, true);
     SDL_Event lost{};
@@ -172,7 +193,6 @@ TEST_F(SdlInputTest, MouseClicksAndTwoFingersGoThroughTheUi) {
     frames(1);
     EXPECT_EQ(ui().captured(1 + (1LL << 20) + 4), nullptr);
     EXPECT_FALSE(engine().input().held(Key::Up));
-    EXPECT_EQ(axis("Throttle"), 0.0f);
 }
 
 TEST_F(SdlInputTest, AControllerPluggedInMidRunDrivesAxesAndButtons) {
@@ -201,14 +221,17 @@ TEST_F(SdlInputTest, AControllerPluggedInMidRunDrivesAxesAndButtons) {
     set(SDL_CONTROLLER_AXIS_LEFTX, 32767);
     set(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed forward
     set(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
-    EXPECT_NEAR(axis("Steer"), 1.0f, 1e-3);
-    EXPECT_NEAR(axis("Mouse X"), 1.0f, 1e-3);
-    EXPECT_NEAR(axis("Mouse Y"), 1.0f, 1e-3);
-    EXPECT_NEAR(axis("Throttle"), 1.0f, 1e-3);
+    EXPECT_NEAR(axis("Gamepad Left X"), 1.0f, 1e-3);
+    EXPECT_NEAR(axis("Gamepad Left Y"), 1.0f, 1e-3);  // up is positive
+    EXPECT_NEAR(axis("Gamepad Right Trigger"), 1.0f, 1e-3);
     set(SDL_CONTROLLER_AXIS_LEFTX, 3000);  // inside the dead zone
-    EXPECT_EQ(axis("Steer"), 0.0f);
+    EXPECT_EQ(axis("Gamepad Left X"), 0.0f);
+    // The throttle slider follows the trigger it is given.
     frames(1);
     EXPECT_NEAR(widget<Slider>("Throttle").value(), 1.0f, 1e-3);
+    set(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);  // a virtual trigger at rest
+    frames(1);
+    EXPECT_NEAR(widget<Slider>("Throttle").value(), 0.0f, 1e-3);
     // A focuses, the D-pad moves, A presses; B goes back (the pause button).
     button(SDL_CONTROLLER_BUTTON_A);
     EXPECT_EQ(ui().focused(), &widget<Button>("Play"));
@@ -223,8 +246,7 @@ TEST_F(SdlInputTest, AControllerPluggedInMidRunDrivesAxesAndButtons) {
     SDL_JoystickDetachVirtual(device);
     input().pump();
     EXPECT_EQ(input().controllers(), 0);
-    EXPECT_EQ(axis("Throttle"), 0.0f);
-    EXPECT_EQ(axis("Mouse Y"), 0.0f);
+    EXPECT_EQ(axis("Gamepad Left Y"), 0.0f);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+#pragma once
+// Draws the UI over the 3D view (and under the screen fader) with Dear ImGui's draw lists:
+// every shown canvas's texts, images, sliders and buttons in scene order, scaled from the
+// 1280x720 reference to the window. Needs a current OpenGL 3.3 context.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/ui.h"
+#include "platform/core/ui_layout.h"
+#include "platform/ui/ui_font.h"
+
+struct ImDrawList;
+struct ImFont;
+
+namespace te {
+
+class UiRenderer : public EngineSystem {
+  public:
+    explicit UiRenderer(Engine& engine);
+    ~UiRenderer() override;
+
+    // Sets up drawing in the current GL context with the UI font. False (logged) when the
+    // context or the font is unusable; the game then runs without UI drawing.
+    bool open(const std::string& font_path = ui_font_path());
+    // The drawable's size in pixels; pointers are mapped with the same screen.
+    void set_viewport(int width, int height);
+    const UiScreen& screen() const { return screen_; }
+
+    // Code points the font atlas holds now.
+    const std::set<char32_t>& glyphs() const { return glyphs_; }
+
+    int order() const override { return 200; }  // after the 3D view, before the fader
+    void render() override;
+    void scene_loaded() override;
+
+  private:
+    bool add_texts();  // true when the atlas lacks a code point of a shown text
+    void build_atlas();
+    unsigned texture(const std::string& sprite);
+    void draw(ImDrawList& dl, Widget& w);
+    void draw_text(ImDrawList& dl, const UiBox& box, const std::string& text, const Color& color,
+                   int font_size, const std::string& align, bool wrap);
+    void draw_fill(ImDrawList& dl, const UiBox& box, const Color& color, unsigned tex, float fill,
+                   const std::string& method);
+
+    Engine& engine_;
+    bool open_ = false;
+    void* context_ = nullptr;  // ImGuiContext
+    std::unique_ptr<FontFile> font_file_;
+    ImFont* font_ = nullptr;
+    std::set<char32_t> glyphs_;
+    std::vector<unsigned short> ranges_;  // ImWchar pairs of glyphs_, for the atlas
+    std::unordered_set<std::string> seen_texts_;
+    std::map<std::string, unsigned> textures_;  // sprite path -> GL texture (0: missing)
+    UiScreen screen_;
+};
+
+}  // namespace te

@@ -1,0 +1,218 @@
+// The UI drawn into an OpenGL framebuffer under a (virtual) X display: widgets land where their
+// anchors put them at 1280x720 and on a 19.5:9 phone screen, and SDL events pushed into the
+// queue press, drag and redraw them.
+#include <GL/glew.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/input/sdl_input.h"
+#include "platform/ui/ui_renderer.h"
+#include "support/engine_test.h"
+
+namespace te {
+namespace {
+
+constexpr const char* kScene = R"({"objects": [
+    {"id": "hud", "name": "Hud", "components": [{"type": "Canvas"}]},
+    {"id": "title", "name": "Title", "parent": "hud", "components": [{"type": "Text",
+        "text": "把你的飞机抬起来", "color": [1, 0, 0], "font_size": 48,
+        "rect": {"anchor": [0.5, 0.85], "size": [800, 80]}}]},
+    {"id": "dial", "name": "Dial", "parent": "hud", "components": [{"type": "Image",
+        "color": [0, 1, 0], "fill": 0.5, "fill_method": "radial",
+        "rect": {"anchor": [0.25, 0.5], "size": [200, 200]}}]},
+    {"id": "thr", "name": "Throttle", "parent": "hud", "components": [{"type": "Slider",
+        "direction": "bottom_to_top", "value": 0.5,
+        "background_color": [0.1, 0.1, 0.1, 1], "fill_color": [0, 0, 1, 1],
+        "rect": {"anchor": [0.75, 0.5], "size": [60, 300]}}]},
+    {"id": "retry", "name": "Retry", "parent": "hud", "components": [{"type": "Button",
+        "interactable": false, "label": "重试",
+        "on_click": [{"target": "thr", "op": "set_value", "arg": 0.25}],
+        "rect": {"anchor": [0.5, 0.15], "size": [240, 90]}}]}
+]})";
+
+struct Rgb {
+    int r, g, b;
+};
+
+class UiDrawTest : public test::EngineTest {
+  protected:
+    void SetUp() override {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            GTEST_SKIP() << "no X display to draw on: " << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        window_ = SDL_CreateWindow("ui", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        context_ = SDL_GL_CreateContext(window_);
+        ASSERT_NE(context_, nullptr) << SDL_GetError();
+        glewExperimental = GL_TRUE;
+        ASSERT_EQ(glewInit(), GLEW_OK);
+        engine_ = std::make_unique<Engine>(
+            EngineConfig{.content_dir = TE_TEST_CONTENT_DIR, .headless = false});
+        engine_->load_scene_text("Ui", kScene, "ui.json");
+        ASSERT_TRUE(ui().open()) << "the UI font is missing";
+    }
+    void TearDown() override {
+        engine_.reset();
+        if (fbo_) glDeleteFramebuffers(1, &fbo_);
+        if (rbo_) glDeleteRenderbuffers(1, &rbo_);
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    UiRenderer& ui() { return engine_->system<UiRenderer>(); }
+    // One frame drawn into a fresh w x h target, read back (rows top to bottom).
+    void draw(int w, int h) {
+        if (fbo_) glDeleteFramebuffers(1, &fbo_);
+        if (rbo_) glDeleteRenderbuffers(1, &rbo_);
+        glGenFramebuffers(1, &fbo_);
+        glGenRenderbuffers(1, &rbo_);
+        glBindRenderbuffer(GL_RENDERBUFFER, rbo_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rbo_);
+        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER),
+                  static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+        redraw(w, h);
+    }
+    void redraw(int w, int h) {
+        w_ = w;
+        h_ = h;
+        ui().set_viewport(w, h);
+        glViewport(0, 0, w, h);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        engine_->step(1.0f / 60.0f);
+        std::vector<unsigned char> up(static_cast<size_t>(w) * h * 3);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, up.data());
+        pixels_.resize(up.size());
+        for (int y = 0; y < h; ++y)
+            std::copy_n(&up[static_cast<size_t>(h - 1 - y) * w * 3], w * 3,
+                        &pixels_[static_cast<size_t>(y) * w * 3]);
+    }
+    void save(const std::string& name) {
+        const std::string path = std::string(TE_TEST_OUTPUT_DIR) + "/" + name;
+        stbi_write_png(path.c_str(), w_, h_, 3, pixels_.data(), w_ * 3);
+    }
+    // The colour at a point of the reference screen.
+    Rgb at(Vec2 ref) {
+        const Vec2 p = ui().screen().to_window(ref);
+        const int x = std::clamp(static_cast<int>(p.x), 0, w_ - 1);
+        const int y = std::clamp(static_cast<int>(p.y), 0, h_ - 1);
+        const unsigned char* c = &pixels_[(static_cast<size_t>(y) * w_ + x) * 3];
+        return {c[0], c[1], c[2]};
+    }
+    Vec2 centre(const char* name) {
+        return layout(*engine_->scene().find(name)->get_component<Widget>(), ui().screen())
+            .center();
+    }
+    // Red pixels inside a widget's box and in the rest of the frame.
+    std::pair<int, int> red_inside_and_out(const char* name) {
+        const UiBox box =
+            layout(*engine_->scene().find(name)->get_component<Widget>(), ui().screen());
+        int in = 0, out = 0;
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                const unsigned char* c = &pixels_[(static_cast<size_t>(y) * w_ + x) * 3];
+                if (c[0] > 150 && c[1] < 80 && c[2] < 80) {
+                    const Vec2 ref =
+                        ui().screen().to_reference({static_cast<float>(x), static_cast<float>(y)});
+                    (box.contains(ref) ? in : out)++;
+                }
+            }
+        return {in, out};
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    GLuint fbo_ = 0, rbo_ = 0;
+    int w_ = 0, h_ = 0;
+    std::vector<unsigned char> pixels_;
+    std::unique_ptr<Engine> engine_;
+};
+
+bool near(Rgb c, Rgb want, int tolerance = 14) {
+    return std::abs(c.r - want.r) <= tolerance && std::abs(c.g - want.g) <= tolerance &&
+           std::abs(c.b - want.b) <= tolerance;
+}
+
+TEST_F(UiDrawTest, WidgetsLandWhereTheirAnchorsPutThem) {
+    for (auto [w, h] : {std::pair{1280, 720}, {2340, 1080}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        draw(w, h);
+        save("ui_draw_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+        // Half a radial fill: clockwise from the top, the right half is green.
+        const Vec2 dial = centre("Dial");
+        EXPECT_TRUE(near(at(dial + Vec2(60, 0)), {0, 255, 0}));
+        EXPECT_TRUE(near(at(dial + Vec2(60, -60)), {0, 255, 0}));
+        EXPECT_TRUE(near(at(dial + Vec2(-60, 0)), {0, 0, 0}));
+        EXPECT_TRUE(near(at(dial + Vec2(-60, -60)), {0, 0, 0}));
+        // The slider at half: filled below the knob, its background above.
+        const Vec2 thr = centre("Throttle");
+        EXPECT_TRUE(near(at(thr + Vec2(0, -90)), {0, 0, 255}));
+        EXPECT_TRUE(near(at(thr + Vec2(0, 90)), {26, 26, 26}));
+        // The disabled button in its grey, see-through look (over black).
+        EXPECT_TRUE(near(at(centre("Retry") + Vec2(-100, 0)), {69, 69, 73}));
+        // The Chinese title is drawn, in red, inside its box only.
+        auto [in, out] = red_inside_and_out("Title");
+        EXPECT_GT(in, 400 * (w / 1280));
+        EXPECT_EQ(out, 0);
+        // Nothing drawn where nothing stands.
+        EXPECT_TRUE(near(at({20, 20}), {0, 0, 0}));
+    }
+    for (char32_t c : std::u32string(U"把你的飞机抬起来重试"))
+        EXPECT_TRUE(ui().glyphs().count(c));
+}
+
+TEST_F(UiDrawTest, PushedSdlEventsDragTheSliderAndPressTheButton) {
+    SdlInput& input = engine_->system<SdlInput>();
+    ASSERT_TRUE(input.open());
+    draw(2340, 1080);
+    auto push_finger = [&](Uint32 type, Vec2 ref) {
+        const Vec2 p = ui().screen().to_window(ref);
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = 0;
+        e.tfinger.x = p.x / static_cast<float>(w_);
+        e.tfinger.y = p.y / static_cast<float>(h_);
+        SDL_PushEvent(&e);
+    };
+    const Vec2 thr = centre("Throttle");
+    push_finger(SDL_FINGERDOWN, thr + Vec2(0, -140));
+    push_finger(SDL_FINGERMOTION, thr + Vec2(0, 135));  // 95% up
+    input.pump();
+    auto* slider = engine_->scene().find("Throttle")->get_component<Slider>();
+    EXPECT_NEAR(slider->value(), 0.95f, 0.01);
+    push_finger(SDL_FINGERUP, thr + Vec2(0, 135));
+    input.pump();
+    redraw(2340, 1080);
+    EXPECT_TRUE(near(at(thr + Vec2(0, 90)), {0, 0, 255}));  // filled up to there now
+
+    // The button, once enabled, takes a click from pushed mouse events.
+    auto* retry = engine_->scene().find("Retry")->get_component<Button>();
+    retry->interactable = true;
+    const Vec2 p = ui().screen().to_window(centre("Retry"));
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<int>(p.x);
+        e.button.y = static_cast<int>(p.y);
+        SDL_PushEvent(&e);
+    }
+    input.pump();
+    EXPECT_NEAR(slider->value(), 0.25f, 1e-4);  // its binding ran
+    redraw(2340, 1080);
+    save("ui_draw_after_events.png");
+    EXPECT_TRUE(near(at(centre("Retry") + Vec2(-100, 0)), {56, 107, 199}));  // normal look
+}
+
+}  // namespace
+}  // namespace te
