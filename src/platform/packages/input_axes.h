@@ -2,6 +2,9 @@
 // Names of the virtual axes the packages publish and read, and the one way they publish
 // them. Every axis set through publish_axis reads 0 again after each scene load, so a value
 // an on-screen control left behind never keeps turning a plane or a car in the next scene.
+// The window's input layer writes keys and gamepad into the same axes when they change; the
+// on-screen controls write only while they are touched (or keys are held), and 0 once when
+// let go or hidden, so both kinds of control share an axis.
 #include <string>
 
 namespace te {
@@ -19,14 +22,6 @@ inline constexpr const char* kMouseY = "Mouse Y";
 inline constexpr const char* kSteer = "Steer";
 inline constexpr const char* kThrottle = "Throttle";
 inline constexpr const char* kBrake = "Brake";
-// Raw gamepad state, fed by the window's input layer; sticks -1..1 (up and right
-// positive), triggers 0..1.
-inline constexpr const char* kGamepadLeftX = "Gamepad Left X";
-inline constexpr const char* kGamepadLeftY = "Gamepad Left Y";
-inline constexpr const char* kGamepadRightX = "Gamepad Right X";
-inline constexpr const char* kGamepadRightY = "Gamepad Right Y";
-inline constexpr const char* kGamepadLeftTrigger = "Gamepad Left Trigger";
-inline constexpr const char* kGamepadRightTrigger = "Gamepad Right Trigger";
 }  // namespace axes
 
 // Sets the virtual axis `name` (clamped to [-1, 1]) and remembers it for the reset above.

@@ -22,25 +22,28 @@ void VirtualJoystick::release() {
 }
 
 void VirtualJoystick::on_frame() {
+    Vec2 v = stick_;
     if (!visible()) {
-        // Hidden: let go once, then leave the axes to the controls that are shown.
-        if (published_) publish(Vec2(0));
-        published_ = false;
-        stick_ = Vec2(0);
+        stick_ = v = Vec2(0);
+        // Hidden: let go once, then leave the axes alone.
+        if (!was_visible_) return;
+        was_visible_ = false;
+        holding_ = false;
+        publish(v);
         return;
     }
+    was_visible_ = true;
     const Input& in = engine().input();
-    Vec2 v = stick_;
     if (keyboard) {
         auto key = [&](Key a, Key b) { return in.held(a) || in.held(b) ? 1.0f : 0.0f; };
         v.x += key(Key::Right, Key::D) - key(Key::Left, Key::A);
         v.y += key(Key::Up, Key::W) - key(Key::Down, Key::S);
     }
-    if (!gamepad_x.empty()) v.x += in.axis(gamepad_x);
-    if (!gamepad_y.empty()) v.y += in.axis(gamepad_y);
     v = glm::clamp(v, Vec2(-1), Vec2(1));
-    publish(v);
-    published_ = true;
+    const bool holding = v != Vec2(0);
+    // Untouched, the axes belong to whatever else writes them (a gamepad).
+    if (holding || holding_) publish(v);
+    holding_ = holding;
 }
 
 void VirtualJoystick::pointer_drag(const PointerEvent& e) {
@@ -49,8 +52,9 @@ void VirtualJoystick::pointer_drag(const PointerEvent& e) {
 
 void VirtualJoystick::on_disable() {
     stick_ = Vec2(0);
-    if (published_) publish(Vec2(0));
-    published_ = false;
+    if (was_visible_) publish(Vec2(0));
+    was_visible_ = false;
+    holding_ = false;
 }
 
 void VirtualJoystick::publish(const Vec2& v) {

@@ -1,9 +1,9 @@
 #pragma once
 // The virtual-joystick package: an on-screen stick that publishes two named axes in [-1, 1]
 // ("Horizontal"/"Vertical" for walking, "Mouse X"/"Mouse Y" for the plane). The keyboard
-// (arrows or WASD) and a gamepad stick feed the same axes. A stick that is not shown (its
-// overlay's canvas off, or its object inactive) publishes 0 once and then leaves the axes to
-// whatever else is shown.
+// (arrows or WASD) feeds the same axes, and the window's gamepad writes them directly. The
+// stick writes while it is dragged or a key is held, and 0 once when let go; not shown (its
+// overlay's canvas off, or its object inactive) it writes 0 once and then nothing.
 #include <string>
 
 #include "platform/core/math.h"
@@ -16,8 +16,6 @@ class VirtualJoystick : public Widget {
     std::string horizontal_axis = "Horizontal";
     std::string vertical_axis = "Vertical";
     bool keyboard = true;
-    std::string gamepad_x = "Gamepad Left X";  // empty: no gamepad
-    std::string gamepad_y = "Gamepad Left Y";
     float dead_zone = 0.1f;  // of the stick's travel
     float radius = 100;      // travel of the knob, reference pixels
 
@@ -43,7 +41,8 @@ class VirtualJoystick : public Widget {
     void publish(const Vec2& v);
     Vec2 stick_{0, 0};
     Vec2 value_{0, 0};
-    bool published_ = false;  // last frame it was shown
+    bool holding_ = false;      // wrote a non-zero value last frame
+    bool was_visible_ = false;  // shown last frame
 };
 
 }  // namespace te

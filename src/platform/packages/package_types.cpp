@@ -50,7 +50,6 @@ void register_package_types(Registry& r) {
         .field("throttle_axis", &DrivingControls::throttle_axis)
         .field("brake_axis", &DrivingControls::brake_axis)
         .field("keyboard", &DrivingControls::keyboard)
-        .field("gamepad", &DrivingControls::gamepad)
         .op("set_steering", &DrivingControls::set_steering)
         .op("set_throttle", &DrivingControls::set_throttle)
         .op("set_brake", &DrivingControls::set_brake);
@@ -70,8 +69,6 @@ void register_package_types(Registry& r) {
         .field("horizontal_axis", &J::horizontal_axis)
         .field("vertical_axis", &J::vertical_axis)
         .field("keyboard", &J::keyboard)
-        .field("gamepad_x", &J::gamepad_x)
-        .field("gamepad_y", &J::gamepad_y)
         .field("dead_zone", &J::dead_zone)
         .field("radius", &J::radius)
         .op("release", &J::release);

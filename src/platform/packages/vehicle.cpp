@@ -40,10 +40,6 @@ constexpr float kReverseBelow = 1.0f;
 // Below this speed (m/s) a parked car's brakes also hold it against the slope.
 constexpr float kHoldBelow = 0.5f;
 
-float axis_or_zero(const Input& input, const char* name, bool on) {
-    return on ? input.axis(name) : 0.0f;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- VehicleController
@@ -265,28 +261,36 @@ void DrivingControls::on_frame() {
 void DrivingControls::update() {
     if (!is_active_and_enabled()) {
         steering_ = throttle_ = brake_ = 0;
-    } else {
-        const Input& in = engine().input();
-        const bool k = keyboard;
-        auto key = [&](Key a, Key b) { return k && (in.held(a) || in.held(b)) ? 1.0f : 0.0f; };
-        const float keys_steer = key(Key::Right, Key::D) - key(Key::Left, Key::A);
-        const float keys_throttle = key(Key::Up, Key::W) - key(Key::Down, Key::S);
-        const float keys_brake = k && in.held(Key::Space) ? 1.0f : 0.0f;
-        const float pad_steer = axis_or_zero(in, axes::kGamepadLeftX, gamepad);
-        const float pad_throttle = axis_or_zero(in, axes::kGamepadRightTrigger, gamepad) -
-                                   axis_or_zero(in, axes::kGamepadLeftTrigger, gamepad);
-        steering_ = std::clamp(touch_steer_ + keys_steer + pad_steer, -1.0f, 1.0f);
-        throttle_ = std::clamp(touch_throttle_ + keys_throttle + pad_throttle, -1.0f, 1.0f);
-        brake_ = std::clamp(touch_brake_ + keys_brake, 0.0f, 1.0f);
+        return;
     }
-    publish_axis(engine(), steer_axis, steering_);
-    publish_axis(engine(), throttle_axis, throttle_);
-    publish_axis(engine(), brake_axis, brake_);
+    const Input& in = engine().input();
+    const bool k = keyboard;
+    auto key = [&](Key a, Key b) { return k && (in.held(a) || in.held(b)) ? 1.0f : 0.0f; };
+    const float keys_steer = key(Key::Right, Key::D) - key(Key::Left, Key::A);
+    const float keys_throttle = key(Key::Up, Key::W) - key(Key::Down, Key::S);
+    const float keys_brake = k && in.held(Key::Space) ? 1.0f : 0.0f;
+    steering_ =
+        share(steer_axis, std::clamp(touch_steer_ + keys_steer, -1.0f, 1.0f), holding_steer_);
+    throttle_ = share(throttle_axis, std::clamp(touch_throttle_ + keys_throttle, -1.0f, 1.0f),
+                      holding_throttle_);
+    brake_ = std::clamp(
+        share(brake_axis, std::clamp(touch_brake_ + keys_brake, 0.0f, 1.0f), holding_brake_), 0.0f,
+        1.0f);
+}
+
+// Our own value while held (and 0 once when let go); otherwise what the axis carries.
+float DrivingControls::share(const std::string& axis, float own, bool& holding) {
+    const bool now = own != 0;
+    if (now || holding) publish_axis(engine(), axis, own);
+    holding = now;
+    if (now || axis.empty()) return own;
+    return engine().input().axis(axis);
 }
 
 void DrivingControls::on_disable() {
     touch_steer_ = touch_throttle_ = touch_brake_ = 0;
     steering_ = throttle_ = brake_ = 0;
+    holding_steer_ = holding_throttle_ = holding_brake_ = false;
     publish_axis(engine(), steer_axis, 0);
     publish_axis(engine(), throttle_axis, 0);
     publish_axis(engine(), brake_axis, 0);

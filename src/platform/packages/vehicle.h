@@ -107,17 +107,17 @@ class VehicleCamera : public Component {
     Ref<SceneObject> placed_for_;  // the car the camera was last put behind at once
 };
 
-// The driving controls: on-screen steering wheel and pedals, the keyboard (arrows or WASD,
-// space to brake) and a gamepad (left stick steers, right trigger drives, left trigger
-// reverses) feed the same three axes. They read 0 while the controls are off (their object
-// inactive or the component disabled).
+// The driving controls: on-screen steering wheel and pedals and the keyboard (arrows or
+// WASD, space to brake) feed the same three axes that the window's gamepad writes directly;
+// the car reads the axes through these controls. Touch and keys write while held and 0 once
+// when let go, so an untouched axis carries the gamepad. Everything reads 0 while the
+// controls are off (their object inactive or the component disabled).
 class DrivingControls : public Component {
   public:
     std::string steer_axis = "Steer";
     std::string throttle_axis = "Throttle";
     std::string brake_axis = "Brake";
     bool keyboard = true;
-    bool gamepad = true;
 
     // The combined values, as published.
     float steering() const { return steering_; }
@@ -134,6 +134,10 @@ class DrivingControls : public Component {
 
   private:
     void update();
+    float share(const std::string& axis, float own, bool& holding);
+    bool holding_steer_ = false;
+    bool holding_throttle_ = false;
+    bool holding_brake_ = false;
     float touch_steer_ = 0;
     float touch_throttle_ = 0;
     float touch_brake_ = 0;

@@ -77,24 +77,27 @@ TEST_F(PackageStateTest, JoystickPublishesStickKeysAndPadAndLetsGoWhenHidden) {
     EXPECT_FLOAT_EQ(input.axis("Mouse Y"), 1);
     input.key_up(te::Key::D);
     input.key_up(te::Key::Up);
-    input.set_axis("Gamepad Left X", -0.4f);
     frames(1);
+    EXPECT_FLOAT_EQ(input.axis("Mouse X"), 0);  // let go: 0 once
+    // Untouched, the axis carries what the gamepad writes into it.
+    input.set_axis("Mouse X", -0.4f);
+    frames(2);
     EXPECT_FLOAT_EQ(input.axis("Mouse X"), -0.4f);
 
-    // Hidden overlay: the axes read 0 and stay so while another control may use them.
+    // Hidden overlay: the axes read 0, and are then left to another control that is shown.
     find("Overlay").get_component<te::Canvas>()->set_enabled(false);
+    stick->drag({100, 0});
     frames(1);
     EXPECT_FLOAT_EQ(input.axis("Mouse X"), 0);
+    EXPECT_FLOAT_EQ(stick->horizontal(), 0);
     input.set_axis("Mouse X", 0.7f);
     frames(1);
     EXPECT_FLOAT_EQ(input.axis("Mouse X"), 0.7f);
-    // Shown again and then the scene changes: nothing is left set.
+    // Shown and held again when the scene changes: nothing is left set.
     find("Overlay").get_component<te::Canvas>()->set_enabled(true);
-    frames(1);
-    EXPECT_FLOAT_EQ(input.axis("Mouse X"), -0.4f);
-    input.set_axis("Gamepad Left X", 0);
     stick->drag({100, 0});
     frames(1);
+    EXPECT_FLOAT_EQ(input.axis("Mouse X"), 1);
     load(R"({"objects": []})");
     EXPECT_FLOAT_EQ(input.axis("Mouse X"), 0);
     EXPECT_FLOAT_EQ(input.axis("Mouse Y"), 0);

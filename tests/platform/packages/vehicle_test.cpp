@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "platform/core/core.h"
-#include "platform/packages/input_axes.h"
 #include "platform/packages/package_types.h"
 #include "platform/packages/vehicle.h"
 #include "platform/physics/physics.h"
@@ -203,11 +202,21 @@ TEST_F(VehicleTest, KeyboardAndGamepadFeedTheSameAxes) {
         engine().input().key_up(c.key);
         engine().step(kStep);
     }
-    engine().input().set_axis(te::axes::kGamepadLeftX, 0.5f);
-    engine().input().set_axis(te::axes::kGamepadRightTrigger, 0.75f);
+    // The window writes the gamepad straight into the axes; untouched controls pass it on.
+    engine().input().set_axis("Steer", 0.5f);
+    engine().input().set_axis("Throttle", 0.75f);
     engine().step(kStep);
-    EXPECT_FLOAT_EQ(engine().input().axis("Steer"), 0.5f);
-    EXPECT_FLOAT_EQ(engine().input().axis("Throttle"), 0.75f);
+    EXPECT_FLOAT_EQ(controls_->steering(), 0.5f);
+    EXPECT_FLOAT_EQ(controls_->throttle(), 0.75f);
+    Run(1);
+    EXPECT_GT(car_->get_component<te::VehicleController>()->speed(), 1.0f);
+    // A touch on the wheel wins while it is held, and lets go with a 0.
+    controls_->set_steering(-1);
+    engine().step(kStep);
+    EXPECT_FLOAT_EQ(engine().input().axis("Steer"), -1);
+    controls_->set_steering(0);
+    engine().step(kStep);
+    EXPECT_FLOAT_EQ(engine().input().axis("Steer"), 0);
 }
 
 TEST_F(VehicleTest, TheCameraTrailsSmoothlyAndStaysOnTheCarsSideOfAWall) {
