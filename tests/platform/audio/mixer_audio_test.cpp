@@ -111,14 +111,22 @@ class MixerTest : public test::EngineTest {
 
     AudioSource& source(const char* name) { return *find(name).get_component<AudioSource>(); }
     // Frames of real time, the mixer updated each.
+    // Counted in what the device wrote, not in wall time: a loaded machine runs the disk
+    // driver late, never short.
     void play_for(double seconds) {
         using Clock = std::chrono::steady_clock;
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end) {
+        const auto give_up = Clock::now() + std::chrono::seconds(20);
+        const auto want = written() + static_cast<std::uintmax_t>(seconds * kRate) * 4;
+        while (written() < want && Clock::now() < give_up) {
             frames(1);
             mixer_->update(scene());
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+    }
+    std::uintmax_t written() const {
+        std::error_code ec;
+        const auto n = std::filesystem::file_size(output_, ec);
+        return ec ? 0 : n;
     }
     Output finish() {
         engine().audio().set_backend(nullptr);
