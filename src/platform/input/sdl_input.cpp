@@ -132,17 +132,26 @@ void SdlInput::pad_axis(int axis, float value) {
     // The raw pad axes; the joystick and driving packages mix them into their own axes.
     // SDL has down positive on the sticks; ours is up.
     switch (axis) {
-        case SDL_CONTROLLER_AXIS_LEFTX: set_axis(axes::kGamepadLeftX, dead_zone(value)); break;
-        case SDL_CONTROLLER_AXIS_LEFTY: set_axis(axes::kGamepadLeftY, -dead_zone(value)); break;
-        case SDL_CONTROLLER_AXIS_RIGHTX: set_axis(axes::kGamepadRightX, dead_zone(value)); break;
-        case SDL_CONTROLLER_AXIS_RIGHTY: set_axis(axes::kGamepadRightY, -dead_zone(value)); break;
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            set_axis(axes::kGamepadLeftX, dead_zone(value));
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            set_axis(axes::kGamepadLeftY, -dead_zone(value));
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            set_axis(axes::kGamepadRightX, dead_zone(value));
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            set_axis(axes::kGamepadRightY, -dead_zone(value));
+            break;
         case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
             set_axis(axes::kGamepadLeftTrigger, std::max(0.0f, value));
             break;
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
             set_axis(axes::kGamepadRightTrigger, std::max(0.0f, value));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -187,8 +196,17 @@ void SdlInput::lose_focus() {
 bool SdlInput::handle(const SDL_Event& e) {
     UiInput& ui = engine_.system<UiInput>();
     const UiScreen& screen = ui.screen();
+    // High-DPI windows report the mouse in points; the UI works in drawable pixels.
     auto mouse_at = [&](int x, int y) {
-        return Vec2(static_cast<float>(x), static_cast<float>(y)) * pixel_ratio_;
+        float ratio = pixel_ratio_;
+        if (SDL_Window* w = SDL_GetWindowFromID(e.type == SDL_MOUSEMOTION ? e.motion.windowID
+                                                                          : e.button.windowID)) {
+            int ww = 0, wh = 0, dw = 0, dh = 0;
+            SDL_GetWindowSize(w, &ww, &wh);
+            SDL_GL_GetDrawableSize(w, &dw, &dh);
+            if (ww > 0 && dw > 0) ratio = static_cast<float>(dw) / static_cast<float>(ww);
+        }
+        return Vec2(static_cast<float>(x), static_cast<float>(y)) * ratio;
     };
     auto finger_at = [&](float x, float y) {
         return Vec2(x * static_cast<float>(screen.width), y * static_cast<float>(screen.height));

@@ -1,6 +1,7 @@
 #include "platform/ui/ui_renderer.h"
 
 #include <GL/glew.h>
+#include <SDL.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <stb_image.h>
@@ -78,6 +79,11 @@ bool UiRenderer::open(const std::string& font_path) {
 }
 
 void UiRenderer::set_viewport(int width, int height) {
+    follow_window_ = false;
+    apply_size(width, height);
+}
+
+void UiRenderer::apply_size(int width, int height) {
     screen_ = UiScreen::fit(width, height);
     engine_.system<UiInput>().set_screen(screen_);
 }
@@ -159,6 +165,14 @@ unsigned UiRenderer::texture(const std::string& sprite) {
 void UiRenderer::render() {
     if (!open_) return;
     ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
+    if (follow_window_) {
+        // The window's drawable, resized or not, in pixels.
+        if (SDL_Window* window = SDL_GL_GetCurrentWindow()) {
+            int w = 0, h = 0;
+            SDL_GL_GetDrawableSize(window, &w, &h);
+            if (w > 0 && h > 0 && (w != screen_.width || h != screen_.height)) apply_size(w, h);
+        }
+    }
     if (add_texts()) build_atlas();
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(screen_.width), static_cast<float>(screen_.height));

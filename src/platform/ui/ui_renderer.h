@@ -27,7 +27,8 @@ class UiRenderer : public EngineSystem {
     // Sets up drawing in the current GL context with the UI font. False (logged) when the
     // context or the font is unusable; the game then runs without UI drawing.
     bool open(const std::string& font_path = ui_font_path());
-    // The drawable's size in pixels; pointers are mapped with the same screen.
+    // Draws for a target of this size in pixels from now on (pointers are mapped with the same
+    // screen); without it the UI follows the current GL window's drawable.
     void set_viewport(int width, int height);
     const UiScreen& screen() const { return screen_; }
 
@@ -39,6 +40,7 @@ class UiRenderer : public EngineSystem {
     void scene_loaded() override;
 
   private:
+    void apply_size(int width, int height);
     bool add_texts();  // true when the atlas lacks a code point of a shown text
     void build_atlas();
     unsigned texture(const std::string& sprite);
@@ -58,6 +60,7 @@ class UiRenderer : public EngineSystem {
     std::unordered_set<std::string> seen_texts_;
     std::map<std::string, unsigned> textures_;  // sprite path -> GL texture (0: missing)
     UiScreen screen_;
+    bool follow_window_ = true;
 };
 
 }  // namespace te
