@@ -129,26 +129,22 @@ void SdlInput::key(const SDL_Event& e, bool down) {
 }
 
 void SdlInput::pad_axis(int axis, float value) {
-    // The raw pad axes; the joystick and driving packages mix them into their own axes.
-    // SDL has down positive on the sticks; ours is up.
+    // The pad writes the packages' axes itself, on every change (the on-screen controls write
+    // only while touched). SDL has down positive on the sticks; ours is up.
     switch (axis) {
         case SDL_CONTROLLER_AXIS_LEFTX:
-            set_axis(axes::kGamepadLeftX, dead_zone(value));
+            for (const char* name : {axes::kSteer, axes::kHorizontal, axes::kMouseX})
+                set_axis(name, dead_zone(value));
             break;
         case SDL_CONTROLLER_AXIS_LEFTY:
-            set_axis(axes::kGamepadLeftY, -dead_zone(value));
-            break;
-        case SDL_CONTROLLER_AXIS_RIGHTX:
-            set_axis(axes::kGamepadRightX, dead_zone(value));
-            break;
-        case SDL_CONTROLLER_AXIS_RIGHTY:
-            set_axis(axes::kGamepadRightY, -dead_zone(value));
-            break;
-        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-            set_axis(axes::kGamepadLeftTrigger, std::max(0.0f, value));
+            set_axis(axes::kVertical, -dead_zone(value));
+            set_axis(axes::kMouseY, -dead_zone(value));  // pushed forward: the nose goes down
             break;
         case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-            set_axis(axes::kGamepadRightTrigger, std::max(0.0f, value));
+            set_axis(axes::kThrottle, std::max(0.0f, value));
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            set_axis(axes::kBrake, std::max(0.0f, value));
             break;
         default:
             break;

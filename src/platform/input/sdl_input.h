@@ -1,6 +1,7 @@
 #pragma once
-// Keyboard, mouse, touch and game controllers from SDL into the engine: keys and the raw pad
-// axes ("Gamepad Left X"...) into Input, which the joystick and driving packages read, pointers and
+// Keyboard, mouse, touch and game controllers from SDL into the engine: keys into Input (the
+// packages read arrows and WASD themselves), the pad into the packages' axes ("Steer",
+// "Mouse X"...) whenever it changes, pointers and
 // fingers into the UI through UiInput, focus and presses from keys and pads. The window's event
 // pump hands every SDL event to handle().
 #include <array>

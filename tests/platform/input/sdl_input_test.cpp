@@ -39,7 +39,7 @@ class SdlInputTest : public test::EngineTest {
                 "rect": {"anchor": [1, 1], "offset": [-60, -60], "size": [80, 80]},
                 "on_click": [{"target": "gc", "op": "PauseGame"}]}]},
             {"id": "thr", "name": "Throttle", "parent": "hud", "components": [{"type": "Slider",
-                "direction": "bottom_to_top", "axis": "Gamepad Right Trigger",
+                "direction": "bottom_to_top", "axis": "Throttle",
                 "rect": {"anchor": [0, 0], "offset": [100, 200], "size": [80, 300]}}]},
             {"id": "stick", "name": "Stick", "parent": "hud", "components": [{"type": "VirtualJoystick",
                 "horizontal_axis": "Mouse X", "vertical_axis": "Mouse Y", "keyboard": false,
@@ -221,11 +221,13 @@ TEST_F(SdlInputTest, AControllerPluggedInMidRunDrivesAxesAndButtons) {
     set(SDL_CONTROLLER_AXIS_LEFTX, 32767);
     set(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed forward
     set(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
-    EXPECT_NEAR(axis("Gamepad Left X"), 1.0f, 1e-3);
-    EXPECT_NEAR(axis("Gamepad Left Y"), 1.0f, 1e-3);  // up is positive
-    EXPECT_NEAR(axis("Gamepad Right Trigger"), 1.0f, 1e-3);
+    EXPECT_NEAR(axis("Steer"), 1.0f, 1e-3);
+    EXPECT_NEAR(axis("Mouse X"), 1.0f, 1e-3);
+    EXPECT_NEAR(axis("Mouse Y"), 1.0f, 1e-3);  // forward: nose down
+    EXPECT_NEAR(axis("Vertical"), 1.0f, 1e-3);
+    EXPECT_NEAR(axis("Throttle"), 1.0f, 1e-3);
     set(SDL_CONTROLLER_AXIS_LEFTX, 3000);  // inside the dead zone
-    EXPECT_EQ(axis("Gamepad Left X"), 0.0f);
+    EXPECT_EQ(axis("Steer"), 0.0f);
     // The throttle slider follows the trigger it is given.
     frames(1);
     EXPECT_NEAR(widget<Slider>("Throttle").value(), 1.0f, 1e-3);
@@ -246,7 +248,8 @@ TEST_F(SdlInputTest, AControllerPluggedInMidRunDrivesAxesAndButtons) {
     SDL_JoystickDetachVirtual(device);
     input().pump();
     EXPECT_EQ(input().controllers(), 0);
-    EXPECT_EQ(axis("Gamepad Left Y"), 0.0f);
+    EXPECT_EQ(axis("Mouse Y"), 0.0f);
+    EXPECT_EQ(axis("Throttle"), 0.0f);
 }
 
 }  // namespace
