@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/engine_test.h"
+#include "support/ui_test.h"
 
 namespace te {
 namespace {
@@ -51,7 +51,7 @@ constexpr const char* kScene = R"({"objects": [
         "on_click": [{"target": "gc", "op": "BackBtn"}]}]}
 ]})";
 
-class UiInputTest : public test::EngineTest {
+class UiInputTest : public test::UiTest {
   protected:
     UiInputTest() {
         Registry::global()
@@ -65,17 +65,7 @@ class UiInputTest : public test::EngineTest {
         ui().set_screen(UiScreen::fit(1280, 720));
         ui().back_ops = {"PauseGame", "BackBtn"};
     }
-    UiInput& ui() { return engine().system<UiInput>(); }
     Clicks& clicks() { return *find("GC").get_component<Clicks>(); }
-    template <class T>
-    T& widget(const char* name) {
-        return *find(name).template get_component<T>();
-    }
-    // The window pixel at the centre of a widget, or at a point 0..1 inside it.
-    Vec2 at(const char* name, Vec2 local = {0.5f, 0.5f}) {
-        const UiBox box = layout(*find(name).get_component<Widget>(), ui().screen());
-        return ui().screen().to_window(box.min + local * box.size());
-    }
     void tap(const char* name, long long id = 0) {
         ui().pointer_down(id, at(name));
         ui().pointer_up(id, at(name));

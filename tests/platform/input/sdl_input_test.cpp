@@ -7,7 +7,7 @@
 
 #include "platform/packages/package_types.h"
 #include "platform/physics/physics.h"
-#include "support/engine_test.h"
+#include "support/ui_test.h"
 
 namespace te {
 namespace {
@@ -18,7 +18,7 @@ struct Pad : Component {
     void PauseGame() { ++pause; }
 };
 
-class SdlInputTest : public test::EngineTest {
+class SdlInputTest : public test::UiTest {
   protected:
     SdlInputTest() {
         register_physics_types(Registry::global());
@@ -53,17 +53,8 @@ class SdlInputTest : public test::EngineTest {
         ui().back_ops = {"PauseGame"};
     }
     SdlInput& input() { return engine().system<SdlInput>(); }
-    UiInput& ui() { return engine().system<UiInput>(); }
     Pad& pad() { return *find("GC").get_component<Pad>(); }
     float axis(const char* name) { return engine().input().axis(name); }
-    template <class T>
-    T& widget(const char* name) {
-        return *find(name).template get_component<T>();
-    }
-    Vec2 at(const char* name, Vec2 local = {0.5f, 0.5f}) {
-        const UiBox box = layout(*find(name).get_component<Widget>(), ui().screen());
-        return ui().screen().to_window(box.min + local * box.size());
-    }
     void send_key(SDL_Scancode code, bool down) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
