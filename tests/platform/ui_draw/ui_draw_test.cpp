@@ -47,9 +47,9 @@ class UiDrawTest : public test::EngineTest {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         window_ = SDL_CreateWindow("ui", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        if (!window_) GTEST_SKIP() << "no GL window on this display: " << SDL_GetError();
         context_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(context_, nullptr) << SDL_GetError();
+        if (!context_) GTEST_SKIP() << "no OpenGL 3.3 core context: " << SDL_GetError();
         glewExperimental = GL_TRUE;
         ASSERT_EQ(glewInit(), GLEW_OK);
         engine_ = std::make_unique<Engine>(
