@@ -40,18 +40,40 @@ struct Rgb {
 
 class UiDrawTest : public test::EngineTest {
   protected:
-    void SetUp() override {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            GTEST_SKIP() << "no X display to draw on: " << SDL_GetError();
+    // One window and GL context for the whole suite: SDL's video layer is opened once.
+    static void SetUpTestSuite() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            skip_ = std::string("no X display to draw on: ") + SDL_GetError();
+            return;
+        }
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         window_ = SDL_CreateWindow("ui", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window_) GTEST_SKIP() << "no GL window on this display: " << SDL_GetError();
+        if (!window_) {
+            skip_ = std::string("no GL window on this display: ") + SDL_GetError();
+            return;
+        }
         context_ = SDL_GL_CreateContext(window_);
-        if (!context_) GTEST_SKIP() << "no OpenGL 3.3 core context: " << SDL_GetError();
+        if (!context_) {
+            skip_ = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+            return;
+        }
         glewExperimental = GL_TRUE;
-        ASSERT_EQ(glewInit(), GLEW_OK);
+        if (const GLenum e = glewInit(); e != GLEW_OK)
+            skip_ = "GLEW could not load OpenGL: " +
+                    std::string(reinterpret_cast<const char*>(glewGetErrorString(e)));
+    }
+    static void TearDownTestSuite() {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        context_ = nullptr;
+        window_ = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    void SetUp() override {
+        if (!skip_.empty()) GTEST_SKIP() << skip_;
+        SDL_GL_MakeCurrent(window_, context_);
         engine_ = std::make_unique<Engine>(
             EngineConfig{.content_dir = TE_TEST_CONTENT_DIR, .headless = false});
         engine_->load_scene_text("Ui", kScene, "ui.json");
@@ -61,9 +83,6 @@ class UiDrawTest : public test::EngineTest {
         engine_.reset();
         if (fbo_) glDeleteFramebuffers(1, &fbo_);
         if (rbo_) glDeleteRenderbuffers(1, &rbo_);
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     UiRenderer& ui() { return engine_->system<UiRenderer>(); }
     // One frame drawn into a fresh w x h target, read back (rows top to bottom).
@@ -129,8 +148,9 @@ class UiDrawTest : public test::EngineTest {
         return {in, out};
     }
 
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
+    static inline SDL_Window* window_ = nullptr;
+    static inline SDL_GLContext context_ = nullptr;
+    static inline std::string skip_;
     GLuint fbo_ = 0, rbo_ = 0;
     int w_ = 0, h_ = 0;
     std::vector<unsigned char> pixels_;
