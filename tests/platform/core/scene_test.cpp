@@ -20,6 +20,7 @@ class Probe : public Component {
     int value = 0;
     std::string label;
     int frames = 0;
+    int* frames_seen = nullptr;  // outlives the probe, for probes a test destroys
 
     void note(const std::string& what) {
         if (journal) journal->push_back(label + ":" + what);
@@ -27,7 +28,10 @@ class Probe : public Component {
     void on_create() override { note("create"); }
     void on_enable() override { note("enable"); }
     void on_start() override { note("start"); }
-    void on_frame() override { ++frames; }
+    void on_frame() override {
+        ++frames;
+        if (frames_seen) ++*frames_seen;
+    }
     void on_disable() override { note("disable"); }
     void on_destroy() override { note("destroy"); }
     void Bump() { ++value; }
@@ -159,6 +163,8 @@ TEST_F(SceneTest, TheFrameWalkSeesWhatEarlierHooksChanged) {
     SceneObject& group = scene().create_object("group");
     auto& in_group = scene().create_object("in_group", &group).add_component<Probe>();
     auto& doomed = scene().create_object("doomed").add_component<Probe>();
+    int doomed_frames = 0;
+    doomed.frames_seen = &doomed_frames;
     SceneObject& shelf = scene().create_object("shelf");
     shelf.set_active(false);
     auto& moved = scene().create_object("moved").add_component<Probe>();
@@ -178,7 +184,7 @@ TEST_F(SceneTest, TheFrameWalkSeesWhatEarlierHooksChanged) {
     };
     frames(1);
     EXPECT_EQ(in_group.frames, 1);
-    EXPECT_EQ(doomed.frames, 1);
+    EXPECT_EQ(doomed_frames, 1);
     EXPECT_EQ(moved.frames, 1);
     EXPECT_EQ(disabled.frames, 1);
     EXPECT_EQ(made->frames, 0) << "joins once started";
