@@ -1,4 +1,4 @@
-// tycoon-express: the game. Headless until the windowed front end exists.
+// tycoon-express: the game, in a window or headless.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +15,11 @@
 #include "platform/core/registry.h"
 #include "platform/java/java_bridge.h"
 #include "platform/services/services.h"
+#ifdef TE_HAVE_WINDOW
+#include "platform/render/renderer.h"
+#include "platform/window/game_loop.h"
+#include "platform/window/window.h"
+#endif
 #include "state/game_manager.h"
 #include "state/save_data.h"
 #include "state/save_load.h"
@@ -86,10 +91,14 @@ int main(int argc, char** argv) {
         te::Log::add_sink(sink);
     }
     if (!opt.data_dir.empty()) te::set_data_dir(opt.data_dir);
+#ifndef TE_HAVE_WINDOW
     if (!opt.headless) {
-        te::log_info("The windowed game is not built yet; running headless.");
-        opt.headless = true;
+        std::fprintf(stderr,
+                     "tycoon-express: this build has no window (SDL2, GLEW or assimp were "
+                     "missing); run with --headless\n");
+        return 2;
     }
+#endif
 
     // The host the game talks to: on desktop a development host that logs every message and
     // answers rewarded-video requests; "java" reaches a real helper class over JNI.
@@ -111,6 +120,27 @@ int main(int argc, char** argv) {
     te::Services::of(engine).set_reachability(
         std::make_unique<te::SystemReachability>(opt.offline));
     if (opt.check_content) return run_content_check(engine);
+#ifdef TE_HAVE_WINDOW
+    std::unique_ptr<te::Window> window;
+    if (!opt.headless) {
+        te::WindowConfig wc;
+        wc.width = opt.window_width;
+        wc.height = opt.window_height;
+        wc.fullscreen = opt.fullscreen;
+        wc.vsync = !opt.no_vsync;
+        wc.gl_debug = opt.gl_debug;
+        try {
+            window = std::make_unique<te::Window>(wc);
+        } catch (const te::WindowError& e) {
+            std::fprintf(stderr, "tycoon-express: %s; run with --headless to play without one\n",
+                         e.what());
+            set_host_bridge(nullptr);
+            return 2;
+        }
+        // Before the first scene, so its models and textures are checked as it loads.
+        engine.system<te::Renderer>().set_viewport(window->width(), window->height());
+    }
+#endif
     try {
         engine.build_list() = te::BuildList::load(config.content_dir);
         if (opt.level || opt.vehicle) choose_level(opt);
@@ -122,13 +152,32 @@ int main(int argc, char** argv) {
         // Only the first scene ends the game; a later load that fails is logged and the game
         // goes on in the scene it has.
         std::fprintf(stderr, "tycoon-express: %s\n", e.what());
+        set_host_bridge(nullptr);
         return 2;
     }
     te::log_info("Scene '" + engine.scene().name() + "' loaded.");
-    const long frames = opt.frames.value_or(-1);
-    for (long f = 0; (frames < 0 || f < frames) && !engine.quit_requested(); ++f)
-        engine.step(opt.dt);
+    int status = 0;
+#ifdef TE_HAVE_WINDOW
+    if (window) {
+        te::GameLoopOptions loop;
+        loop.frames = opt.frames;
+        if (!opt.screenshot.empty() && !loop.frames) loop.frames = 1;
+        loop.fixed_dt = opt.dt;
+        loop.screenshot = opt.screenshot;
+        loop.print_frame_times = opt.frame_times;
+        status = te::run_game_loop(engine, *window, loop);
+        if (opt.gl_debug)
+            te::log_info("GL debug output: " + std::to_string(window->gl_error_count()) +
+                         " errors");
+    }
+#endif
+    if (opt.headless) {
+        const long frames = opt.frames.value_or(-1);
+        const float dt = opt.dt.value_or(1.0f / 60.0f);
+        for (long f = 0; (frames < 0 || f < frames) && !engine.quit_requested(); ++f)
+            engine.step(dt);
+    }
     te::log_info("Stopped after " + std::to_string(engine.time().frame()) + " frames.");
     set_host_bridge(nullptr);
-    return 0;
+    return status;
 }

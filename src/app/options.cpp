@@ -145,6 +145,24 @@ const std::vector<Option>& option_table() {
               &Options::vehicle),
         flag("--check-content", "[--check-content]", &Options::check_content),
         flag("--offline", "[--offline]", &Options::offline),
+        {"--window", "[--window WxH]",
+         "--window needs WIDTHxHEIGHT, each 64 to 16384, e.g. 1280x720", true,
+         [](Options& o, std::string_view v) {
+             const size_t x = v.find('x');
+             if (x == std::string_view::npos) return false;
+             auto w = parse_whole(v.substr(0, x), 64, 16384);
+             auto h = parse_whole(v.substr(x + 1), 64, 16384);
+             if (!w || !h) return false;
+             o.window_width = static_cast<int>(*w);
+             o.window_height = static_cast<int>(*h);
+             return true;
+         }},
+        flag("--fullscreen", "[--fullscreen]", &Options::fullscreen),
+        flag("--no-vsync", "[--no-vsync]", &Options::no_vsync),
+        text("--screenshot", "[--screenshot FILE]", "--screenshot needs a file",
+             &Options::screenshot),
+        flag("--gl-debug", "[--gl-debug]", &Options::gl_debug),
+        flag("--frame-times", "[--frame-times]", &Options::frame_times),
     };
     return table;
 }
@@ -175,6 +193,8 @@ ParseResult parse_options(int argc, const char* const* argv, Options& out) {
     }
     if (out.scene && out.build_index)
         return {Status::error, "give --scene or --build-index, not both"};
+    if (out.headless && !out.screenshot.empty())
+        return {Status::error, "--screenshot needs the window: leave out --headless"};
     return {};
 }
 

@@ -13,7 +13,14 @@ struct Options {
     std::optional<std::string> scene;
     std::optional<int> build_index;
     std::optional<long> frames;
-    float dt = 1.0f / 60.0f;
+    std::optional<float> dt;  // headless: 1/60 when not given; windowed: the measured time
+    int window_width = 1280;
+    int window_height = 720;
+    bool fullscreen = false;
+    bool no_vsync = false;
+    bool gl_debug = false;
+    bool frame_times = false;
+    std::string screenshot;
     std::string data_dir;
     std::string content_dir;
     std::string log_file;

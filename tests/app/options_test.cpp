@@ -24,7 +24,7 @@ TEST(Options, DefaultsAndEveryOptionRead) {
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.scene, "Sample");
     EXPECT_EQ(o.frames, 30);
-    EXPECT_FLOAT_EQ(o.dt, 0.02f);
+    EXPECT_FLOAT_EQ(o.dt.value_or(0), 0.02f);
     EXPECT_EQ(o.data_dir, "d");
     EXPECT_EQ(o.content_dir, "c");
     EXPECT_EQ(o.log_file, "l");

@@ -20,16 +20,25 @@ class Camera : public Component {
 };
 
 // A named surface look; renderers share them by value.
+// Alpha below 1 in `color` draws it see-through; `texture` is a PNG path under the content
+// folder, multiplied by the colour; `emission` is light of its own, unaffected by the sun.
 struct Material {
+    Material() = default;
+    Material(std::string name_, Color color_ = {}) : name(std::move(name_)), color(color_) {}
     std::string name;
     Color color{1, 1, 1, 1};
+    std::string texture;
+    Color emission{0, 0, 0, 1};
     friend bool operator==(const Material&, const Material&) = default;
 };
 
-// Draws a primitive ("box", "sphere", "capsule", "cylinder", "plane") in the windowed game.
+// Draws a built-in mesh ("box", "sphere", "capsule", "cylinder", "plane", "cone", "wedge",
+// "wheel") or a model file (glTF 2.0 or OBJ, a path under the content folder) in the windowed
+// game.
 class MeshRenderer : public Component {
   public:
     std::string mesh = "box";
+    bool cast_shadows = true;
     Material material;
     void set_shared_material(const Material& m) { material = m; }
     const Material& shared_material() const { return material; }

@@ -2,6 +2,8 @@
 
 #include "platform/core/audio.h"
 #include "platform/core/camera.h"
+#include "platform/core/effects.h"
+#include "platform/core/lighting.h"
 #include "platform/core/registry.h"
 #include "platform/core/ui.h"
 
@@ -18,7 +20,11 @@ void register_core_types(Registry& r) {
         .field("anchor", &UiRect::anchor)
         .field("offset", &UiRect::offset)
         .field("size", &UiRect::size);
-    r.record<Material>("Material").field("name", &Material::name).field("color", &Material::color);
+    r.record<Material>("Material")
+        .field("name", &Material::name)
+        .field("color", &Material::color)
+        .field("texture", &Material::texture)
+        .field("emission", &Material::emission);
 
     r.component<Canvas>("Canvas").field("sort_order", &Canvas::sort_order);
     r.component<Widget>("Widget").field("rect", &Widget::rect);
@@ -84,7 +90,35 @@ void register_core_types(Registry& r) {
         .field("background", &Camera::background);
     r.component<MeshRenderer>("MeshRenderer")
         .field("mesh", &MeshRenderer::mesh)
-        .field("material", &MeshRenderer::material);
+        .field("material", &MeshRenderer::material)
+        .field("cast_shadows", &MeshRenderer::cast_shadows);
+    r.component<Light>("Light")
+        .field("type", &Light::type)
+        .field("color", &Light::color)
+        .field("intensity", &Light::intensity)
+        .field("range", &Light::range)
+        .field("shadows", &Light::shadows);
+    r.component<Environment>("Environment")
+        .field("sky_top", &Environment::sky_top)
+        .field("sky_horizon", &Environment::sky_horizon)
+        .field("ambient_sky", &Environment::ambient_sky)
+        .field("ambient_ground", &Environment::ambient_ground)
+        .field("fog", &Environment::fog)
+        .field("fog_color", &Environment::fog_color)
+        .field("fog_start", &Environment::fog_start)
+        .field("fog_end", &Environment::fog_end)
+        .field("shadow_distance", &Environment::shadow_distance);
+    r.component<Explosion>("Explosion")
+        .field("particles", &Explosion::particles)
+        .field("duration", &Explosion::duration)
+        .field("radius", &Explosion::radius)
+        .field("particle_size", &Explosion::particle_size)
+        .field("color", &Explosion::color)
+        .field("flash_color", &Explosion::flash_color)
+        .field("flash_intensity", &Explosion::flash_intensity)
+        .field("flash_range", &Explosion::flash_range)
+        .field("flash_time", &Explosion::flash_time)
+        .field("seed", &Explosion::seed);
 }
 
 }  // namespace te

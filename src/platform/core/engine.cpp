@@ -128,6 +128,8 @@ void Engine::swap_scene_text(const std::string& name, const std::string& text,
     Registry::global().make_scene_systems(*this);
     auto staged = build_scene_objects(*scene_, doc, file);
     for (size_t i = 0; i < system_order_.size(); ++i)
+        system_order_[i]->scene_staged(staged);
+    for (size_t i = 0; i < system_order_.size(); ++i)
         system_order_[i]->scene_unloading();
     scene_->unload_all_but_kept();
     scene_->adopt(std::move(staged), name, index);

@@ -55,6 +55,9 @@ class EngineSystem {
     virtual void late_frame() {}
     virtual void render() {}  // windowed only
     virtual void audio() {}
+    // A new scene's objects are built and the running scene is still whole: a system may
+    // refuse the new one by throwing SceneError (the renderer does for a missing model).
+    virtual void scene_staged(const std::vector<std::shared_ptr<SceneObject>>& /*objects*/) {}
     virtual void scene_unloading() {}  // before the objects of a scene go
     virtual void scene_loaded() {}     // after a new scene's objects exist, before start-up
 };

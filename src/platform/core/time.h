@@ -18,6 +18,12 @@ class Time {
     double unscaled_now() const { return unscaled_time_; }
     std::int64_t frame() const { return frame_; }
     bool in_fixed_step() const { return in_fixed_step_; }
+    // Game time gathered towards the next fixed step, as a fraction of a step in [0, 1): how
+    // far drawing is between the last two physics states.
+    float fixed_step_fraction() const {
+        const double f = fixed_accumulator_ / fixed_delta_;
+        return f < 0 ? 0.0f : f >= 1 ? 1.0f : static_cast<float>(f);
+    }
     int max_steps_per_frame() const { return max_steps_; }
     void set_max_steps_per_frame(int n) { max_steps_ = n > 0 ? n : 1; }
 

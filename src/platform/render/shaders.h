@@ -1,0 +1,171 @@
+#pragma once
+// The renderer's GLSL sources.
+
+namespace te::shaders {
+
+inline constexpr const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec3 a_color;
+uniform mat4 u_model;
+uniform mat3 u_normal_matrix;
+uniform mat4 u_view_proj;
+uniform mat4 u_light_matrix;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec3 v_color;
+out vec4 v_light;
+void main() {
+    vec4 world = u_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = u_normal_matrix * a_normal;
+    v_uv = a_uv;
+    v_color = a_color;
+    v_light = u_light_matrix * world;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+inline constexpr const char* kMeshFragment = R"(#version 330 core
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec3 v_color;
+in vec4 v_light;
+uniform vec4 u_color;
+uniform vec3 u_emission;
+uniform sampler2D u_texture;
+uniform bool u_has_texture;
+uniform bool u_two_sided;
+uniform bool u_has_sun;
+uniform vec3 u_sun_direction;  // the way the light travels
+uniform vec3 u_sun_color;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform sampler2DShadow u_shadow_map;
+uniform bool u_shadows;
+uniform float u_shadow_texel;
+uniform vec3 u_camera_position;
+uniform bool u_fog;
+uniform vec3 u_fog_color;
+uniform vec2 u_fog_range;
+uniform int u_point_count;
+uniform vec4 u_point_position[8];  // xyz, range
+uniform vec3 u_point_color[8];
+out vec4 o_color;
+
+float sun_visibility(float n_dot_l) {
+    vec3 p = v_light.xyz / v_light.w;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = mix(0.0025, 0.0006, n_dot_l);
+    float lit = 0.0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            lit += texture(u_shadow_map, vec3(p.xy + vec2(x, y) * u_shadow_texel, p.z - bias));
+    return lit / 9.0;
+}
+
+void main() {
+    vec3 n = normalize(v_normal);
+    if (u_two_sided && !gl_FrontFacing) n = -n;
+    vec4 base = u_color * vec4(v_color, 1.0);
+    if (u_has_texture) base *= texture(u_texture, v_uv);
+    vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+    if (u_has_sun) {
+        float n_dot_l = max(dot(n, -u_sun_direction), 0.0);
+        float visible = (u_shadows && n_dot_l > 0.0) ? sun_visibility(n_dot_l) : 1.0;
+        light += u_sun_color * n_dot_l * visible;
+    }
+    for (int i = 0; i < u_point_count; ++i) {
+        vec3 d = u_point_position[i].xyz - v_world;
+        float dist = max(length(d), 0.001);
+        float fall = clamp(1.0 - dist / u_point_position[i].w, 0.0, 1.0);
+        light += u_point_color[i] * fall * fall * max(dot(n, d / dist), 0.0);
+    }
+    vec3 c = base.rgb * light + u_emission;
+    if (u_fog) {
+        float f = clamp((distance(v_world, u_camera_position) - u_fog_range.x) /
+                            max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
+        c = mix(c, u_fog_color, f);
+    }
+    o_color = vec4(c, base.a);
+}
+)";
+
+inline constexpr const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+void main() { gl_Position = u_view_proj * u_model * vec4(a_position, 1.0); }
+)";
+
+inline constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
+// A full-screen triangle; the sky colour follows the height of the view ray.
+inline constexpr const char* kSkyVertex = R"(#version 330 core
+out vec2 v_ndc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    v_ndc = p;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(#version 330 core
+in vec2 v_ndc;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_camera_position;
+uniform vec3 u_top;
+uniform vec3 u_horizon;
+uniform vec3 u_below;
+out vec4 o_color;
+void main() {
+    vec4 far = u_inverse_view_proj * vec4(v_ndc, 0.5, 1.0);
+    vec3 ray = normalize(far.xyz / far.w - u_camera_position);
+    float up = ray.y;
+    vec3 c = up >= 0.0 ? mix(u_horizon, u_top, pow(up, 0.55))
+                       : mix(u_horizon, u_below, clamp(-up * 4.0, 0.0, 1.0));
+    o_color = vec4(c, 1.0);
+}
+)";
+
+// Screen-space quads (fader, minimap, icons) and camera-facing particles share one shape:
+// position already in clip space, a colour and texture coordinates.
+inline constexpr const char* kQuadVertex = R"(#version 330 core
+layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform mat4 u_view_proj;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = u_view_proj * a_position;
+}
+)";
+
+inline constexpr const char* kQuadFragment = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform int u_shape;  // 0 textured, 1 soft disc, 2 hard disc
+out vec4 o_color;
+void main() {
+    vec4 c = v_color;
+    if (u_shape == 0) {
+        c *= texture(u_texture, v_uv);
+    } else {
+        float r = length(v_uv * 2.0 - 1.0);
+        if (u_shape == 1) c.a *= clamp(1.0 - r, 0.0, 1.0) * clamp(1.0 - r, 0.0, 1.0) * 1.6;
+        else if (r > 1.0) discard;
+    }
+    o_color = c;
+}
+)";
+
+}  // namespace te::shaders

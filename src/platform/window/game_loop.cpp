@@ -1,0 +1,89 @@
+#include "platform/window/game_loop.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/core/engine.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/render/renderer.h"
+#include "platform/window/window.h"
+
+namespace te {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+double ms_between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+}  // namespace
+
+std::string screenshot_path_in_data_dir() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char name[64];
+    std::strftime(name, sizeof name, "screenshot-%Y%m%d-%H%M%S", &tm);
+    std::string path = data_path(std::string(name) + ".png");
+    for (int n = 2; file_exists(path); ++n)
+        path = data_path(std::string(name) + "-" + std::to_string(n) + ".png");
+    return path;
+}
+
+int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options) {
+    Renderer& renderer = engine.system<Renderer>();
+    // A long stall (a debugger, a dragged window) must not turn into a burst of game time.
+    constexpr float kMaxFrameTime = 0.25f;
+    Clock::time_point last = Clock::now();
+    float dt = options.fixed_dt.value_or(1.0f / 60.0f);
+    for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
+        const Clock::time_point start = Clock::now();
+        if (frame > 0 && !options.fixed_dt)
+            dt = std::min(kMaxFrameTime, static_cast<float>(ms_between(last, start) / 1000.0));
+        last = start;
+        if (!window.pump_events() || engine.quit_requested()) break;
+        renderer.set_viewport(window.width(), window.height());
+        engine.step(dt);
+        const Clock::time_point stepped = Clock::now();
+
+        const bool last_frame = options.frames && frame + 1 == *options.frames;
+        if (last_frame && !options.screenshot.empty()) {
+            std::string error;
+            if (!write_png(options.screenshot, window.read_pixels(), error)) {
+                std::fprintf(stderr, "tycoon-express: screenshot: %s\n", error.c_str());
+                return 2;
+            }
+            log_info("Screenshot written to " + options.screenshot);
+        }
+        if (window.take_screenshot_request()) {
+            std::error_code ec;
+            std::filesystem::create_directories(data_dir(), ec);
+            const std::string path = screenshot_path_in_data_dir();
+            std::string error;
+            if (write_png(path, window.read_pixels(), error))
+                log_info("Screenshot written to " + path);
+            else
+                log_warning("screenshot: " + error);
+        }
+        window.present();
+        const Clock::time_point presented = Clock::now();
+
+        FrameTiming timing;
+        timing.frame = engine.time().frame();
+        timing.render_ms = renderer.last_render_ms();
+        timing.update_ms = ms_between(start, stepped) - timing.render_ms;
+        timing.present_ms = ms_between(stepped, presented);
+        timing.total_ms = ms_between(start, presented);
+        if (options.print_frame_times)
+            std::printf("frame %lld total %.3f update %.3f render %.3f present %.3f\n",
+                        static_cast<long long>(timing.frame), timing.total_ms, timing.update_ms,
+                        timing.render_ms, timing.present_ms);
+        window.report_frame(timing);
+        if (engine.quit_requested()) break;
+    }
+    return 0;
+}
+
+}  // namespace te

@@ -1,0 +1,27 @@
+#pragma once
+// The windowed frame loop: events, one engine frame (which draws through the renderer),
+// screenshot, present. Rendering follows the display (vsync); physics keeps its fixed steps
+// inside Engine::step and the renderer interpolates moving bodies between them.
+#include <optional>
+#include <string>
+
+namespace te {
+
+class Engine;
+class Window;
+
+struct GameLoopOptions {
+    std::optional<long> frames;      // stop after this many frames
+    std::optional<float> fixed_dt;   // a fixed frame time instead of the measured one
+    std::string screenshot;          // written after the last frame, then the loop ends
+    bool print_frame_times = false;  // one line per frame on stdout: the benchmark script's feed
+};
+
+// Runs until the window closes, the game quits or the frame count is reached. Returns the
+// exit status: 0, or 2 when the screenshot could not be written. SceneError passes through.
+int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options);
+
+// Where F12 puts a screenshot: the data folder, named by the local time.
+std::string screenshot_path_in_data_dir();
+
+}  // namespace te
