@@ -767,13 +767,15 @@ void Renderer::Impl::draw_minimap() {
             break;
         }
     if (!map) return;
-    const float zoom = map->zoom > 0.01f ? map->zoom : 1.0f;
-    const float half = std::max(5.0f, map->height * 0.5f / zoom);
+    // The map shows `height` map units across; zoom is map units per metre.
+    const float zoom = map->zoom > 0.001f ? map->zoom : 1.0f;
+    const float half_units = std::max(1.0f, map->height * 0.5f);
+    const float half = half_units / zoom;
     const Vec3 eye = map->center() + Vec3(0, map->height, 0);
-    // Looking straight down with +z (north) up the map.
+    // Looking straight down; the map's up is its heading (north unless it turns).
     const View view =
-        make_view(eye, euler_to_quat({90, 0, 0}), ortho(half, half, 0.5f, map->height + 500.0f),
-                  map->height + 500.0f);
+        make_view(eye, euler_to_quat({90, map->heading(), 0}),
+                  ortho(half, half, 0.5f, map->height + 500.0f), map->height + 500.0f);
     glBindFramebuffer(GL_FRAMEBUFFER, minimap_fbo);
     glViewport(0, 0, kMinimapSize, kMinimapSize);
     glDepthMask(GL_TRUE);
@@ -799,15 +801,14 @@ void Renderer::Impl::draw_minimap() {
     glDisable(GL_CULL_FACE);
     std::vector<QuadVertex> dots, arrows;
     for (MinimapIcon* icon : map->icons()) {
-        const Vec4 clip = view.view_proj * Vec4(icon->transform().position(), 1);
-        const Vec2 ndc(clip.x / clip.w, clip.y / clip.w);
+        // Where the map package put it: map units east and north of the centre.
+        const Vec2 ndc = icon->map_position() / half_units;
         if (std::abs(ndc.x) > 1.1f || std::abs(ndc.y) > 1.1f) continue;
         const float s = 0.06f * std::max(0.1f, icon->size);
         const Vec4 c(icon->color.r, icon->color.g, icon->color.b, icon->color.a);
         if (icon->icon == "arrow") {
-            const Vec3 f = icon->rotate_with_object ? icon->transform().forward() : kForward;
-            Vec2 d(f.x, f.z);
-            d = glm::length(d) > 1e-4f ? glm::normalize(d) : Vec2(0, 1);
+            const float a = glm::radians(icon->map_heading());
+            const Vec2 d(std::sin(a), std::cos(a));  // heading turns clockwise from up
             const Vec2 side(d.y, -d.x);
             const Vec2 tip = ndc + d * s * 1.4f, l0 = ndc - d * s + side * s,
                        r0 = ndc - d * s - side * s;
