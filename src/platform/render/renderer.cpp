@@ -900,6 +900,11 @@ std::optional<Vec2> Renderer::project(const Camera& camera, const Vec3& world) c
                 (0.5f - clip.y / clip.w * 0.5f) * impl_->height);
 }
 
+Mat4 Renderer::drawn_matrix(const SceneObject& object) {
+    impl_->matrix_memo.clear();
+    return impl_->render_matrix(object);
+}
+
 void Renderer::scene_staged(const std::vector<std::shared_ptr<SceneObject>>& objects) {
     impl_->assets.load_scene_assets(objects);
 }

@@ -65,6 +65,10 @@ class Renderer : public EngineSystem {
 
     // The 3D view's place among the drawing systems (docs/frame-order.md).
     int order() const override { return 100; }
+    // The placement an object is drawn with this frame (moving bodies between their last two
+    // physics states).
+    Mat4 drawn_matrix(const SceneObject& object);
+
     // Every model and texture the new scene names, loaded before it replaces the running one:
     // a missing or unreadable file is a SceneError naming the file and the object.
     void scene_staged(const std::vector<std::shared_ptr<SceneObject>>& objects) override;

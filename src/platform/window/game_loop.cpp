@@ -57,6 +57,7 @@ int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options
             }
             log_info("Screenshot written to " + options.screenshot);
         }
+        if (last_frame && options.capture) *options.capture = window.read_pixels();
         if (window.take_screenshot_request()) {
             std::error_code ec;
             std::filesystem::create_directories(data_dir(), ec);

@@ -9,12 +9,14 @@ namespace te {
 
 class Engine;
 class Window;
+struct Image8;
 
 struct GameLoopOptions {
     std::optional<long> frames;      // stop after this many frames
     std::optional<float> fixed_dt;   // a fixed frame time instead of the measured one
     std::string screenshot;          // written after the last frame, then the loop ends
     bool print_frame_times = false;  // one line per frame on stdout: the benchmark script's feed
+    Image8* capture = nullptr;       // receives the last frame's pixels (tests)
 };
 
 // Runs until the window closes, the game quits or the frame count is reached. Returns the

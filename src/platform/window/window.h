@@ -75,6 +75,8 @@ class Window {
     // Takes every pending event. Returns false once the window was asked to close.
     bool pump_events();
     bool close_requested() const { return close_requested_; }
+    // The game asked the player and stays open after all.
+    void cancel_close() { close_requested_ = false; }
     // F12 since the last call.
     bool take_screenshot_request();
 

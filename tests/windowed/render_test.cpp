@@ -1,0 +1,391 @@
+// The window and the renderer on a real GL context (Mesa's software renderer under Xvfb):
+// pixels of small fixture scenes, the fader, the minimap, explosions, interpolation of moving
+// bodies, resizing with GL debug output on, closing, and the scene asset check.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "game/game_types.h"
+#include "platform/core/camera.h"
+#include "platform/packages/fader.h"
+#include "platform/packages/package_types.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderer.h"
+#include "platform/window/game_loop.h"
+#include "platform/window/window.h"
+#include "support/engine_test.h"
+#include "support/temp_folder.h"
+
+namespace te {
+namespace {
+
+struct Rgb {
+    float r = 0, g = 0, b = 0;
+    float luma() const { return 0.3f * r + 0.59f * g + 0.11f * b; }
+};
+
+// The mean colour of a square of pixels around (x, y), channels in [0, 1].
+Rgb mean(const Image8& img, int x, int y, int half = 3) {
+    Rgb sum;
+    int n = 0;
+    for (int j = std::max(0, y - half); j <= std::min(img.height - 1, y + half); ++j)
+        for (int i = std::max(0, x - half); i <= std::min(img.width - 1, x + half); ++i) {
+            const std::uint8_t* p = &img.rgb[(static_cast<size_t>(j) * img.width + i) * 3];
+            sum.r += p[0] / 255.0f;
+            sum.g += p[1] / 255.0f;
+            sum.b += p[2] / 255.0f;
+            ++n;
+        }
+    return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+float mean_abs_difference(const Image8& a, const Image8& b) {
+    if (a.rgb.size() != b.rgb.size()) return 1e9f;
+    double d = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i)
+        d += std::abs(static_cast<int>(a.rgb[i]) - static_cast<int>(b.rgb[i]));
+    return static_cast<float>(d / a.rgb.size());
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One window for the whole suite (opening GL contexts is the slow part); a windowed engine
+// per test.
+class Windowed : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        Log::set_stderr_enabled(false);
+        register_game_types(Registry::global());
+        WindowConfig wc;
+        wc.width = 640;
+        wc.height = 360;
+        wc.hidden = true;
+        wc.vsync = false;
+        wc.gl_debug = true;
+        window_ = new Window(wc);
+    }
+    static void TearDownTestSuite() {
+        delete window_;
+        window_ = nullptr;
+        Log::set_stderr_enabled(true);
+    }
+
+    Windowed() {
+        EngineConfig config;
+        config.headless = false;
+        config.content_dir = content_.str();
+        engine_ = std::make_unique<Engine>(config);
+        renderer().set_viewport(window_->width(), window_->height());
+    }
+
+    Engine& engine() { return *engine_; }
+    Renderer& renderer() { return engine_->system<Renderer>(); }
+    MemoryLogSink& log() { return log_.sink(); }
+    void load(const std::string& json) { engine_->load_scene_text("Test", json, "test.json"); }
+    SceneObject& find(const std::string& name) { return *engine_->scene().find(name, true); }
+
+    // Runs frames of 1/60 s through the windowed loop and returns the last one's pixels.
+    Image8 frames(int n) {
+        GameLoopOptions options;
+        options.frames = n;
+        options.fixed_dt = 1.0f / 60.0f;
+        Image8 last;
+        options.capture = &last;
+        EXPECT_EQ(run_game_loop(engine(), *window_, options), 0);
+        return last;
+    }
+    Vec2 pixel_of(const Vec3& world) {
+        Camera* cam = Camera::main(engine_->scene());
+        auto p = renderer().project(*cam, world);
+        EXPECT_TRUE(p);
+        return p.value_or(Vec2(0));
+    }
+
+    static Window* window_;
+    test::TempFolder content_;
+    ScopedMemoryLog log_;
+    std::unique_ptr<Engine> engine_;
+};
+Window* Windowed::window_ = nullptr;
+
+// A crate on a big ground under a sun that shines along +x and down; the camera looks at it
+// from the south, a little above.
+std::string crate_scene(bool shadows, const std::string& extra = "") {
+    return R"({"objects": [
+      {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 5, -8], "euler": [28, 0, 0],
+       "components": [{"type": "Camera", "field_of_view": 60, "near_clip": 0.3, "far_clip": 300}]},
+      {"id": "sun", "name": "Sun", "euler": [45, 90, 0],
+       "components": [{"type": "Light", "shadows": )" +
+           std::string(shadows ? "true" : "false") + R"(}]},
+      {"id": "ground", "name": "Ground", "scale": [20, 1, 20],
+       "components": [{"type": "MeshRenderer", "mesh": "plane",
+                       "material": {"color": [0.3, 0.6, 0.3]}}]},
+      {"id": "crate", "name": "Crate", "position": [0, 0.5, 0],
+       "components": [{"type": "MeshRenderer", "mesh": "box",
+                       "material": {"color": [0.7, 0.45, 0.2]}}]})" +
+           extra + "]}";
+}
+
+TEST_F(Windowed, SampleSceneShowsSkyAboveGroundBelowAndTheLitCrate) {
+    const std::string text = read_text(std::string(TE_TEST_CONTENT_DIR) + "/scenes/sample.json");
+    ASSERT_FALSE(text.empty());
+    engine().load_scene_text("Sample", text, "sample.json");
+    const Image8 img = frames(3);
+    ASSERT_EQ(img.width, 640);
+    const Rgb sky = mean(img, 320, 10, 6);
+    EXPECT_GT(sky.b, sky.r + 0.1f) << "sky at the top is blue";
+    EXPECT_GT(sky.b, 0.5f);
+    const Rgb ground = mean(img, 320, 340, 6);
+    EXPECT_GT(ground.g, ground.r + 0.1f) << "ground at the bottom is green";
+    EXPECT_GT(ground.g, ground.b + 0.1f);
+    // The crate that does not turn: the face towards the camera.
+    const Vec2 crate = pixel_of({-2, 0.6f, 2.5f});
+    const Rgb wood = mean(img, static_cast<int>(crate.x), static_cast<int>(crate.y), 2);
+    EXPECT_GT(wood.r, wood.g + 0.08f) << "brown wood where the crate stands";
+    EXPECT_GT(wood.g, wood.b);
+    EXPECT_GT(wood.luma(), 0.25f) << "and lit";
+}
+
+TEST_F(Windowed, TheSunsShadowDarkensTheGroundBesideTheCrate) {
+    // Down-sun of the crate (+x) the ground is in its shadow; up-sun it is lit.
+    const Vec3 shadowed{0.9f, 0, 0}, lit{-0.9f, 0, -0.3f};
+    load(crate_scene(false));
+    const Image8 plain = frames(2);
+    const Vec2 ps = pixel_of(shadowed), pl = pixel_of(lit);
+    load(crate_scene(true));
+    const Image8 shaded = frames(2);
+    const float in_shadow = mean(shaded, static_cast<int>(ps.x), static_cast<int>(ps.y), 2).luma();
+    const float without = mean(plain, static_cast<int>(ps.x), static_cast<int>(ps.y), 2).luma();
+    const float beside = mean(shaded, static_cast<int>(pl.x), static_cast<int>(pl.y), 2).luma();
+    EXPECT_LT(in_shadow, without * 0.75f);
+    EXPECT_LT(in_shadow, beside * 0.75f);
+    EXPECT_NEAR(beside, mean(plain, static_cast<int>(pl.x), static_cast<int>(pl.y), 2).luma(),
+                0.03f)
+        << "the lit side is as bright as with no shadows at all";
+}
+
+TEST_F(Windowed, FaderCoversEverythingAtOneAndNothingAtZero) {
+    // With a minimap, so the cover is seen to lie over the corner image as well.
+    load(crate_scene(true, R"(, {"id": "map", "name": "Map", "components": [
+        {"type": "Minimap", "target": "crate"}]})"));
+    const Image8 normal = frames(2);
+    ScreenFader& fader = screen_fader(engine());
+    fader.cover(0);
+    const Image8 covered = frames(2);
+    ASSERT_FLOAT_EQ(fader.opacity(), 1.0f);
+    int bright = 0;
+    for (std::uint8_t c : covered.rgb)
+        if (c > 3) ++bright;
+    EXPECT_EQ(bright, 0) << "the whole frame is black";
+    fader.uncover(0);
+    const Image8 uncovered = frames(2);
+    ASSERT_FLOAT_EQ(fader.opacity(), 0.0f);
+    EXPECT_LT(mean_abs_difference(uncovered, normal), 0.5f);
+    // Half way: the frame is darker, not black.
+    fader.cover(1.0f);
+    const Image8 half = frames(30);
+    const float ratio = mean(half, 320, 40, 8).luma() / mean(normal, 320, 40, 8).luma();
+    EXPECT_GT(ratio, 0.3f);
+    EXPECT_LT(ratio, 0.7f);
+}
+
+TEST_F(Windowed, MinimapDrawsItsIconsIntoTheTopRightCorner) {
+    load(crate_scene(true, R"(, {"id": "map", "name": "Map", "components": [
+        {"type": "Minimap", "target": "crate", "height": 40}]},
+      {"id": "icon", "name": "Icon", "position": [4, 0, 4], "components": [
+        {"type": "MinimapIcon", "color": [1, 0, 1], "size": 2}]})"));
+    const Image8 img = frames(2);
+    auto magenta = [](const Rgb& c) { return c.r > 0.8f && c.b > 0.8f && c.g < 0.3f; };
+    int in_corner = 0, elsewhere = 0;
+    for (int y = 0; y < img.height; y += 2)
+        for (int x = 0; x < img.width; x += 2) {
+            if (!magenta(mean(img, x, y, 0))) continue;
+            (x > img.width * 0.6f && y < img.height * 0.4f ? in_corner : elsewhere)++;
+        }
+    EXPECT_GT(in_corner, 3);
+    EXPECT_EQ(elsewhere, 0);
+    // The icon stands north-east of the target: right of and above the map's centre.
+    const float side = std::round(std::min(img.width, img.height) * 0.26f);
+    const float margin = std::round(std::min(img.width, img.height) * 0.02f);
+    const float cx = img.width - margin - side / 2, cy = margin + side / 2;
+    const float off = side / 2 * 4 / 20;  // 4 m of a 40-unit-high map
+    EXPECT_TRUE(magenta(mean(img, static_cast<int>(cx + off), static_cast<int>(cy - off), 1)));
+}
+
+TEST_F(Windowed, ExplosionBurstsWithAFlashThatFades) {
+    load(crate_scene(
+        true, R"(, {"id": "blast", "name": "Blast", "position": [-3, 0.5, 0], "active": false,
+        "components": [{"type": "Explosion", "duration": 1.0, "flash_time": 0.5, "radius": 2}]})"));
+    const Vec2 at = pixel_of({-3, 0.8f, 0});
+    const Vec2 ground = pixel_of({-3, 0, -1.5f});
+    const Image8 before = frames(2);
+    SceneObject& copy = engine().scene().instantiate(find("Blast"));
+    copy.set_active(true);
+    const Image8 burst = frames(6);
+    EXPECT_GT(mean(burst, static_cast<int>(at.x), static_cast<int>(at.y), 3).luma(),
+              mean(before, static_cast<int>(at.x), static_cast<int>(at.y), 3).luma() + 0.15f)
+        << "glowing particles where the blast is";
+    EXPECT_GT(
+        mean(burst, static_cast<int>(ground.x), static_cast<int>(ground.y), 3).luma(),
+        mean(before, static_cast<int>(ground.x), static_cast<int>(ground.y), 3).luma() + 0.05f)
+        << "the flash lights the ground";
+    const Image8 after = frames(70);
+    EXPECT_LT(mean_abs_difference(after, before), 0.5f) << "gone once its time is up";
+}
+
+// A body moving at 10 m/s drawn at 60 frames a second: the physics moves it in steps of
+// 0.2 m every 0.02 s, some frames none and some one; the drawn placement moves 1/6 m every
+// frame, one step behind.
+TEST_F(Windowed, MovingBodiesAreDrawnBetweenPhysicsSteps) {
+    load(R"({"objects": [
+      {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 2, -10],
+       "components": [{"type": "Camera"}]},
+      {"id": "ball", "name": "Ball", "position": [0, 1, 0],
+       "components": [{"type": "RigidBody", "use_gravity": false}, {"type": "SphereCollider"},
+                      {"type": "MeshRenderer", "mesh": "sphere"},
+                      {"type": "MeshRenderer", "mesh": "box"}]},
+      {"id": "flag", "name": "Flag", "parent": "ball", "position": [0, 1, 0],
+       "components": [{"type": "MeshRenderer", "mesh": "box"}]}]})");
+    SceneObject& ball = find("Ball");
+    ball.get_component<RigidBody>()->set_velocity({10, 0, 0});
+    frames(3);
+    std::vector<float> drawn, raw;
+    for (int i = 0; i < 12; ++i) {
+        frames(1);
+        drawn.push_back(renderer().drawn_matrix(ball)[3].x);
+        raw.push_back(ball.transform().position().x);
+        // A child moves with its parent's drawn placement.
+        EXPECT_NEAR(renderer().drawn_matrix(find("Flag"))[3].x, drawn.back(), 1e-4f);
+    }
+    int still_frames = 0;
+    for (size_t i = 1; i < drawn.size(); ++i) {
+        EXPECT_NEAR(drawn[i] - drawn[i - 1], 10.0f / 60.0f, 0.01f) << "frame " << i;
+        if (raw[i] == raw[i - 1]) ++still_frames;
+        EXPECT_LE(drawn[i], raw[i] + 1e-4f);
+        EXPECT_GE(drawn[i], raw[i] - 0.2f - 1e-4f);
+    }
+    EXPECT_GT(still_frames, 0) << "the raw placement does stand still in some frames";
+}
+
+// Cameras draw by depth: the later one over the earlier one, without a sky of its own.
+TEST_F(Windowed, CamerasDrawInDepthOrder) {
+    const std::string scene = R"({"objects": [
+      {"id": "a", "name": "A", "tag": "MainCamera", "position": [0, 0, -5],
+       "components": [{"type": "Camera", "depth": DA}]},
+      {"id": "b", "name": "B", "position": [100, 0, -5],
+       "components": [{"type": "Camera", "depth": DB}]},
+      {"id": "red", "name": "Red", "position": [0, 0, 0], "scale": [2, 2, 2],
+       "components": [{"type": "MeshRenderer", "material": {"color": [1, 0, 0], "emission": [1, 0, 0]}}]},
+      {"id": "blue", "name": "Blue", "position": [100, 0, 0], "scale": [1, 1, 1],
+       "components": [{"type": "MeshRenderer", "material": {"color": [0, 0, 1], "emission": [0, 0, 1]}}]}]})";
+    auto with = [&](const char* da, const char* db) {
+        std::string s = scene;
+        s.replace(s.find("DA"), 2, da);
+        s.replace(s.find("DB"), 2, db);
+        load(s);
+        return mean(frames(1), 320, 180, 2);
+    };
+    const Rgb b_on_top = with("0", "1");
+    EXPECT_GT(b_on_top.b, 0.8f);
+    EXPECT_LT(b_on_top.r, 0.2f);
+    const Rgb a_on_top = with("1", "0");
+    EXPECT_GT(a_on_top.r, 0.8f);
+    EXPECT_LT(a_on_top.b, 0.2f);
+}
+
+// The aeroplane's camera: near 5, far 2500. A runway lying 5 cm over the ground stays
+// whole on the screen out to 2 km.
+TEST_F(Windowed, LongClipRangeKeepsNearlyFlushSurfacesApart) {
+    load(R"({"objects": [
+      {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 30, 0], "euler": [2, 0, 0],
+       "components": [{"type": "Camera", "near_clip": 5, "far_clip": 2500}]},
+      {"id": "env", "name": "Env", "components": [{"type": "Environment", "fog": false}]},
+      {"id": "ground", "name": "Ground", "scale": [500, 1, 500],
+       "components": [{"type": "MeshRenderer", "mesh": "plane", "material": {"color": [0, 1, 0], "emission": [0, 1, 0]}}]},
+      {"id": "runway", "name": "Runway", "position": [0, 0.05, 1250], "scale": [20, 1, 250],
+       "components": [{"type": "MeshRenderer", "mesh": "plane", "material": {"color": [0, 0, 0], "emission": [0.5, 0, 0.5]}}]}]})");
+    const Image8 img = frames(1);
+    int green = 0, samples = 0;
+    for (float z : {1000.0f, 1500.0f, 2000.0f}) {
+        const Vec2 p = pixel_of({0, 0.05f, z});
+        for (int dx = -1; dx <= 1; ++dx) {
+            const Rgb c = mean(img, static_cast<int>(p.x) + dx, static_cast<int>(p.y), 0);
+            if (c.g > c.r) ++green;
+            ++samples;
+        }
+    }
+    EXPECT_EQ(green, 0) << "ground showing through the runway in " << green << " of " << samples;
+}
+
+TEST_F(Windowed, ResizingRendersAtEachSizeWithoutGlErrors) {
+    load(crate_scene(true));
+    const int errors_before = window_->gl_error_count();
+    for (auto [w, h] : {std::pair{640, 360}, std::pair{1920, 1080}, std::pair{640, 360}}) {
+        window_->set_size(w, h);
+        window_->pump_events();
+        const Image8 img = frames(2);
+        EXPECT_EQ(img.width, w);
+        EXPECT_EQ(img.height, h);
+        EXPECT_GT(mean(img, w / 2, 4, 3).b, 0.5f) << "sky drawn at " << w << "x" << h;
+    }
+    EXPECT_EQ(window_->gl_error_count(), errors_before);
+    EXPECT_EQ(errors_before, 0);
+}
+
+TEST_F(Windowed, ClosingTheWindowEndsTheLoopWithStatusZero) {
+    load(crate_scene(false));
+    GameLoopOptions options;  // no frame limit: only the close ends it
+    options.fixed_dt = 1.0f / 60.0f;
+    int frames_seen = 0;
+    const int id = window_->add_frame_listener([&](const FrameTiming& t) {
+        ++frames_seen;
+        EXPECT_GE(t.total_ms, t.present_ms);
+        if (frames_seen == 300) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    });
+    int seen_by_listener = 0;
+    const int ev = window_->add_event_listener([&](const SDL_Event& e) {
+        if (e.type == SDL_QUIT) ++seen_by_listener;
+    });
+    EXPECT_EQ(run_game_loop(engine(), *window_, options), 0);
+    window_->remove_frame_listener(id);
+    window_->remove_event_listener(ev);
+    EXPECT_EQ(frames_seen, 300);
+    EXPECT_EQ(seen_by_listener, 1) << "other backends see the events first";
+    EXPECT_TRUE(window_->close_requested());
+    window_->cancel_close();
+}
+
+// A scene that names a missing model is refused as it loads, before it replaces anything: at
+// start-up the error names file and object; later the running scene stays and the error is
+// logged.
+TEST_F(Windowed, MissingModelRefusesTheSceneAtLoad) {
+    load(crate_scene(false));
+    const std::string broken = R"({"objects": [{"id": "t", "name": "Truck",
+        "components": [{"type": "MeshRenderer", "mesh": "models/truck.glb"}]}]})";
+    try {
+        engine().load_scene_text("Broken", broken, "broken.json");
+        FAIL() << "loaded";
+    } catch (const SceneError& e) {
+        EXPECT_EQ(std::string(e.what()), content_.file("models/truck.glb") +
+                                             ": cannot read the model of object 'Truck' "
+                                             "(MeshRenderer.mesh): no such file");
+    }
+    EXPECT_EQ(engine().scene().name(), "Test");
+    EXPECT_NE(engine().scene().find("Crate"), nullptr) << "the running scene is whole";
+    frames(1);
+}
+
+}  // namespace
+}  // namespace te
