@@ -17,6 +17,8 @@
 #include "platform/services/services.h"
 #ifdef TE_HAVE_WINDOW
 #include "platform/render/renderer.h"
+#include "platform/ui/ui_renderer.h"
+#include "platform/ui/windowed_io.h"
 #include "platform/window/game_loop.h"
 #include "platform/window/window.h"
 #endif
@@ -139,6 +141,10 @@ int main(int argc, char** argv) {
         }
         // Before the first scene, so its models and textures are checked as it loads.
         engine.system<te::Renderer>().set_viewport(window->width(), window->height());
+        // UI drawing, sound and input devices on the window's context and event pump.
+        te::start_windowed_io(engine, {});
+        window->add_event_listener(
+            [&engine](const SDL_Event& e) { te::handle_windowed_event(engine, e); });
     }
 #endif
     try {
@@ -165,6 +171,9 @@ int main(int argc, char** argv) {
         loop.fixed_dt = opt.dt;
         loop.screenshot = opt.screenshot;
         loop.print_frame_times = opt.frame_times;
+        loop.before_frame = [&engine](int width, int height) {
+            if (auto* ui = engine.find_system<te::UiRenderer>()) ui->set_viewport(width, height);
+        };
         status = te::run_game_loop(engine, *window, loop);
         if (opt.gl_debug)
             te::log_info("GL debug output: " + std::to_string(window->gl_error_count()) +

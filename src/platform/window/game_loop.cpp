@@ -45,6 +45,7 @@ int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options
         last = start;
         if (!window.pump_events() || engine.quit_requested()) break;
         renderer.set_viewport(window.width(), window.height());
+        if (options.before_frame) options.before_frame(window.width(), window.height());
         engine.step(dt);
         const Clock::time_point stepped = Clock::now();
 

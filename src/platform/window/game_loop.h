@@ -2,6 +2,7 @@
 // The windowed frame loop: events, one engine frame (which draws through the renderer),
 // screenshot, present. Rendering follows the display (vsync); physics keeps its fixed steps
 // inside Engine::step and the renderer interpolates moving bodies between them.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ struct GameLoopOptions {
     std::string screenshot;          // written after the last frame, then the loop ends
     bool print_frame_times = false;  // one line per frame on stdout: the benchmark script's feed
     Image8* capture = nullptr;       // receives the last frame's pixels (tests)
+    // Before every frame, with the drawable's size: other drawing systems follow resizes.
+    std::function<void(int width, int height)> before_frame;
 };
 
 // Runs until the window closes, the game quits or the frame count is reached. Returns the
