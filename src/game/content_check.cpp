@@ -13,14 +13,6 @@
 
 namespace {
 
-bool is_builtin_mesh(const std::string& name) {
-    static const char* const names[] = {"box",   "sphere", "capsule", "cylinder",
-                                        "plane", "cone",   "wedge",   "wheel"};
-    for (const char* n : names)
-        if (name == n) return true;
-    return false;
-}
-
 std::string join(const std::string& dir, const std::string& rel) {
     return dir.empty() || dir.back() == '/' ? dir + rel : dir + "/" + rel;
 }
@@ -65,7 +57,7 @@ struct Checker {
     }
 
     void mesh(const te::SceneObject& o, const std::string& name) {
-        if (is_builtin_mesh(name)) return;
+        if (te::is_builtin_mesh(name)) return;
         const std::string path = join(content, name);
         std::string why;
         if (name.size() > 5 && name.compare(name.size() - 5, 5, ".gltf") == 0)

@@ -8,6 +8,7 @@
 
 #include "platform/assets/asset_cache.h"
 #include "platform/assets/mesh_data.h"
+#include "platform/core/camera.h"
 #include "support/engine_test.h"
 #include "support/temp_folder.h"
 

@@ -179,14 +179,6 @@ MeshData wheel() {
 
 }  // namespace
 
-bool is_builtin_mesh(const std::string& name) {
-    static const char* const names[] = {"box",   "sphere", "capsule", "cylinder",
-                                        "plane", "cone",   "wedge",   "wheel"};
-    for (const char* n : names)
-        if (name == n) return true;
-    return false;
-}
-
 std::optional<MeshData> builtin_mesh(const std::string& name) {
     std::optional<MeshData> m;
     if (name == "box")

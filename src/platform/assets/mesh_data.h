@@ -30,8 +30,8 @@ struct MeshData {
 // 2 high and 1 across (along y), plane 10×10 facing up, cone 1 high with a base of diameter 1,
 // wedge a 1×1×1 ramp rising towards +z, wheel a disc of diameter 1 and width 0.4 turning
 // about x. All centred on the origin.
+// Names as in is_builtin_mesh (platform/core/camera.h).
 std::optional<MeshData> builtin_mesh(const std::string& name);
-bool is_builtin_mesh(const std::string& name);
 
 // glTF 2.0 (.gltf/.glb), OBJ and whatever else the model library reads. nullopt and a
 // reason when the file is missing or unreadable.

@@ -13,4 +13,12 @@ Camera* Camera::main(const Scene& scene) {
     return nullptr;
 }
 
+bool is_builtin_mesh(std::string_view name) {
+    static const char* const names[] = {"box",   "sphere", "capsule", "cylinder",
+                                        "plane", "cone",   "wedge",   "wheel"};
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
 }  // namespace te

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -35,6 +36,9 @@ struct Material {
 // Draws a built-in mesh ("box", "sphere", "capsule", "cylinder", "plane", "cone", "wedge",
 // "wheel") or a model file (glTF 2.0 or OBJ, a path under the content folder) in the windowed
 // game.
+// True for the names of the built-in meshes above; anything else names a model file.
+bool is_builtin_mesh(std::string_view name);
+
 class MeshRenderer : public Component {
   public:
     std::string mesh = "box";
