@@ -142,7 +142,9 @@ int main(int argc, char** argv) {
         // Before the first scene, so its models and textures are checked as it loads.
         engine.system<te::Renderer>().set_viewport(window->width(), window->height());
         // UI drawing, sound and input devices on the window's context and event pump.
-        te::start_windowed_io(engine, {});
+        // Escape and the pad's B press the shown button of the game's pause, resume or back
+        // command.
+        te::start_windowed_io(engine, {.back_ops = {"PauseGame", "ResumeGame", "BackBtn"}});
         window->add_event_listener(
             [&engine](const SDL_Event& e) { te::handle_windowed_event(engine, e); });
     }
