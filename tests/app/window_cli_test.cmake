@@ -5,6 +5,7 @@ file(MAKE_DIRECTORY ${WORK})
 
 find_program(XVFB_RUN xvfb-run)
 find_program(XVFB Xvfb)
+get_filename_component(WITH_XVFB ${CMAKE_CURRENT_LIST_DIR}/../support/with_xvfb.sh ABSOLUTE)
 if(NOT XVFB_RUN OR NOT XVFB)
   message("SKIP: xvfb-run/Xvfb are not installed (scripts/setup installs them); no X server to run the window on")
   return()
@@ -12,7 +13,7 @@ endif()
 
 function(run_windowed status pattern)
   execute_process(
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24" ${GAME} --content ${CONTENT}
+    COMMAND ${WITH_XVFB} ${GAME} --content ${CONTENT}
             --data-dir ${WORK}/data ${ARGN}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc STREQUAL "${status}")

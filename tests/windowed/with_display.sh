@@ -5,8 +5,4 @@ set -u
 if [ -n "${DISPLAY:-}" ] && command -v xdpyinfo >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1; then
   exec "$@"
 fi
-if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIP: no X display and no xvfb-run/Xvfb to start one (scripts/setup installs xvfb)"
-  exit 77
-fi
-exec xvfb-run -a -s "-screen 0 1920x1080x24" "$@"
+exec "$(dirname "$0")/../support/with_xvfb.sh" "$@"
