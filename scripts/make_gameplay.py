@@ -27,7 +27,6 @@ GROUND_Y = 162.0
 PENDING_TYPES = {
     "ParkingScript", "StandingBoy", "CarControlsActivation", "SecondManOn", "WaterScript",
     "CollisionScript", "CollisionAirPlaneBuilding", "LiftUp", "SpeedDown", "Destory",
-    "VirtualJoystick", "CharacterMover", "ScreenFader",
 }
 
 objects = []
@@ -175,8 +174,8 @@ def character(oid, name, tag, kind, x, z, heading=0.0, parent=None, active=True)
                comps=[model(kind),
                       C("RigidBody", mass=70, freeze_rotation=True),
                       C("CapsuleCollider", radius=0.35, height=1.8, center=[0, 0.9, 0]),
-                      C("CharacterMover", horizontal_axis="Horizontal", vertical_axis="Vertical",
-                        camera="rigCam"),
+                      # The game enables the mover of the character it hands control to.
+                      C("CharacterMover", enabled=False, camera="rigCam"),
                       C("MinimapIcon", icon="person", color=[0.2, 1, 0.3, 1])])
 
 
@@ -635,7 +634,6 @@ def build_controller(levels):
             "老板今天要去打高尔夫球，然后坐飞机去见客户。你是他的司机，"
             "一整天都要靠你了。别迟到，别把车开进水里！")),
                C("Levels_Script"), C("SecondManOn", Mobile_Component="mobileRig")])
-    obj("fader", name="ScreenFader", comps=[C("ScreenFader")])
     obj("bridge", name="AndroidBridge",
         comps=[C("SendMsgAndroidUtil"), C("LoadSceneAds", sceneName="GamePlay")])
     obj("receiver", name="AndroidMsgReceiver", comps=[C("ReciveAndroidMsgUtil")])
