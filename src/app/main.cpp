@@ -1,10 +1,13 @@
 // tycoon-express: the game, in a window or headless.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
+#include "app/session.h"
 #include "game/content_check.h"
 #include "game/game_types.h"
 #include "host/dev_host.h"
@@ -56,6 +59,13 @@ void choose_level(app::Options& opt) {
     if (opt.vehicle) game.CurrentPlayer = *opt.vehicle;
 }
 
+std::string replay_data_dir() {
+    std::string dir = (std::filesystem::temp_directory_path() / "tycoon-replay-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) return "";
+    te::log_info("Replay data folder: " + dir);
+    return dir;
+}
+
 int run_content_check(te::Engine& engine) {
     const ContentReport report = check_content(engine, default_ui_font());
     for (const std::string& p : report.problems)
@@ -91,6 +101,19 @@ int main(int argc, char** argv) {
             return 2;
         }
         te::Log::add_sink(sink);
+    }
+    std::optional<te::Recording> replay;
+    if (!opt.replay_file.empty()) {
+        std::string error;
+        replay = app::prepare_replay(opt, error);
+        if (!replay) {
+            std::fprintf(stderr, "tycoon-express: %s\n", error.c_str());
+            return 2;
+        }
+        // A replay saves what the recorded run saved; it must not touch a player's progress.
+        if (opt.data_dir.empty()) opt.data_dir = replay_data_dir();
+        // The host's answers come from the recording.
+        opt.host_delay = 0;
     }
     if (!opt.data_dir.empty()) te::set_data_dir(opt.data_dir);
 #ifndef TE_HAVE_WINDOW
@@ -149,9 +172,16 @@ int main(int argc, char** argv) {
             [&engine](const SDL_Event& e) { te::handle_windowed_event(engine, e); });
     }
 #endif
+    app::Session session(engine, opt);
     try {
         engine.build_list() = te::BuildList::load(config.content_dir);
         if (opt.level || opt.vehicle) choose_level(opt);
+        if (replay || !opt.record_file.empty()) Velk_SaveLoad::InitializeProgress();
+        std::string error;
+        if (!session.begin(std::move(replay), error)) {
+            std::fprintf(stderr, "tycoon-express: %s\n", error.c_str());
+            return 2;
+        }
         if (opt.scene)
             engine.load_scene_now(*opt.scene);
         else
@@ -182,12 +212,7 @@ int main(int argc, char** argv) {
                          " errors");
     }
 #endif
-    if (opt.headless) {
-        const long frames = opt.frames.value_or(-1);
-        const float dt = opt.dt.value_or(1.0f / 60.0f);
-        for (long f = 0; (frames < 0 || f < frames) && !engine.quit_requested(); ++f)
-            engine.step(dt);
-    }
+    if (opt.headless) status = session.run();
     te::log_info("Stopped after " + std::to_string(engine.time().frame()) + " frames.");
     set_host_bridge(nullptr);
     return status;

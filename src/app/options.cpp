@@ -163,6 +163,9 @@ const std::vector<Option>& option_table() {
              &Options::screenshot),
         flag("--gl-debug", "[--gl-debug]", &Options::gl_debug),
         flag("--frame-times", "[--frame-times]", &Options::frame_times),
+        text("--record", "[--record FILE | --replay FILE]", "--record needs a file",
+             &Options::record_file),
+        text("--replay", "", "--replay needs a file", &Options::replay_file),
     };
     return table;
 }
@@ -195,6 +198,8 @@ ParseResult parse_options(int argc, const char* const* argv, Options& out) {
         return {Status::error, "give --scene or --build-index, not both"};
     if (out.headless && !out.screenshot.empty())
         return {Status::error, "--screenshot needs the window: leave out --headless"};
+    if (!out.record_file.empty() && !out.replay_file.empty())
+        return {Status::error, "give --record or --replay, not both"};
     return {};
 }
 

@@ -30,6 +30,8 @@ struct Options {
     std::optional<int> vehicle;  // GameManager.CurrentPlayer, from 0
     bool check_content = false;  // load every scene and asset, report, exit
     bool offline = false;        // no internet, whatever the system says
+    std::string record_file;     // write every input read, frame by frame
+    std::string replay_file;     // play a recording's inputs instead of the devices
 };
 
 struct ParseResult {

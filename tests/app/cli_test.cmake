@@ -66,3 +66,14 @@ file(READ ${WORK}/offline.log offline_log)
 if(offline_log MATCHES "Login")
   message(FATAL_ERROR "--offline still signed in:\n${offline_log}")
 endif()
+expect(2 "give --record or --replay, not both" --record a --replay b)
+# A recorded run replays to the same end state; a recording of another format version is refused.
+expect(0 "" --headless --content ${CONTENT} --level 2 --frames 120 --data-dir ${WORK}/rec
+       --record ${WORK}/run.jsonl)
+expect(0 "Replay reached the recorded end state at frame 120" --headless --content ${CONTENT}
+       --replay ${WORK}/run.jsonl --data-dir ${WORK}/replay)
+file(READ ${WORK}/run.jsonl recording)
+string(REPLACE "\"version\":1" "\"version\":0" recording "${recording}")
+file(WRITE ${WORK}/old.jsonl "${recording}")
+expect(2 "old.jsonl:1: made with version 0 of the recording format; this game plays version 1 only"
+       --headless --replay ${WORK}/old.jsonl)

@@ -219,8 +219,10 @@ void Engine::deliver_calls() {
         std::lock_guard lock(calls_mutex_);
         calls.swap(calls_);
     }
-    for (auto& c : calls)
+    for (auto& c : calls) {
+        if (on_call_delivered) on_call_delivered(c.object, c.op, c.arg);
         call_now(c.object, c.op, c.arg);
+    }
 }
 
 void Engine::add_system(EngineSystem* system) {

@@ -153,6 +153,9 @@ class Engine {
     // --- host calls: a named operation on a named object with one text argument. Safe from
     // any thread; run on the main thread at the start of the next frame.
     void post_call(std::string object_name, std::string op, std::string arg);
+    // For a recording: told of every queued host call as it is delivered.
+    std::function<void(const std::string& object, const std::string& op, const std::string& arg)>
+        on_call_delivered;
     // Runs a call now (main thread). Unknown objects or operations are logged and dropped.
     bool call_now(const std::string& object_name, const std::string& op, const std::string& arg);
 

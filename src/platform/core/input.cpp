@@ -27,10 +27,10 @@ bool key_from_name(std::string_view name, Key& out) {
 }
 
 void Input::key_down(Key key) {
-    queued_.emplace_back(key, true);
+    if (!locked_) queued_.emplace_back(key, true);
 }
 void Input::key_up(Key key) {
-    queued_.emplace_back(key, false);
+    if (!locked_) queued_.emplace_back(key, false);
 }
 
 void Input::bind_axis_keys(const std::string& axis, Key negative, Key positive, float threshold) {
@@ -38,6 +38,7 @@ void Input::bind_axis_keys(const std::string& axis, Key negative, Key positive, 
 }
 
 void Input::release_all() {
+    if (locked_) return;
     std::array<bool, kKeys> down = physical_;
     for (auto [key, d] : queued_) down[index(key)] = d;
     for (size_t i = 0; i < kKeys; ++i)
@@ -55,6 +56,7 @@ void Input::begin_frame() {
     for (auto [key, down] : queued_) {
         physical_[index(key)] = down;
         set(index(key), down);
+        if (on_key_applied) on_key_applied(key, down);
     }
     queued_.clear();
     if (axis_keys_.empty()) return;
@@ -72,7 +74,14 @@ void Input::begin_frame() {
 }
 
 void Input::set_axis(const std::string& name, float value) {
-    axes_[name] = std::clamp(value, -1.0f, 1.0f);
+    if (locked_) return;
+    inject_axis(name, value);
+}
+
+void Input::inject_axis(const std::string& name, float value) {
+    const float v = std::clamp(value, -1.0f, 1.0f);
+    axes_[name] = v;
+    if (on_axis_set) on_axis_set(name, v);
 }
 
 float Input::axis(std::string_view name) const {

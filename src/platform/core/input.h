@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -45,6 +46,16 @@ class Input {
     // Start of a frame: applies queued key events.
     void begin_frame();
 
+    // For a recording: told of each key event as a frame applies it, and of every axis set.
+    std::function<void(Key, bool)> on_key_applied;
+    std::function<void(const std::string&, float)> on_axis_set;
+    // For a replay: while locked, key events and axes from outside are ignored; the replay
+    // feeds its own through the inject calls.
+    void set_locked(bool locked) { locked_ = locked; }
+    bool locked() const { return locked_; }
+    void inject_key(Key key, bool down) { queued_.emplace_back(key, down); }
+    void inject_axis(const std::string& name, float value);
+
   private:
     static size_t index(Key k) { return static_cast<size_t>(k); }
     static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
@@ -60,6 +71,7 @@ class Input {
         float threshold;
     };
     std::vector<AxisKeys> axis_keys_;
+    bool locked_ = false;
 };
 
 }  // namespace te

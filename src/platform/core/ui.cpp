@@ -112,7 +112,13 @@ bool Ui::run(const Binding& b, const Json* value) const {
 }
 
 bool Ui::press(Button& button) {
+    if (locked_) return false;
+    return do_press(button);
+}
+
+bool Ui::do_press(Button& button) {
     if (!button.visible() || !button.interactable) return false;
+    if (on_press) on_press(button.object());
     Ref<Button> self(&button);
     selected_ = Ref<SceneObject>(&button.object());
     auto bindings = button.on_click;
@@ -128,6 +134,20 @@ bool Ui::press(Button& button) {
 bool Ui::press(SceneObject& object) {
     auto* b = object.get_component<Button>();
     return b ? press(*b) : false;
+}
+
+bool Ui::inject_press(SceneObject& object) {
+    auto* b = object.get_component<Button>();
+    return b ? do_press(*b) : false;
+}
+
+void Ui::slide(Slider& slider, float value) {
+    if (!locked_) inject_slide(slider, value);
+}
+
+void Ui::inject_slide(Slider& slider, float value) {
+    if (on_slide) on_slide(slider.object(), value);
+    slider.set_value(value);
 }
 
 }  // namespace te

@@ -159,12 +159,25 @@ class Ui {
     // did. The pressed object becomes the selected one, then its bindings run in order.
     bool press(Button& button);
     bool press(SceneObject& object);  // the Button on the object
+    // A user's move of a slider (a drag or a key): sets it as set_value does and is recorded.
+    void slide(Slider& slider, float value);
+
+    // For a recording: told of every press that a button took and every slide.
+    std::function<void(SceneObject&)> on_press;
+    std::function<void(SceneObject&, float)> on_slide;
+    // For a replay: while locked, presses and slides from outside are ignored; the replay
+    // makes its own with the inject calls.
+    void set_locked(bool locked) { locked_ = locked; }
+    bool inject_press(SceneObject& object);
+    void inject_slide(Slider& slider, float value);
     // Runs one binding; logs and returns false when its target or operation is missing.
     bool run(const Binding& binding, const Json* value) const;
 
   private:
+    bool do_press(Button& button);
     Engine& engine_;
     Ref<SceneObject> selected_;
+    bool locked_ = false;
 };
 
 }  // namespace te
