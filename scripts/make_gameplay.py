@@ -24,10 +24,7 @@ GROUND_Y = 162.0
 
 # Types the scene is written for that the game does not register yet: their components are
 # left out until the code lands (the scene must load with the game as it is).
-PENDING_TYPES = {
-    "ParkingScript", "StandingBoy", "CarControlsActivation", "SecondManOn", "WaterScript",
-    "CollisionScript", "CollisionAirPlaneBuilding", "LiftUp", "SpeedDown", "Destory",
-}
+PENDING_TYPES = set()
 
 objects = []
 ids = set()
