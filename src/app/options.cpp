@@ -166,6 +166,7 @@ const std::vector<Option>& option_table() {
         text("--record", "[--record FILE | --replay FILE]", "--record needs a file",
              &Options::record_file),
         text("--replay", "", "--replay needs a file", &Options::replay_file),
+        flag("--autopilot", "[--autopilot]", &Options::autopilot),
     };
     return table;
 }

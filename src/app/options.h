@@ -31,6 +31,7 @@ struct Options {
     bool check_content = false;  // load every scene and asset, report, exit
     bool offline = false;        // no internet, whatever the system says
     std::string record_file;     // write every input read, frame by frame
+    bool autopilot = false;      // play with the autopilot's inputs
     std::string replay_file;     // play a recording's inputs instead of the devices
 };
 

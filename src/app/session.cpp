@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 
+#include "game/autopilot.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -90,8 +91,16 @@ int Session::run() {
         frames = rec.end_frame >= 0 ? rec.end_frame - engine_.time().frame()
                                     : (rec.events.empty() ? 0 : rec.events.back().frame);
     }
-    for (long f = 0; (frames < 0 || f < frames) && !engine_.quit_requested(); ++f)
+    std::unique_ptr<Autopilot> pilot;
+    if (opt_.autopilot && !replayer_)
+        pilot = std::make_unique<Autopilot>(engine_, Autopilot::Config{});
+    for (long f = 0; (frames < 0 || f < frames) && !engine_.quit_requested(); ++f) {
+        if (pilot) {
+            pilot->step();
+            if (pilot->finished()) break;
+        }
         engine_.step(replayer_ ? replayer_->next_dt() : opt_.dt.value_or(1.0f / 60.0f));
+    }
 
     if (recorder_) recorder_->finish();
     if (!replayer_) return 0;

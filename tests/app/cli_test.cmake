@@ -77,3 +77,8 @@ string(REPLACE "\"version\":1" "\"version\":0" recording "${recording}")
 file(WRITE ${WORK}/old.jsonl "${recording}")
 expect(2 "old.jsonl:1: made with version 0 of the recording format; this game plays version 1 only"
        --headless --replay ${WORK}/old.jsonl)
+# The autopilot plays with inputs only: level 6 walked and level 8 driven and flown to their panels.
+expect(0 "Autopilot: level 6 complete at frame" --headless --content ${CONTENT} --level 6
+       --autopilot --frames 4400 --data-dir ${WORK}/ap6)
+expect(0 "Autopilot: level 8 complete, the last one at frame" --headless --content ${CONTENT}
+       --level 8 --autopilot --frames 4000 --data-dir ${WORK}/ap8)

@@ -1,0 +1,54 @@
+#pragma once
+// The autopilot: plays the gameplay scene like a player would, with the player's inputs only.
+// It writes the walking, flying and driving axes as a gamepad does, moves the throttle slider
+// and presses buttons through the UI, so a
+// recording of an autopilot run is a recording of inputs like any other. It steers the
+// controlled object to what the level wants next: the open finish point, the collector, the
+// car to get into, or the aeroplane's stopping zone after climbing over the towers and gliding
+// down. Asked to lose, it heads for the nearest water (or waits for the clock on a timed level),
+// takes the revival from the failure panel, and then plays on to win.
+#include <string>
+
+namespace te {
+class Engine;
+class SceneObject;
+}  // namespace te
+
+class Velk_GameController;
+
+class Autopilot {
+  public:
+    struct Config {
+        int levels = 0;           // levels to complete before stopping; 0: until the final panel
+        bool lose_first = false;  // lose the first level once, revive, then win it
+    };
+    Autopilot(te::Engine& engine, Config config);
+
+    // This frame's inputs; call before each engine step.
+    void step();
+    bool finished() const { return finished_; }
+    bool failed() const { return failed_; }  // stopped on a failure it did not want
+    int completed() const { return completed_; }
+
+  private:
+    void play(Velk_GameController& gc);
+    void walk(te::SceneObject& walker, Velk_GameController& gc);
+    void drive(te::SceneObject& car, Velk_GameController& gc);
+    void fly(te::SceneObject& plane, Velk_GameController& gc);
+    te::SceneObject* live_finish_point(Velk_GameController& gc) const;
+    bool press_bound(te::SceneObject& panel, const char* op);
+    bool press_if_shown(te::SceneObject* button);
+    void release();
+    void outcome(const char* what);
+
+    te::Engine& engine_;
+    Config config_;
+    bool finished_ = false;
+    bool failed_ = false;
+    int completed_ = 0;
+    bool losing_ = false;
+    bool revived_ = false;
+    long outcome_frame_ = -1;  // frame of the outcome panel last reported
+    bool throttle_set_ = false;
+    std::string scene_;  // the scene the state above belongs to
+};
