@@ -164,6 +164,19 @@ def guidance(oid, kind, parent, x, z, width=140.0, height=120.0, depth=20.0):
                         center=[0, height / 2, 0]), C(kind)])
 
 
+def collector(level, x, z):
+    """Where the passenger picks up his luggage: a trigger with the suitcase and the golf kit
+    beside it, hidden until the collector shows the one the level wants."""
+    cid = "collector%d" % level
+    obj(cid, parent="level%d" % level, pos=(x, GROUND_Y, z),
+        comps=[C("BoxCollider", is_trigger=True, size=[3, 2, 3], center=[0, 1, 0]),
+               C("StandingBoy", bCase="bCase%d" % level, golf_Kit="golfKit%d" % level)])
+    obj("bCase%d" % level, name="bCase", parent=cid, pos=(0.6, 0, 0), active=False,
+        comps=[model("suitcase")])
+    obj("golfKit%d" % level, name="golf_Kit", parent=cid, pos=(-0.6, 0, 0), active=False,
+        comps=[model("golf_kit")])
+
+
 def character(oid, name, tag, kind, x, z, heading=0.0, parent=None, active=True):
     """A walking character: capsule body, its model, the walking mover fed by the joystick."""
     return obj(oid, name=name, parent=parent, pos=(x, GROUND_Y, z), euler=(0, heading, 0), tag=tag,
@@ -482,13 +495,7 @@ def build_levels():
     parking_zone("fp1b", 100, 140, 0)
     character("person1", "Person", "Person", "vip", 106, 150, 180, parent="level1")
     character("porter1", "StandingMan", "StandingMan", "standing_man", 112, 162, 180, parent="level1")
-    obj("collector1", parent="level1", pos=(112, GROUND_Y, 160),
-        comps=[C("BoxCollider", is_trigger=True, size=[3, 2, 3], center=[0, 1, 0]),
-               C("StandingBoy", bCase="bCase1", golf_Kit="golfKit1")])
-    obj("bCase1", name="bCase", parent="collector1", pos=(0.6, 0, 0), active=False,
-        comps=[model("suitcase")])
-    obj("golfKit1", name="golf_Kit", parent="collector1", pos=(-0.6, 0, 0), active=False,
-        comps=[model("golf_kit")])
+    collector(1, 112, 160)
     levels.append({"LevelObject": "level1", "SpawnPoint": "spawn1",
                    "Objectives": [
                        {"FinishPoint": "fp1a", "Instruction": "老板要出门了。走到你的车旁边。"},
@@ -517,13 +524,7 @@ def build_levels():
     parking_zone("fp3c", -60, 90, 0)
     character("person3", "Person", "Person", "person", -40, 12, -90, parent="level3")
     character("caddie3", "StandingMan", "StandingMan", "standing_man", -48, 20, 180, parent="level3")
-    obj("collector3", parent="level3", pos=(-48, GROUND_Y, 16),
-        comps=[C("BoxCollider", is_trigger=True, size=[3, 2, 3], center=[0, 1, 0]),
-               C("StandingBoy", bCase="bCase3", golf_Kit="golfKit3")])
-    obj("bCase3", name="bCase", parent="collector3", pos=(0.6, 0, 0), active=False,
-        comps=[model("suitcase")])
-    obj("golfKit3", name="golf_Kit", parent="collector3", pos=(-0.6, 0, 0), active=False,
-        comps=[model("golf_kit")])
+    collector(3, -48, 16)
     levels.append({"LevelObject": "level3", "SpawnPoint": "spawn3",
                    "Objectives": [
                        {"FinishPoint": "fp3a", "Instruction": "把第一辆车停到第二辆车旁边。"},
@@ -579,13 +580,7 @@ def build_levels():
     parking_zone("fp7b", -54, 5740, 0)
     character("person7", "Person", "Person", "vip", -46, 5742, 90, parent="level7")
     character("porter7", "StandingMan", "StandingMan", "standing_man", -36, 5748, -90, parent="level7")
-    obj("collector7", parent="level7", pos=(-38, GROUND_Y, 5744),
-        comps=[C("BoxCollider", is_trigger=True, size=[3, 2, 3], center=[0, 1, 0]),
-               C("StandingBoy", bCase="bCase7", golf_Kit="golfKit7")])
-    obj("bCase7", name="bCase", parent="collector7", pos=(0.6, 0, 0), active=False,
-        comps=[model("suitcase")])
-    obj("golfKit7", name="golf_Kit", parent="collector7", pos=(-0.6, 0, 0), active=False,
-        comps=[model("golf_kit")])
+    collector(7, -38, 5744)
     levels.append({"LevelObject": "level7", "SpawnPoint": "spawn7",
                    "Objectives": [
                        {"FinishPoint": "fp7a", "Instruction": "把第二辆车还到城里的车库。"},
