@@ -265,8 +265,8 @@ def build_world():
         road("cityRoad%d" % i, x0, x1, z0, z1)
     obj("runwayA1", parent="world", pos=(143, GROUND_Y, 160), comps=[model("runway")])
     obj("runwayA2", parent="world", pos=(143, GROUND_Y, 1700), comps=[model("runway")])
-    building("hangarA", "hangar", 185, -120, -90)
-    building("towerA", "control_tower", 185, -60)
+    building("hangarA", "hangar", 225, -120, -90)
+    building("towerA", "control_tower", 215, -60)
     water("harbourPool", -240, -140, -200, 200)
     water("airfieldALake", 60, 226, 950, 1150)
     blocks = [("building_office", 30, 30), ("building_tower", -30, 40), ("building_office", 30, -30),
