@@ -60,7 +60,7 @@ bool Component::is_invoking() const {
 }
 
 std::string Component::type_name() const {
-    const TypeInfo* t = Registry::global().type_of(*this);
+    const TypeInfo* t = (owner_ ? engine().registry() : Registry::global()).type_of(*this);
     return t ? t->name : std::string();
 }
 

@@ -40,13 +40,13 @@ void register_core_types(Registry& r) {
         .field("color", &Image::color)
         .field("sprite", &Image::sprite)
         .field("fill_method", &Image::fill_method)
-        .field("fill", &Image::fill_amount_);
+        .field("fill", &Image::fill, &Image::set_fill);
     r.component<Slider>("Slider")
         .base<Widget>()
-        .field("value", &Slider::value_)
-        .field("min_value", &Slider::min_value)
-        .field("max_value", &Slider::max_value)
-        .field("whole_numbers", &Slider::whole_numbers)
+        .field("value", &Slider::value, &Slider::set_initial_value)
+        .field("min_value", &Slider::get_min_value, &Slider::set_min_value)
+        .field("max_value", &Slider::get_max_value, &Slider::set_max_value)
+        .field("whole_numbers", &Slider::get_whole_numbers, &Slider::set_whole_numbers)
         .field("interactable", &Slider::interactable)
         .field("direction", &Slider::direction)
         .field("axis", &Slider::axis)

@@ -125,7 +125,7 @@ void Engine::swap_scene_text(const std::string& name, const std::string& text,
     // Build the new objects first: a broken file leaves the running scene untouched.
     const Json doc = parse_scene_text(text, file);
     // The systems a scene brings (the physics world) exist before its objects do.
-    Registry::global().make_scene_systems(*this);
+    registry().make_scene_systems(*this);
     auto staged = build_scene_objects(*scene_, doc, file);
     for (size_t i = 0; i < system_order_.size(); ++i)
         system_order_[i]->scene_staged(staged);
@@ -206,7 +206,7 @@ bool Engine::call_now(const std::string& object_name, const std::string& op,
     }
     const Json j = arg;
     std::string error;
-    if (!Registry::global().call(*o, "", op, &j, error)) {
+    if (!registry().call(*o, "", op, &j, error)) {
         log_warning("host call " + op + " on '" + object_name + "' dropped: " + error);
         return false;
     }

@@ -104,6 +104,9 @@ struct EngineConfig {
     std::string content_dir = "content";
     bool headless = true;
     int async_load_frames = 4;
+    // The types scene files, copies, buttons and host calls go by; the process-wide table
+    // when not set. Must outlive the engine.
+    const Registry* registry = nullptr;
 };
 
 class Engine {
@@ -120,6 +123,9 @@ class Engine {
     static bool post_to_current(std::string object_name, std::string op, std::string arg);
 
     const EngineConfig& config() const { return config_; }
+    const Registry& registry() const {
+        return config_.registry ? *config_.registry : Registry::global();
+    }
     Scene& scene() { return *scene_; }
     Time& time() { return time_; }
     Input& input() { return input_; }

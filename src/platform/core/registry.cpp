@@ -28,6 +28,14 @@ std::string LoadContext::where() const {
     return w;
 }
 
+const Registry& LoadContext::types() const {
+    return registry ? *registry : Registry::global();
+}
+
+const Registry& SaveContext::types() const {
+    return registry ? *registry : Registry::global();
+}
+
 void LoadContext::error(const std::string& message) {
     errors.push_back(where() + ": " + message);
 }
@@ -283,7 +291,7 @@ void Codec<Color>::read(const Json& j, Color& out, LoadContext& ctx) {
 namespace detail {
 
 void read_enum(std::type_index type, const Json& j, std::int64_t& out, LoadContext& ctx) {
-    const EnumInfo* info = Registry::global().find_enum(type);
+    const EnumInfo* info = ctx.types().find_enum(type);
     if (!info) return ctx.error("enumeration not registered");
     if (j.is_string()) {
         const std::int64_t* v = info->value_of(j.get<std::string>());
@@ -302,8 +310,8 @@ void read_enum(std::type_index type, const Json& j, std::int64_t& out, LoadConte
     ctx.error("expected a member name of " + info->name);
 }
 
-Json write_enum(std::type_index type, std::int64_t v) {
-    const EnumInfo* info = Registry::global().find_enum(type);
+Json write_enum(std::type_index type, std::int64_t v, SaveContext& ctx) {
+    const EnumInfo* info = ctx.types().find_enum(type);
     if (info)
         if (const std::string* n = info->name_of(v)) return *n;
     return v;
@@ -326,8 +334,8 @@ SceneObject* resolve_object_ref(const Json& j, LoadContext& ctx, std::string* co
 }
 
 Component* find_component(SceneObject& o, const std::string& type_name,
-                          const std::function<bool(Component*)>& fits) {
-    const TypeInfo* named = type_name.empty() ? nullptr : Registry::global().find(type_name);
+                          const std::function<bool(Component*)>& fits, LoadContext& ctx) {
+    const TypeInfo* named = type_name.empty() ? nullptr : ctx.types().find(type_name);
     if (!type_name.empty() && !named) return nullptr;
     for (auto& c : o.components()) {
         if (named && !named->is_instance(c.get())) continue;
@@ -338,7 +346,7 @@ Component* find_component(SceneObject& o, const std::string& type_name,
 
 std::string component_ref_text(const Component& c, SaveContext& ctx) {
     const std::string id = ctx.id_of(&c.object());
-    const TypeInfo* t = Registry::global().type_of(c);
+    const TypeInfo* t = ctx.types().type_of(c);
     return t ? id + ":" + t->name : id;
 }
 

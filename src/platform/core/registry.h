@@ -24,12 +24,16 @@
 namespace te {
 
 class Engine;
+class Registry;
 
 using Json = nlohmann::json;
 
 // Where a value is read from, for error messages, and how references are resolved.
 class LoadContext {
   public:
+    // The types this read goes by (the engine's); the process-wide table when not set.
+    const Registry* registry = nullptr;
+    const Registry& types() const;
     std::string file;          // scene file (or "template copy", "host call")
     std::string object_label;  // object id and name
     // Or, when set, the label of object `object_index`, built only for an error message.
@@ -60,6 +64,8 @@ class LoadContext {
 
 class SaveContext {
   public:
+    const Registry* registry = nullptr;  // as LoadContext::registry
+    const Registry& types() const;
     // Text id of an object ("" for none); references are written with it.
     std::function<std::string(const SceneObject*)> id_of;
 };
@@ -160,17 +166,17 @@ template <class T, class Enable = void>
 struct Codec {
     // Registered records.
     static void read(const Json& j, T& out, LoadContext& ctx) {
-        const TypeInfo* info = Registry::global().find<T>();
+        const TypeInfo* info = ctx.types().find<T>();
         if (!info) {
             ctx.error(std::string("type not registered: ") + typeid(T).name());
             return;
         }
-        Registry::global().read_fields(*info, &out, j, ctx);
+        ctx.types().read_fields(*info, &out, j, ctx);
     }
     static Json write(const T& v, SaveContext& ctx) {
-        const TypeInfo* info = Registry::global().find<T>();
+        const TypeInfo* info = ctx.types().find<T>();
         if (!info) return Json::object();
-        return Registry::global().write_fields(*info, &v, ctx);
+        return ctx.types().write_fields(*info, &v, ctx);
     }
 };
 
@@ -228,10 +234,10 @@ struct Codec<Json> {
 
 namespace detail {
 void read_enum(std::type_index type, const Json& j, std::int64_t& out, LoadContext& ctx);
-Json write_enum(std::type_index type, std::int64_t v);
+Json write_enum(std::type_index type, std::int64_t v, SaveContext& ctx);
 SceneObject* resolve_object_ref(const Json& j, LoadContext& ctx, std::string* component_type);
 Component* find_component(SceneObject& o, const std::string& type_name,
-                          const std::function<bool(Component*)>& fits);
+                          const std::function<bool(Component*)>& fits, LoadContext& ctx);
 std::string component_ref_text(const Component& c, SaveContext& ctx);
 void check_ref_text(const Json& j, LoadContext& ctx);
 }  // namespace detail
@@ -244,8 +250,8 @@ struct Codec<E, std::enable_if_t<std::is_enum_v<E>>> {
         detail::read_enum(typeid(E), j, v, ctx);
         out = static_cast<E>(v);
     }
-    static Json write(const E& v, SaveContext&) {
-        return detail::write_enum(typeid(E), static_cast<std::int64_t>(v));
+    static Json write(const E& v, SaveContext& ctx) {
+        return detail::write_enum(typeid(E), static_cast<std::int64_t>(v), ctx);
     }
 };
 
@@ -268,7 +274,7 @@ struct Codec<Ref<T>> {
                 *slot = Ref<SceneObject>(o);
             } else {
                 Component* found = detail::find_component(
-                    *o, type_name, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; });
+                    *o, type_name, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; }, c);
                 if (!found) {
                     c.error("reference '" + copy.get<std::string>() +
                             "' names an object without a matching component");
@@ -317,7 +323,7 @@ struct Codec<std::vector<T>> {
 template <class T>
 class TypeBuilder {
   public:
-    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+    TypeBuilder(TypeInfo& info, Registry& registry) : info_(info), registry_(registry) {}
 
     template <class M, class C>
     requires std::is_base_of_v<C, T> TypeBuilder& field(const std::string& name, M C::*member) {
@@ -328,6 +334,30 @@ class TypeBuilder {
         };
         f.write = [member](const void* self, SaveContext& ctx) {
             return Codec<M>::write(static_cast<const T*>(self)->*member, ctx);
+        };
+        replace_or_add(info_.fields, std::move(f));
+        return *this;
+    }
+
+    // A field that needs checking goes through its setter, so a scene value gets the same
+    // clamping as a value set in code. Read: the getter's value, overwritten by the file's and
+    // handed to the setter (not when the value is wrong). Plain values only, no references.
+    template <class G, class S, class C, class D>
+    requires std::is_base_of_v<C, T> && std::is_base_of_v<D, T> TypeBuilder& field(
+        const std::string& name, G (C::*get)() const, void (D::*set)(S)) {
+        using V = std::remove_cvref_t<G>;
+        static_assert(std::is_same_v<V, std::remove_cvref_t<S>>, "getter and setter differ");
+        FieldInfo f;
+        f.name = name;
+        f.read = [get, set](void* self, const Json& j, LoadContext& ctx) {
+            T& t = *static_cast<T*>(self);
+            V value = (t.*get)();
+            const size_t errors = ctx.errors.size();
+            Codec<V>::read(j, value, ctx);
+            if (ctx.errors.size() == errors) (t.*set)(value);
+        };
+        f.write = [get](const void* self, SaveContext& ctx) {
+            return Codec<V>::write((static_cast<const T*>(self)->*get)(), ctx);
         };
         replace_or_add(info_.fields, std::move(f));
         return *this;
@@ -374,7 +404,7 @@ class TypeBuilder {
     // Fields and operations of a registered base type become this type's too.
     template <class B>
     requires std::is_base_of_v<B, T> TypeBuilder& base() {
-        info_.base = Registry::global().find<B>();
+        info_.base = registry_.find<B>();
         return *this;
     }
 
@@ -400,6 +430,7 @@ class TypeBuilder {
         list.push_back(std::move(item));
     }
     TypeInfo& info_;
+    Registry& registry_;
 };
 
 template <class T>
@@ -415,14 +446,14 @@ TypeBuilder<T> Registry::component(const std::string& name) {
         };
     }
     info.cast = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
-    return TypeBuilder<T>(info);
+    return TypeBuilder<T>(info, *this);
 }
 
 template <class T>
 TypeBuilder<T> Registry::record(const std::string& name) {
     TypeInfo& info = add_type(name, typeid(T));
     info.is_component = false;
-    return TypeBuilder<T>(info);
+    return TypeBuilder<T>(info, *this);
 }
 
 template <class E>

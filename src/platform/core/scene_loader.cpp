@@ -68,7 +68,7 @@ void read_component(SceneObject& o, const Json& cj, LoadContext& ctx) {
         return;
     }
     const std::string& type_name = type->get_ref<const std::string&>();
-    const TypeInfo* info = Registry::global().find(type_name);
+    const TypeInfo* info = ctx.types().find(type_name);
     if (!info || !info->is_component || !info->create) {
         ctx.error("unknown component type '" + type_name + "'");
         return;
@@ -150,6 +150,7 @@ std::vector<std::shared_ptr<SceneObject>> build_scene_objects(Scene& scene, cons
                                                               const std::string& file) {
     LoadingGuard loading(scene);
     LoadContext ctx;
+    ctx.registry = &scene.engine().registry();
     ctx.file = file;
     std::vector<std::shared_ptr<SceneObject>> out;
     const Json* objects_ptr = doc.is_object() ? find_key(doc, "objects") : nullptr;
@@ -302,9 +303,9 @@ std::vector<std::shared_ptr<SceneObject>> build_scene_objects(Scene& scene, cons
 }
 
 Json component_to_json(const Component& c, SaveContext& ctx) {
-    const TypeInfo* info = Registry::global().type_of(c);
+    const TypeInfo* info = ctx.types().type_of(c);
     if (!info) return Json::object();
-    Json j = Registry::global().write_fields(*info, info->cast(const_cast<Component*>(&c)), ctx);
+    Json j = ctx.types().write_fields(*info, info->cast(const_cast<Component*>(&c)), ctx);
     j["type"] = info->name;
     j["enabled"] = c.enabled();
     return j;
@@ -340,7 +341,9 @@ std::vector<std::shared_ptr<SceneObject>> copy_objects(Scene& scene, const Scene
         if (i > 0) o->set_parent(copies[index.at(s.parent())].get(), false);
         copies.push_back(o);
     }
+    const Registry& types = scene.engine().registry();
     SaveContext save;
+    save.registry = &types;
     save.id_of = [&](const SceneObject* o) -> std::string {
         if (!o) return {};
         if (auto it = index.find(o); it != index.end()) return "c" + std::to_string(it->second);
@@ -348,24 +351,25 @@ std::vector<std::shared_ptr<SceneObject>> copy_objects(Scene& scene, const Scene
         return "x" + std::to_string(external.size() - 1);
     };
     LoadContext load;
+    load.registry = &types;
     load.file = "copy of '" + root.name() + "'";
     for (size_t i = 0; i < sources.size(); ++i) {
         for (auto& c : sources[i]->components()) {
             if (c->is_destroyed()) continue;
             const Component& source = *c;
-            const TypeInfo* info = Registry::global().type_of(source);
+            const TypeInfo* info = types.type_of(source);
             if (!info || !info->create) {
                 log_warning("copy of '" + root.name() + "': component type " +
                             std::string(typeid(source).name()) + " is not registered; left out");
                 continue;
             }
-            Json fields = Registry::global().write_fields(
-                *info, info->cast(const_cast<Component*>(c.get())), save);
+            Json fields =
+                types.write_fields(*info, info->cast(const_cast<Component*>(c.get())), save);
             auto nc = info->create();
             Component& comp = copies[i]->add_component(nc);
             comp.set_enabled(c->enabled());
             load.object_label = "'" + copies[i]->name() + "'";
-            Registry::global().read_fields(*info, info->self(&comp), fields, load);
+            types.read_fields(*info, info->self(&comp), fields, load);
         }
     }
     load.resolve_object = [&](const std::string& id) -> SceneObject* {

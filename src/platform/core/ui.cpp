@@ -20,9 +20,29 @@ void Image::set_fill(float amount) {
     fill_amount_ = std::clamp(amount, 0.0f, 1.0f);
 }
 
-void Slider::set_value(float v) {
+float Slider::in_range(float v) const {
     v = std::clamp(v, std::min(min_value, max_value), std::max(min_value, max_value));
-    if (whole_numbers) v = std::round(v);
+    return whole_numbers ? std::round(v) : v;
+}
+
+void Slider::set_initial_value(float v) {
+    value_ = in_range(v);
+}
+void Slider::set_min_value(float v) {
+    min_value = v;
+    value_ = in_range(value_);
+}
+void Slider::set_max_value(float v) {
+    max_value = v;
+    value_ = in_range(value_);
+}
+void Slider::set_whole_numbers(bool on) {
+    whole_numbers = on;
+    value_ = in_range(value_);
+}
+
+void Slider::set_value(float v) {
+    v = in_range(v);
     value_ = v;
     const Json arg = v;
     // Copies: a listener may change the lists.
@@ -104,7 +124,7 @@ bool Ui::run(const Binding& b, const Json* value) const {
         return false;
     }
     std::string error;
-    if (!Registry::global().call(*target, b.component, b.op, value, error)) {
+    if (!engine_.registry().call(*target, b.component, b.op, value, error)) {
         log_warning("UI binding '" + b.op + "' on '" + target->name() + "' failed: " + error);
         return false;
     }

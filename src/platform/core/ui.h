@@ -80,7 +80,7 @@ class Image : public Widget {
     std::string fill_method = "horizontal";
     float fill() const { return fill_amount_; }
     void set_fill(float amount);  // clamped to [0, 1]
-    float fill_amount_ = 1.0f;    // public for the field table; use set_fill
+    float fill_amount_ = 1.0f;    // use set_fill
 };
 
 class Slider : public Widget {
@@ -103,6 +103,15 @@ class Slider : public Widget {
     float value() const { return value_; }
     // Clamps and notifies every listener on every set, as a user's move would.
     void set_value(float v);
+    // The scene's fields: the value is kept in the range (and whole when asked) whatever order
+    // they are read in, and nobody is notified, as nothing has moved yet.
+    void set_initial_value(float v);
+    void set_min_value(float v);
+    void set_max_value(float v);
+    void set_whole_numbers(bool on);
+    float get_min_value() const { return min_value; }
+    float get_max_value() const { return max_value; }
+    bool get_whole_numbers() const { return whole_numbers; }
     // Code listeners live as long as their owner component.
     void add_listener(Component& owner, std::function<void(float)> fn);
     float value_ = 0.0f;  // the scene's initial value; use set_value
@@ -115,6 +124,7 @@ class Slider : public Widget {
     void pointer_drag(const PointerEvent& e) override;
 
   private:
+    float in_range(float v) const;
     std::vector<OwnedCallback<float>> listeners_;
 };
 

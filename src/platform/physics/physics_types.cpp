@@ -8,9 +8,9 @@ void register_physics_types(Registry& r) {
     // Casts and bodies find the world from the scene load on, whatever the scene holds.
     r.scene_system<PhysicsWorld>();
     r.component<RigidBody>("RigidBody")
-        .field("mass", &RigidBody::mass_)
-        .field("drag", &RigidBody::drag_)
-        .field("angular_drag", &RigidBody::angular_drag_)
+        .field("mass", &RigidBody::mass, &RigidBody::set_mass)
+        .field("drag", &RigidBody::drag, &RigidBody::set_drag)
+        .field("angular_drag", &RigidBody::angular_drag, &RigidBody::set_angular_drag)
         .field("use_gravity", &RigidBody::use_gravity_)
         .field("is_kinematic", &RigidBody::is_kinematic_)
         .field("freeze_rotation", &RigidBody::freeze_rotation_);
@@ -20,7 +20,7 @@ void register_physics_types(Registry& r) {
     TypeInfo& base = r.add_type("Collider", typeid(Collider));
     base.is_component = true;
     base.cast = [](Component* c) -> void* { return dynamic_cast<Collider*>(c); };
-    TypeBuilder<Collider>(base)
+    TypeBuilder<Collider>(base, r)
         .field("is_trigger", &Collider::is_trigger)
         .field("center", &Collider::center);
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -322,6 +323,67 @@ TEST_F(LoaderTest, AFailedLoadAtRunTimeKeepsTheRunningScene) {
             EXPECT_FALSE(e.scene_load_pending());
         }
     }
+}
+
+TEST_F(LoaderTest, CheckedFieldsGetTheSameClampingFromAScene) {
+    struct Case {
+        const char* component;  // one component of an object "o", as JSON
+        std::function<float(SceneObject&)> read;
+        float expected;
+    };
+    auto fill = [](SceneObject& o) { return o.get_component<Image>()->fill(); };
+    auto value = [](SceneObject& o) { return o.get_component<Slider>()->value(); };
+    const std::vector<Case> cases = {
+        {R"({"type": "Image", "fill": 2})", fill, 1},
+        {R"({"type": "Image", "fill": -0.5})", fill, 0},
+        {R"({"type": "Image", "fill": 0.25})", fill, 0.25f},
+        {R"({"type": "Slider", "value": 5, "max_value": 3})", value, 3},
+        {R"({"type": "Slider", "max_value": 3, "value": 5})", value, 3},
+        {R"({"type": "Slider", "value": -2, "min_value": -1, "max_value": 1})", value, -1},
+        {R"({"type": "Slider", "value": 2.6, "max_value": 10, "whole_numbers": true})", value, 3},
+        {R"({"type": "Slider", "value": 0.5, "min_value": 2, "max_value": 4})", value, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        load(std::string(R"({"objects": [{"id": "o", "name": "O", "components": [)") + c.component +
+             "]}]}");
+        EXPECT_FLOAT_EQ(c.read(find("O")), c.expected);
+    }
+    // A value of the wrong kind is an error, and never reaches the setter.
+    EXPECT_THAT(error_of(R"({"objects": [{"id": "o", "name": "O", "components": [
+        {"type": "Image", "fill": "full"}]}]})"),
+                ::testing::HasSubstr("field 'Image.fill'"));
+}
+
+class OnlyHere : public Component {
+  public:
+    int count = 0;
+    Mode mode = Mode::Walk;
+};
+
+TEST_F(LoaderTest, AnEngineGoesByItsOwnRegistry) {
+    Registry own;
+    register_core_types(own);
+    own.enumeration<Mode>("Mode", {{"Walk", Mode::Walk}, {"Fly", Mode::Fly}});
+    own.component<OnlyHere>("OnlyHere")
+        .field("count", &OnlyHere::count)
+        .field("mode", &OnlyHere::mode);
+    const std::string scene = R"({"objects": [{"id": "a", "name": "A", "components": [
+        {"type": "OnlyHere", "count": 3, "mode": "Fly"}]}]})";
+    EngineConfig config;
+    config.registry = &own;
+    Engine mine(config);
+    mine.load_scene_text("Mine", scene);
+    const auto* here = mine.scene().find("A")->get_component<OnlyHere>();
+    ASSERT_NE(here, nullptr);
+    EXPECT_EQ(here->count, 3);
+    EXPECT_EQ(here->mode, Mode::Fly);
+    // Copies and their type names go by it too.
+    SceneObject& copy = mine.scene().instantiate(*mine.scene().find("A"));
+    EXPECT_EQ(copy.get_component<OnlyHere>()->count, 3);
+    EXPECT_EQ(copy.get_component<OnlyHere>()->type_name(), "OnlyHere");
+    // The process-wide table never heard of the type.
+    EXPECT_THAT(error_of(scene), ::testing::HasSubstr("unknown component type 'OnlyHere'"));
 }
 
 }  // namespace

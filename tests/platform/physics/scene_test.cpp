@@ -41,6 +41,24 @@ TEST_F(PhysicsSceneTest, TheWorldExistsFromTheLoadOfAnEmptyScene) {
     EXPECT_EQ(world->world_object_count(), 1U);
 }
 
+TEST_F(PhysicsSceneTest, BodyFieldsFromAFileAreClampedAsInCode) {
+    load(R"({"objects": [
+        {"id": "a", "name": "A", "components": [{"type": "RigidBody", "mass": -5, "drag": -1}]},
+        {"id": "b", "name": "B", "components": [
+            {"type": "RigidBody", "mass": 1e12, "angular_drag": -2}]}]})");
+    RigidBody code_a;
+    code_a.set_mass(-5);
+    RigidBody code_b;
+    code_b.set_mass(1e12f);
+    const RigidBody& a = *find("A").get_component<RigidBody>();
+    const RigidBody& b = *find("B").get_component<RigidBody>();
+    EXPECT_EQ(a.mass(), code_a.mass());
+    EXPECT_GT(a.mass(), 0);
+    EXPECT_EQ(b.mass(), code_b.mass());
+    EXPECT_EQ(a.drag(), 0);
+    EXPECT_EQ(b.angular_drag(), 0);
+}
+
 TEST_F(PhysicsSceneTest, SceneFilesBuildPhysics) {
     load(kLevel);
     const RigidBody& rb = *find("Plane").get_component<RigidBody>();
