@@ -4,7 +4,6 @@
 #include "level/level_stats.h"
 #include "level/panel_switch.h"
 #include "level/velk_game_controller.h"
-#include "missions/levels_script.h"
 #include "platform/core/registry.h"
 
 void register_level_types(te::Registry& registry) {
@@ -91,10 +90,4 @@ void register_level_types(te::Registry& registry) {
         .field("panel", &PanelSwitch::panel)
         .op("Open", &PanelSwitch::Open)
         .op("Close", &PanelSwitch::Close);
-
-    registry.component<Levels_Script>("Levels_Script")
-        .field("mPerson", &Levels_Script::mPerson)
-        .field("mStandingMan", &Levels_Script::mStandingMan)
-        .op("GetActivePerson", &Levels_Script::GetActivePerson)
-        .op("ActivateLevelPerson", &Levels_Script::ActivateLevelPerson);
 }

@@ -2,10 +2,16 @@
 
 #include "missions/hand_over.h"
 #include "missions/hazards.h"
+#include "missions/levels_script.h"
 #include "missions/parking_script.h"
 #include "platform/core/registry.h"
 
 void register_mission_types(te::Registry& r) {
+    r.component<Levels_Script>("Levels_Script")
+        .field("mPerson", &Levels_Script::mPerson)
+        .field("mStandingMan", &Levels_Script::mStandingMan)
+        .op("GetActivePerson", &Levels_Script::GetActivePerson)
+        .op("ActivateLevelPerson", &Levels_Script::ActivateLevelPerson);
     r.component<CollisionScript>("CollisionScript")
         .field("planeControls", &CollisionScript::planeControls)
         .field("plane", &CollisionScript::plane)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "flight/flight_types.h"
+#include "game/game_types.h"
 #include "platform/physics/physics.h"
 #include "support/engine_test.h"
 
@@ -21,10 +22,7 @@ inline float signed_angle(float a) {
 
 class FlightTest : public te::test::EngineTest {
   protected:
-    FlightTest() {
-        te::register_physics_types(te::Registry::global());
-        register_flight_types(te::Registry::global());
-    }
+    FlightTest() { register_game_types(te::Registry::global()); }
 
     // Creates an object, lets `fill` add its components, then activates it.
     te::SceneObject& spawn(const std::string& name, const te::Vec3& position,

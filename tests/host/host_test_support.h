@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "game/game_types.h"
 #include "host/host_bridge.h"
 #include "host/host_types.h"
 #include "host/recive_android_msg_util.h"
@@ -116,7 +117,7 @@ inline std::string scene_json(bool bridge, bool reviver, bool receiver,
 class HostTest : public te::test::EngineTest {
   protected:
     HostTest() : host_(std::make_shared<FakeHost>()) {
-        register_host_types(te::Registry::global());
+        register_game_types(te::Registry::global());
         te::Registry::global().component<Reviver>("Reviver").op("Revive", &Reviver::Revive);
         set_host_bridge(std::make_unique<FakeBridge>(host_));
         ReciveAndroidMsgUtil::instance.reset();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "flight/flight_types.h"
+#include "game/game_types.h"
 #include "host/host_bridge.h"
 #include "host/host_types.h"
 #include "host/recive_android_msg_util.h"
@@ -77,14 +78,7 @@ class LevelTest : public ::testing::Test {
 
     LevelTest() {
         te::Log::set_stderr_enabled(false);
-        te::Registry& r = te::Registry::global();
-        te::register_core_types(r);
-        te::register_physics_types(r);
-        te::register_package_types(r);
-        register_state_types(r);
-        register_flight_types(r);
-        register_host_types(r);
-        register_level_types(r);
+        register_game_types(te::Registry::global());
 
         te::set_data_dir(data_.str());
         GameManager::Instance() = GameManager{};

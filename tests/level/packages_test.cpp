@@ -1,6 +1,7 @@
 // The engine-package pieces the level flow switches, and Levels_Script.
 #include <gtest/gtest.h>
 
+#include "game/game_types.h"
 #include "missions/levels_script.h"
 #include "platform/packages/minimap.h"
 #include "platform/packages/package_types.h"
@@ -11,7 +12,7 @@ namespace {
 
 class PackagesTest : public te::test::EngineTest {
   protected:
-    PackagesTest() { te::register_package_types(te::Registry::global()); }
+    PackagesTest() { register_game_types(te::Registry::global()); }
 };
 
 TEST_F(PackagesTest, VehicleControllerAndItsEngineSoundSwitchApart) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/game_types.h"
 #include "state/game_data.h"
 #include "state/state_types.h"
 #include "support/engine_test.h"
@@ -22,7 +23,7 @@ class RecordHolder : public te::Component {
 class GameDataTest : public te::test::EngineTest {
   protected:
     GameDataTest() {
-        register_state_types(te::Registry::global());
+        register_game_types(te::Registry::global());
         te::Registry::global()
             .component<RecordHolder>("RecordHolder")
             .field("Levels", &RecordHolder::Levels)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/game_types.h"
 #include "state/game_manager.h"
 #include "state/state_types.h"
 #include "support/engine_test.h"
@@ -23,7 +24,7 @@ class FakeController : public te::Component, public LevelCheckTarget {
 class GameManagerTest : public te::test::EngineTest {
   protected:
     GameManagerTest() {
-        register_state_types(te::Registry::global());
+        register_game_types(te::Registry::global());
         GameManager::Instance() = GameManager();
     }
     ~GameManagerTest() override { GameManager::Instance() = GameManager(); }
