@@ -38,8 +38,8 @@ bool set_aside(const std::string& path, bool log_failure = true) {
     std::string error;
     if (!te::rename_file(path, target, &error)) {
         if (log_failure) {
-            te::log_error("Could not move the unreadable progress file " + path + " to " +
-                          target + ": " + error);
+            te::log_error("Could not move the unreadable progress file " + path + " to " + target +
+                          ": " + error);
         }
         return false;
     }
