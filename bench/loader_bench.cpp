@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "platform/core/core.h"
 
 namespace {
@@ -19,7 +21,7 @@ namespace {
 std::string scene_json(int n, bool rich) {
     std::string s = R"({"name": "Bench", "objects": [)";
     for (int i = 0; i < n; ++i) {
-        const std::string id = "o" + std::to_string(i);
+        const std::string id = fmt::format("o{}", i);
         if (i) s += ",\n";
         s += R"({"id": ")" + id + R"(", "name": "Object )" + std::to_string(i) + '"';
         if (i % 100 != 0) s += R"(, "parent": "o)" + std::to_string(i - i % 100) + '"';

@@ -306,7 +306,11 @@ struct Codec<std::vector<T>> {
         out.clear();
         out.resize(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
-            LoadContext::Field f(ctx, "[" + std::to_string(i) + "]");
+            // Appended, not "[" + text: GCC 12 at -O3 warns wrongly (-Wrestrict) on that form.
+            std::string part(1, '[');
+            part += std::to_string(i);
+            part += ']';
+            LoadContext::Field f(ctx, std::move(part));
             Codec<T>::read(j[i], out[i], ctx);
         }
     }

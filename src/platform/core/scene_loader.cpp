@@ -1,5 +1,7 @@
 #include "platform/core/scene_loader.h"
 
+#include <fmt/format.h>
+
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -27,9 +29,9 @@ std::string label_of(const Json& obj, size_t index) {
         if (auto it = obj.find("name"); it != obj.end() && it->is_string()) name = &*it;
     }
     std::string label =
-        "'" + (id ? id->get_ref<const std::string&>() : "#" + std::to_string(index));
-    if (name) return label + "' (" + name->get_ref<const std::string&>() + ")";
-    return label + "'";
+        id ? fmt::format("'{}'", id->get_ref<const std::string&>()) : fmt::format("'#{}'", index);
+    if (name) label += fmt::format(" ({})", name->get_ref<const std::string&>());
+    return label;
 }
 
 // The keys an object may have, in the order their values are read (and errors reported).
@@ -346,9 +348,9 @@ std::vector<std::shared_ptr<SceneObject>> copy_objects(Scene& scene, const Scene
     save.registry = &types;
     save.id_of = [&](const SceneObject* o) -> std::string {
         if (!o) return {};
-        if (auto it = index.find(o); it != index.end()) return "c" + std::to_string(it->second);
+        if (auto it = index.find(o); it != index.end()) return fmt::format("c{}", it->second);
         external.push_back(o);
-        return "x" + std::to_string(external.size() - 1);
+        return fmt::format("x{}", external.size() - 1);
     };
     LoadContext load;
     load.registry = &types;

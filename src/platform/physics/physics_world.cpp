@@ -745,9 +745,10 @@ void WorldImpl::deliver(const std::vector<PendingEvent>& events) {
             const Ref<Collider>& other = side == 0 ? ev.b : ev.a;
             Collider* sc = self.get();
             if (!sc || !other) break;  // an earlier handler destroyed one of them
-            std::vector<Ref<SceneObject>> targets{Ref<SceneObject>(&sc->object())};
+            // The collider's object, and its body's when that is another one.
+            Ref<SceneObject> targets[2] = {Ref<SceneObject>(&sc->object()), {}};
             if (RigidBody* body = sc->attached_body(); body && &body->object() != &sc->object())
-                targets.emplace_back(&body->object());
+                targets[1] = Ref<SceneObject>(&body->object());
             for (const Ref<SceneObject>& target : targets) {
                 SceneObject* o = target.get();
                 if (!o) continue;

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <fmt/format.h>
+
 #include "support/engine_test.h"
 
 namespace te {
@@ -202,7 +204,7 @@ std::vector<std::string> g_notes;
 template <int Rank>
 class Ranked : public PhaseNotes {
   public:
-    explicit Ranked(Engine&) : PhaseNotes(g_notes, "s" + std::to_string(Rank), Rank) {}
+    explicit Ranked(Engine&) : PhaseNotes(g_notes, fmt::format("s{}", Rank), Rank) {}
 };
 
 class Hooks : public Component {

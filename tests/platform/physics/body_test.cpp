@@ -2,6 +2,8 @@
 #include <cstring>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "physics_fixture.h"
 
 namespace te {
@@ -284,7 +286,7 @@ std::vector<float> pile_after(int steps_count) {
     auto& ground = scene.create_object("ground");
     ground.add_component<BoxCollider>().size = {40, 1, 40};
     for (int i = 0; i < 12; ++i) {
-        auto& o = scene.create_object("b" + std::to_string(i));
+        auto& o = scene.create_object(fmt::format("b{}", i));
         o.transform().set_position({0.3f * (i % 3), 2.0f + 1.1f * i, 0.2f * (i % 2)});
         o.transform().set_euler_angles({7.0f * i, 11.0f * i, 3.0f * i});
         o.add_component<RigidBody>().set_mass(1 + i % 4);
