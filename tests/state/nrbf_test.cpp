@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "byte_builder.h"
 #include "state/nrbf.h"
 #include "state/save_data.h"
@@ -285,7 +287,7 @@ TEST(SaveDataFormat, RefusesHostileOrForeignMessages) {
 std::vector<std::uint8_t> shared_string_message(std::int32_t members, std::size_t length) {
     ByteBuilder b = save_class(members);
     for (std::int32_t i = 0; i < members; ++i)
-        b.str("m" + std::to_string(i));
+        b.str(fmt::format("m{}", i));
     for (std::int32_t i = 0; i < members; ++i)
         b.u8(1);  // String
     b.i32(2);

@@ -185,7 +185,7 @@ void ignore_file_size_signal() {
 // Makes a rename durable: the folder's entry is on disk too, not only the file's bytes.
 void sync_folder_of(const std::string& path) {
     std::string dir = fs::path(path).parent_path().string();
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.assign(1, '.');  // not = ".": GCC 12 at -O3 warns wrongly on that
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
