@@ -59,7 +59,10 @@ void RigidBody::set_angular_drag(float d) {
 }
 
 void RigidBody::set_use_gravity(bool on) {
+    if (on == use_gravity_) return;
     use_gravity_ = on;
+    PhysicsWorld* w = world();
+    if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_)) rb->activate(true);
 }
 
 void RigidBody::set_kinematic(bool on) {
@@ -79,6 +82,12 @@ void RigidBody::set_freeze_rotation(bool on) {
     changed();
 }
 
+bool RigidBody::is_sleeping() const {
+    PhysicsWorld* w = world();
+    const btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_);
+    return rb && !rb->isActive();
+}
+
 Vec3 RigidBody::velocity() const {
     if (is_kinematic_) return Vec3(0);
     PhysicsWorld* w = world();
@@ -91,8 +100,10 @@ void RigidBody::set_velocity(const Vec3& v) {
     if (is_kinematic_ || !finite(v)) return;
     velocity_cache_ = v;
     PhysicsWorld* w = world();
-    if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_))
+    if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_)) {
         rb->setLinearVelocity(physics_detail::to_bt(v));
+        rb->activate(true);
+    }
 }
 
 Vec3 RigidBody::angular_velocity() const {
@@ -107,8 +118,10 @@ void RigidBody::set_angular_velocity(const Vec3& degrees_per_second) {
     if (is_kinematic_ || !finite(degrees_per_second)) return;
     angular_cache_ = freeze_rotation_ ? Vec3(0) : degrees_per_second * kDegToRad;
     PhysicsWorld* w = world();
-    if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_))
+    if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_)) {
         rb->setAngularVelocity(physics_detail::to_bt(angular_cache_));
+        rb->activate(true);
+    }
 }
 
 void RigidBody::add_force(const Vec3& f, ForceMode mode) {

@@ -14,6 +14,14 @@
 // smallest size in one step is swept against scenery and kinematic bodies, so a fast plane
 // stops at a thin wall instead of passing through it.
 //
+// Sleep. A body that has stayed slow for two seconds falls asleep with everything it rests on
+// or touches: it is not moved, written back or tested against other sleeping things, so a
+// parked car does not drift and costs nothing. It wakes on a contact with anything awake, a
+// force or impulse, a velocity write, a change of its kind (kinematic, mass, gravity), a
+// placement by code, and when what it rests on goes, moves or changes shape. Kinematic bodies
+// never sleep, nor does what touches one. Events are unchanged by sleep: a sleeping crate
+// pushed into a zone enters it as an awake one would.
+//
 // Placement. The world reads objects' placements before each step and before casts: a moved
 // object (compared by Transform::world_stamp()) moves its colliders, and moving a body by code
 // places it there and keeps its velocity. After each step non-kinematic bodies write their
@@ -80,6 +88,9 @@ class RigidBody : public Component {
     // Keeps the body from turning under contacts (the game steers orientation itself).
     bool freeze_rotation() const { return freeze_rotation_; }
     void set_freeze_rotation(bool on);
+
+    // Asleep in the world (see Sleep above); a kinematic body never reads as sleeping.
+    bool is_sleeping() const;
 
     // A kinematic body reads as still and ignores velocity writes and forces.
     Vec3 velocity() const;

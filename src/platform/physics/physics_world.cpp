@@ -34,6 +34,10 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
 namespace {
 
 constexpr float kTouching = 1e-4f;  // contact distance that counts as touching
+// A body slower than this for Bullet's deactivation time (2 s) falls asleep with its island:
+// it is no longer integrated, written back or tested against other sleeping things.
+constexpr btScalar kSleepLinear = 0.1f;   // metres per second
+constexpr btScalar kSleepAngular = 0.1f;  // radians per second
 
 int depth_of(const SceneObject& o) {
     int d = 0;
@@ -69,7 +73,10 @@ Vec3 PhysicsWorld::gravity() const {
     return impl_->gravity;
 }
 void PhysicsWorld::set_gravity(const Vec3& g) {
-    if (physics_detail::finite(g)) impl_->gravity = g;
+    if (!physics_detail::finite(g) || g == impl_->gravity) return;
+    impl_->gravity = g;
+    for (BodyRec* rec : impl_->body_list)
+        if (rec->rb) rec->rb->activate(true);
 }
 
 std::size_t PhysicsWorld::world_object_count() {
@@ -134,8 +141,35 @@ BodyRec* WorldImpl::body_rec(RigidBody& b) {
     return raw;
 }
 
+namespace {
+// Wakes every rigid body whose bounds meet the given box.
+class WakeCallback : public btBroadphaseAabbCallback {
+  public:
+    explicit WakeCallback(const btCollisionObject* self) : self_(self) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (o != self_ && !o->isStaticObject())
+            if (auto* rb = btRigidBody::upcast(o); rb && !rb->isActive()) rb->activate(true);
+        return true;
+    }
+
+  private:
+    const btCollisionObject* self_;
+};
+}  // namespace
+
+void WorldImpl::wake_around(const btCollisionObject& o) {
+    const btBroadphaseProxy* proxy = o.getBroadphaseHandle();
+    if (!proxy) return;
+    const btVector3 margin(btScalar(0.05), btScalar(0.05), btScalar(0.05));
+    WakeCallback cb(&o);
+    broadphase.aabbTest(proxy->m_aabbMin - margin, proxy->m_aabbMax + margin, cb);
+}
+
 void WorldImpl::remove_own_object(ColliderRec& rec) {
     if (!rec.object) return;
+    // What rested on it must fall.
+    wake_around(*rec.object);
     world.removeCollisionObject(rec.object.get());
     rec.object.reset();
 }
@@ -147,6 +181,7 @@ void WorldImpl::teardown(BodyRec& rec) {
             b->velocity_cache_ = physics_detail::to_vec(rec.rb->getLinearVelocity());
             b->angular_cache_ = physics_detail::to_vec(rec.rb->getAngularVelocity());
         }
+        wake_around(*rec.rb);
         world.removeRigidBody(rec.rb.get());
         rec.rb.reset();
     }
@@ -357,6 +392,7 @@ void WorldImpl::build_static(ColliderRec& rec, Collider& c) {
     world.addCollisionObject(rec.object.get(), btBroadphaseProxy::DefaultFilter,
                              btBroadphaseProxy::AllFilter);
     rec.object->forceActivationState(ISLAND_SLEEPING);
+    wake_around(*rec.object);  // a zone placed around a sleeping body is entered
 }
 
 void WorldImpl::place_static(ColliderRec& rec, Collider& c) {
@@ -364,8 +400,10 @@ void WorldImpl::place_static(ColliderRec& rec, Collider& c) {
     if (!rec.object) return;
     const btTransform t = physics_detail::collider_world(c);
     if (!physics_detail::finite(t)) return;  // a broken placement keeps the last good one
+    wake_around(*rec.object);                // what rested on it at the old place
     rec.object->setWorldTransform(t);
     world.updateSingleAabb(rec.object.get());
+    wake_around(*rec.object);
 }
 
 void WorldImpl::build_body(BodyRec& rec, RigidBody& b) {
@@ -449,7 +487,10 @@ void WorldImpl::build_body(BodyRec& rec, RigidBody& b) {
     rec.rb->setUserPointer(&rec.owner);
     world.addRigidBody(rec.rb.get(), btBroadphaseProxy::DefaultFilter,
                        btBroadphaseProxy::AllFilter);
-    rec.rb->forceActivationState(DISABLE_DEACTIVATION);
+    // Kinematic bodies stay awake: Bullet cannot tell when code stops moving them, so what
+    // touches one does not sleep either.
+    rec.rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
+    rec.rb->forceActivationState(rec.kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
     rec.rb->setGravity(btVector3(0, 0, 0));
     rec.stamp = b.object().transform().world_stamp();
 }
@@ -486,6 +527,9 @@ void WorldImpl::sync() {
             rec->rb->setWorldTransform(t);
             rec->rb->setInterpolationWorldTransform(t);
         }
+        // Placed by code: it and what it touches (a moved kinematic platform) wake.
+        rec->rb->activate(true);
+        wake_around(*rec->rb);
         rec->stamp = stamp;
         const btTransform inv = rec->rb->getWorldTransform().inverse();
         bool reshaped = false;
@@ -568,13 +612,21 @@ void WorldImpl::pre_step(float dt) {
         if (!b || !rec->rb) continue;
         const btTransform& t = rec->rb->getWorldTransform();
         rec->start = t;
-        for (ColliderRec* trig : rec->triggers)
-            if (trig->object) trig->object->setWorldTransform(t * trig->local);
         if (rec->kinematic) {
             b->pending_dv_ = Vec3(0);
             b->pending_accel_ = Vec3(0);
-            continue;
+        } else if (!rec->rb->isActive() &&
+                   (b->pending_dv_ != Vec3(0) || b->pending_accel_ != Vec3(0))) {
+            rec->rb->activate(true);  // a force or an impulse wakes the body
         }
+        rec->awake = rec->rb->isActive();
+        // The body's triggers sleep with it.
+        for (ColliderRec* trig : rec->triggers)
+            if (trig->object) {
+                trig->object->forceActivationState(rec->awake ? ACTIVE_TAG : ISLAND_SLEEPING);
+                if (rec->awake) trig->object->setWorldTransform(t * trig->local);
+            }
+        if (rec->kinematic || !rec->awake) continue;
         const Vec3 g = b->use_gravity_ ? gravity : Vec3(0);
         const float drag = std::isfinite(b->drag_) ? std::max(0.0f, b->drag_) : 0.0f;
         const float angular_drag =
@@ -656,7 +708,8 @@ void WorldImpl::sweep_fast() {
 
 void WorldImpl::write_back() {
     for (BodyRec* rec : writeback_order) {
-        if (!rec->rb || rec->kinematic) continue;
+        // Asleep before and after the step: it has not moved.
+        if (!rec->rb || rec->kinematic || (!rec->awake && !rec->rb->isActive())) continue;
         RigidBody* b = rec->body.get();
         if (!b) continue;
         const btTransform& t = rec->rb->getWorldTransform();
@@ -669,7 +722,7 @@ void WorldImpl::write_back() {
 void WorldImpl::record_stamps() {
     for (BodyRec* rec : body_list) {
         RigidBody* b = rec->body.get();
-        if (!b || rec->kinematic || !rec->rb) continue;
+        if (!b || rec->kinematic || !rec->rb || (!rec->awake && !rec->rb->isActive())) continue;
         rec->stamp = b->object().transform().world_stamp();
         for (ColliderRec* m : rec->members)
             if (Collider* c = m->collider.get()) m->stamp = c->object().transform().world_stamp();

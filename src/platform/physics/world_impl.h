@@ -89,6 +89,7 @@ struct BodyRec {
     btScalar ccd_threshold = 0;                      // a step longer than this is swept
     std::uint64_t stamp = 0;
     bool dirty = true;
+    bool awake = true;  // awake at the start of the current step
 };
 
 // Event pairs are counted per actor: a body with several colliders entering a zone is one
@@ -166,6 +167,8 @@ struct WorldImpl {
     void place_static(ColliderRec& rec, Collider& c);
     void build_body(BodyRec& rec, RigidBody& b);
     void drop_pairs(std::uint64_t serial);
+    // Wakes sleeping bodies near `o`, before it goes or moves away from under them.
+    void wake_around(const btCollisionObject& o);
 
     // --- per step
     void sync();

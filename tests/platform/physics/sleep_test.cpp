@@ -1,0 +1,189 @@
+#include <string>
+
+#include "physics_fixture.h"
+
+namespace te {
+namespace {
+
+using test::Body;
+
+// A crate resting on a support until Bullet puts it to sleep.
+class SleepTest : public test::PhysicsTest {
+  protected:
+    void settle(SceneObject& o) {
+        for (int i = 0; i < 400 && !body_of(o).is_sleeping(); ++i)
+            steps(1);
+        ASSERT_TRUE(body_of(o).is_sleeping());
+    }
+    SceneObject& crate_on(Body support) {
+        box("ground", {0, -0.5f, 0}, {40, 1, 40});
+        box("support", {0, 0.5f, 0}, {2, 1, 2}, support);
+        return box("crate", {0, 1.5f, 0}, {1, 1, 1}, Body::dynamic);
+    }
+};
+
+TEST_F(SleepTest, SettledBodySleepsAndStaysExactlyWhereItIs) {
+    SceneObject& crate = crate_on(Body::none);
+    settle(crate);
+    const Vec3 at = crate.transform().position();
+    const Quat turn = crate.transform().rotation();
+    EXPECT_NEAR(at.y, 1.5f, 0.05f);
+    steps(250);  // five seconds parked
+    EXPECT_TRUE(body_of(crate).is_sleeping());
+    EXPECT_EQ(crate.transform().position(), at);
+    EXPECT_EQ(crate.transform().rotation(), turn);
+    EXPECT_EQ(body_of(crate).velocity(), Vec3(0));
+}
+
+enum class Cause {
+    falling_ball,
+    force,
+    impulse,
+    velocity,
+    spin,
+    kinematic_and_back,
+    moved_by_code,
+    support_destroyed,
+    support_deactivated,
+    support_collider_disabled,
+    support_moved_away,
+    support_shrunk,
+    support_made_a_body,
+    own_gravity_off,
+    world_gravity_changed,
+};
+
+struct WakeCase {
+    const char* name;
+    Cause cause;
+    Body support;
+    float min_move;  // how far the crate must have gone a second later
+};
+
+const WakeCase kWakeCases[] = {
+    {"FallingBall", Cause::falling_ball, Body::none, 0.0f},
+    {"Force", Cause::force, Body::none, 0.0f},
+    {"Impulse", Cause::impulse, Body::none, 0.3f},
+    {"VelocityWritten", Cause::velocity, Body::none, 0.3f},
+    {"SpinWritten", Cause::spin, Body::none, 0.0f},
+    {"MadeKinematicAndReleased", Cause::kinematic_and_back, Body::none, 0.0f},
+    {"MovedByCode", Cause::moved_by_code, Body::none, 1.0f},
+    {"SupportDestroyed", Cause::support_destroyed, Body::none, 0.5f},
+    {"SupportDeactivated", Cause::support_deactivated, Body::none, 0.5f},
+    {"SupportColliderDisabled", Cause::support_collider_disabled, Body::none, 0.5f},
+    {"SupportMovedAway", Cause::support_moved_away, Body::none, 0.5f},
+    {"SupportShrunk", Cause::support_shrunk, Body::none, 0.3f},
+    {"SupportMadeABody", Cause::support_made_a_body, Body::none, 0.0f},
+    {"OwnGravityOff", Cause::own_gravity_off, Body::none, 0.5f},
+    {"WorldGravityChanged", Cause::world_gravity_changed, Body::none, 0.5f},
+};
+
+class WakeTest : public SleepTest, public ::testing::WithParamInterface<WakeCase> {
+  protected:
+    void disturb(Cause cause) {
+        RigidBody& crate = body_of(find("crate"));
+        SceneObject& support = find("support");
+        switch (cause) {
+            case Cause::falling_ball: {
+                SceneObject& ball = object("ball", {0.3f, 4, 0}, Body::dynamic);
+                ball.add_component<SphereCollider>().radius = 0.3f;
+                body_of(ball).set_mass(20);
+                break;
+            }
+            case Cause::force:
+                crate.add_force({0, 400, 0});
+                break;
+            case Cause::impulse:
+                crate.add_force({3, 0, 0}, ForceMode::impulse);
+                break;
+            case Cause::velocity:
+                crate.set_velocity({2, 0, 0});
+                break;
+            case Cause::spin:
+                crate.set_angular_velocity({0, 360, 0});
+                break;
+            case Cause::kinematic_and_back:
+                crate.set_kinematic(true);
+                steps(1);
+                crate.set_kinematic(false);
+                break;
+            case Cause::moved_by_code:
+                find("crate").transform().set_position({5, 3, 0});
+                break;
+            case Cause::support_destroyed:
+                scene().destroy(support);
+                break;
+            case Cause::support_deactivated:
+                support.set_active(false);
+                break;
+            case Cause::support_collider_disabled:
+                support.get_component<BoxCollider>()->set_enabled(false);
+                break;
+            case Cause::support_moved_away:
+                support.transform().set_position({10, 0.5f, 0});
+                break;
+            case Cause::support_shrunk:
+                support.get_component<BoxCollider>()->size = {2, 0.2f, 2};
+                break;
+            case Cause::support_made_a_body:
+                support.add_component<RigidBody>().set_mass(5);
+                break;
+            case Cause::own_gravity_off:
+                crate.set_use_gravity(false);
+                crate.add_force({0, 1, 0}, ForceMode::velocity_change);
+                break;
+            case Cause::world_gravity_changed:
+                world().set_gravity({0, 9.81f, 0});
+                break;
+        }
+    }
+};
+
+// Every way a sleeping crate is disturbed wakes it; where the disturbance moves it, it moves.
+TEST_P(WakeTest, DisturbedSleepingBodyWakes) {
+    const WakeCase& c = GetParam();
+    SceneObject& crate = crate_on(c.support);
+    settle(crate);
+    const Vec3 before = crate.transform().position();
+    disturb(c.cause);
+    bool woke = false;
+    for (int i = 0; i < 50; ++i) {
+        steps(1);
+        woke = woke || !body_of(crate).is_sleeping();
+    }
+    EXPECT_TRUE(woke);
+    EXPECT_GE(glm::length(crate.transform().position() - before), c.min_move);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, WakeTest, ::testing::ValuesIn(kWakeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SleepTest, TriggerAndCollisionReportASleepingBodyPushedIntoAZone) {
+    box("ground", {0, -0.5f, 0}, {40, 1, 40});
+    SceneObject& zone = box("zone", {4, 1, 0}, {2, 2, 2}, Body::none, true);
+    listen(zone);
+    SceneObject& crate = box("crate", {0, 0.5f, 0}, {1, 1, 1}, Body::dynamic);
+    listen(crate);
+    settle(crate);
+    heard_.clear();  // its landing
+    SceneObject& pusher = box("pusher", {-3, 0.5f, 0}, {1, 1, 1}, Body::dynamic);
+    body_of(pusher).set_freeze_rotation(true);
+    body_of(pusher).set_mass(50);
+    for (int i = 0; i < 150 && count("trigger", "zone") == 0; ++i) {
+        body_of(pusher).set_velocity({4, 0, 0});
+        steps(1);
+    }
+    EXPECT_EQ(count("collision", "crate"), 1u);
+    EXPECT_EQ(count("trigger", "zone"), 1u);
+    EXPECT_EQ(count("trigger", "crate"), 1u);
+
+    // Left to sleep inside the zone and woken there, it does not enter again.
+    scene().destroy(pusher);
+    settle(crate);
+    body_of(crate).set_velocity({0, 0, 0.1f});
+    steps(20);
+    EXPECT_EQ(count("trigger", "zone"), 1u);
+}
+
+}  // namespace
+}  // namespace te
