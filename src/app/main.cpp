@@ -1,10 +1,13 @@
 // tycoon-express: the game, in a window or headless.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "app/options.h"
 #include "app/session.h"
@@ -78,6 +81,28 @@ int run_content_check(te::Engine& engine) {
     std::printf("content ok: %d scenes, %d models, %d sounds\n", report.scenes, report.models,
                 report.sounds);
     return 0;
+}
+
+// --stats: where the frames of the run went. Rendering is shown when there is a window.
+void print_stats(te::Engine& engine, double wall) {
+    const te::RunStats& s = engine.run_stats();
+    const double game = engine.time().unscaled_now();
+    fmt::print(
+        "stats: {} frames, {} physics steps, {:.3f} s of game time in {:.3f} s wall time "
+        "({:.1f} times real time)\n",
+        s.frames, s.physics_steps, game, wall, wall > 0 ? game / wall : 0.0);
+    const double n = s.frames > 0 ? static_cast<double>(s.frames) : 1.0;
+    const bool windowed = !engine.config().headless;
+    auto split = [windowed](const te::FrameCost& c, double per) {
+        std::string text =
+            fmt::format("logic {:.3f}, physics {:.3f}", c.logic * per, c.physics * per);
+        if (windowed) text += fmt::format(", rendering {:.3f}", c.render * per);
+        return text;
+    };
+    fmt::print("stats: frame cost mean {:.3f} ms ({}), worst {:.3f} ms ({})\n",
+               s.sum.total() * 1e3 / n, split(s.sum, 1e3 / n), s.worst.total() * 1e3,
+               split(s.worst, 1e3));
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -195,6 +220,7 @@ int main(int argc, char** argv) {
     }
     te::log_info("Scene '" + engine.scene().name() + "' loaded.");
     int status = 0;
+    const auto started = std::chrono::steady_clock::now();
 #ifdef TE_HAVE_WINDOW
     if (window) {
         te::GameLoopOptions loop;
@@ -213,7 +239,9 @@ int main(int argc, char** argv) {
     }
 #endif
     if (opt.headless) status = session.run();
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
     te::log_info("Stopped after " + std::to_string(engine.time().frame()) + " frames.");
+    if (opt.stats) print_stats(engine, wall.count());
     set_host_bridge(nullptr);
     return status;
 }

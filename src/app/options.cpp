@@ -167,6 +167,7 @@ const std::vector<Option>& option_table() {
              &Options::record_file),
         text("--replay", "", "--replay needs a file", &Options::replay_file),
         flag("--autopilot", "[--autopilot]", &Options::autopilot),
+        flag("--stats", "[--stats]", &Options::stats),
     };
     return table;
 }

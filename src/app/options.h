@@ -33,6 +33,7 @@ struct Options {
     std::string record_file;     // write every input read, frame by frame
     bool autopilot = false;      // play with the autopilot's inputs
     std::string replay_file;     // play a recording's inputs instead of the devices
+    bool stats = false;          // print frames, steps and frame costs at exit
 };
 
 struct ParseResult {

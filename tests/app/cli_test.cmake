@@ -18,6 +18,9 @@ if(NOT EXISTS ${WORK}/game.log)
   message(FATAL_ERROR "--log-file wrote nothing")
 endif()
 expect(0 "" --headless --content ${CONTENT} --scene Sample --frames 3 --dt 0.02 --data-dir ${WORK}/data)
+expect(0 "stats: 30 frames, 25 physics steps, 0.500 s of game time in .* wall time \\([0-9.]+ times real time\\)\nstats: frame cost mean [0-9.]+ ms \\(logic [0-9.]+, physics [0-9.]+\\), worst"
+       --headless --content ${CONTENT} --scene Sample --frames 30 --dt 0.0166666667 --stats
+       --data-dir ${WORK}/data)
 expect(2 "unknown argument '--fly'" --headless --fly)
 expect(2 "--host needs dev, java or none" --headless --host android)
 expect(2 "--frames needs a whole number" --headless --frames ten)

@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -273,6 +274,9 @@ void Engine::physics_tick() {
 }
 
 void Engine::step(float dt) {
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const Clock::time_point frame_start = Clock::now();
     if (dt < 0) dt = 0;
     time_.unscaled_delta_ = dt;
     time_.delta_ = dt * time_.scale_;
@@ -291,6 +295,7 @@ void Engine::step(float dt) {
     scene_->run_pending_starts();
 
     // physics in whole fixed steps; a slow frame cannot spiral
+    const Clock::time_point physics_start = Clock::now();
     time_.fixed_accumulator_ += time_.delta_;
     int steps = 0;
     while (time_.fixed_accumulator_ + 1e-9 >= time_.fixed_delta_ && steps < time_.max_steps_) {
@@ -300,6 +305,8 @@ void Engine::step(float dt) {
     }
     if (steps == time_.max_steps_ && time_.fixed_accumulator_ > time_.fixed_delta_)
         time_.fixed_accumulator_ = 0;
+    FrameCost cost;
+    cost.physics = seconds(Clock::now() - physics_start);
 
     // frame update
     scene_->run_pending_starts();
@@ -315,7 +322,11 @@ void Engine::step(float dt) {
     run_systems(Phase::late_frame);
 
     // drawing, then sound
-    if (!config_.headless) run_systems(Phase::render);
+    if (!config_.headless) {
+        const Clock::time_point render_start = Clock::now();
+        run_systems(Phase::render);
+        cost.render = seconds(Clock::now() - render_start);
+    }
     run_systems(Phase::audio);
 
     // End of frame: removals, then a requested scene load.
@@ -343,6 +354,14 @@ void Engine::step(float dt) {
             }
         }
     }
+
+    cost.logic = std::max(0.0, seconds(Clock::now() - frame_start) - cost.physics - cost.render);
+    ++stats_.frames;
+    stats_.physics_steps += steps;
+    stats_.sum.logic += cost.logic;
+    stats_.sum.physics += cost.physics;
+    stats_.sum.render += cost.render;
+    if (cost.total() > stats_.worst.total()) stats_.worst = cost;
 }
 
 void Engine::run_frames(int frames, float dt) {

@@ -100,6 +100,22 @@ class AsyncLoad {
     int frames_total = 0;
 };
 
+// What the frames of a run cost by the wall clock, for `--stats`. Whatever runs in the render
+// phase counts as rendering, so a renderer is measured by running its systems there.
+struct FrameCost {
+    double logic = 0;    // seconds: input, host calls, hooks, routines, cameras, sound, loads
+    double physics = 0;  // the fixed steps
+    double render = 0;   // the render phase
+    double total() const { return logic + physics + render; }
+};
+
+struct RunStats {
+    std::int64_t frames = 0;
+    std::int64_t physics_steps = 0;
+    FrameCost sum;    // over every frame
+    FrameCost worst;  // of the frame that cost most
+};
+
 struct EngineConfig {
     std::string content_dir = "content";
     bool headless = true;
@@ -187,6 +203,9 @@ class Engine {
     bool quit_requested() const { return quit_; }
     void request_quit() { quit_ = true; }
 
+    // Frames, fixed steps and what they cost since the engine started.
+    const RunStats& run_stats() const { return stats_; }
+
   private:
     struct PendingLoad {
         std::string name;
@@ -222,6 +241,7 @@ class Engine {
     };
     std::vector<Call> calls_;
     bool quit_ = false;
+    RunStats stats_;
 };
 
 }  // namespace te
