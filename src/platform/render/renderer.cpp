@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -588,7 +589,7 @@ void Renderer::Impl::set_lighting(const View& view, const Look& l, const Sun& su
     const int count = std::min<int>(kMaxPointLights, static_cast<int>(points.size()));
     glUniform1i(p.uniform("u_point_count"), count);
     for (int i = 0; i < count; ++i) {
-        const std::string idx = "[" + std::to_string(i) + "]";
+        const std::string idx = fmt::format("[{}]", i);  // not "[" + text: GCC 12 -O3 warns wrongly
         const Vec4 pr(points[i].position, std::max(points[i].range, 0.01f));
         glUniform4fv(p.uniform(("u_point_position" + idx).c_str()), 1, glm::value_ptr(pr));
         glUniform3fv(p.uniform(("u_point_color" + idx).c_str()), 1,
