@@ -60,6 +60,9 @@ class Widget : public Component {
     virtual void pointer_down(const PointerEvent&) {}
     virtual void pointer_drag(const PointerEvent&) {}
     virtual void pointer_up(const PointerEvent&, bool /*inside*/) {}
+    // An on-screen stick shows a knob at this offset from its centre (each axis -1..1 of
+    // half its size); false for widgets without one.
+    virtual bool knob(Vec2& /*offset*/) const { return false; }
 };
 
 class Text : public Widget {

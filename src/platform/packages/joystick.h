@@ -33,6 +33,10 @@ class VirtualJoystick : public Widget {
     void pointer_down(const PointerEvent& e) override { pointer_drag(e); }
     void pointer_drag(const PointerEvent& e) override;
     void pointer_up(const PointerEvent&, bool) override { release(); }
+    bool knob(Vec2& offset) const override {
+        offset = stick_;
+        return true;
+    }
 
     void on_frame() override;
     void on_disable() override;

@@ -313,6 +313,14 @@ void UiRenderer::draw(ImDrawList& dl, Widget& w) {
             vertical ? Vec2(min.x + size.x * 0.5f, s->direction == "bottom_to_top" ? a.y : b.y)
                      : Vec2(s->direction == "left_to_right" ? b.x : a.x, min.y + size.y * 0.5f);
         dl.AddCircleFilled(iv(knob), round * 1.1f, rgba(s->handle_color, dim));
+    } else if (Vec2 k; w.knob(k)) {
+        // A stick: its ring and the knob where the finger holds it.
+        const Vec2 c = screen_.to_window(box.center());
+        const float r = std::min(box.size().x, box.size().y) * 0.5f * screen_.scale;
+        dl.AddCircle(iv(c), r * 0.95f, IM_COL32(255, 255, 255, 140), 48,
+                     std::max(2.0f, 3 * screen_.scale));
+        const Vec2 at = c + Vec2(k.x, -k.y) * r * 0.6f;  // window y runs down
+        dl.AddCircleFilled(iv(at), r * 0.35f, IM_COL32(255, 255, 255, 200), 32);
     } else if (auto* b = dynamic_cast<Button*>(&w)) {
         if (!b->object().get_component<Image>()) {
             const Vec2 min = screen_.window_min(box);

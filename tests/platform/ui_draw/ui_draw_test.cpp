@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/input/sdl_input.h"
+#include "platform/packages/package_types.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/ui_renderer.h"
 #include "support/engine_test.h"
 
@@ -28,6 +30,8 @@ constexpr const char* kScene = R"({"objects": [
         "direction": "bottom_to_top", "value": 0.5,
         "background_color": [0.1, 0.1, 0.1, 1], "fill_color": [0, 0, 1, 1],
         "rect": {"anchor": [0.75, 0.5], "size": [60, 300]}}]},
+    {"id": "stick", "name": "Stick", "parent": "hud", "components": [{"type": "VirtualJoystick",
+        "keyboard": false, "rect": {"anchor": [0.5, 0.5], "size": [160, 160]}}]},
     {"id": "retry", "name": "Retry", "parent": "hud", "components": [{"type": "Button",
         "interactable": false, "label": "重试",
         "on_click": [{"target": "thr", "op": "set_value", "arg": 0.25}],
@@ -73,6 +77,8 @@ class UiDrawTest : public test::EngineTest {
     }
     void SetUp() override {
         if (!skip_.empty()) GTEST_SKIP() << skip_;
+        register_physics_types(Registry::global());
+        register_package_types(Registry::global());
         SDL_GL_MakeCurrent(window_, context_);
         engine_ = std::make_unique<Engine>(
             EngineConfig{.content_dir = TE_TEST_CONTENT_DIR, .headless = false});
@@ -183,6 +189,9 @@ TEST_F(UiDrawTest, WidgetsLandWhereTheirAnchorsPutThem) {
         auto [in, out] = red_inside_and_out("Title");
         EXPECT_GT(in, 400 * (w / 1280));
         EXPECT_EQ(out, 0);
+        // The on-screen stick: its knob at rest in the middle, the ring's inside clear.
+        EXPECT_TRUE(near(at(centre("Stick")), {200, 200, 200}, 30));
+        EXPECT_TRUE(near(at(centre("Stick") + Vec2(0, 55)), {0, 0, 0}));
         // Nothing drawn where nothing stands.
         EXPECT_TRUE(near(at({20, 20}), {0, 0, 0}));
     }
