@@ -40,7 +40,8 @@ void Input::bind_axis_keys(const std::string& axis, Key negative, Key positive, 
 void Input::release_all() {
     if (locked_) return;
     std::array<bool, kKeys> down = physical_;
-    for (auto [key, d] : queued_) down[index(key)] = d;
+    for (auto [key, d] : queued_)
+        down[index(key)] = d;
     for (size_t i = 0; i < kKeys; ++i)
         if (down[i]) queued_.emplace_back(static_cast<Key>(i), false);
 }
