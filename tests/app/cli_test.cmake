@@ -2,14 +2,11 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
+include(${CMAKE_CURRENT_LIST_DIR}/expect_exit.cmake)
+
 function(expect status pattern)
   execute_process(COMMAND ${GAME} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc STREQUAL "${status}")
-    message(FATAL_ERROR "tycoon-express ${ARGN}: exit ${rc}, wanted ${status}\n${out}\n${err}")
-  endif()
-  if(pattern AND NOT "${out}${err}" MATCHES "${pattern}")
-    message(FATAL_ERROR "tycoon-express ${ARGN}: output lacks '${pattern}'\n${out}\n${err}")
-  endif()
+  expect_exit("${rc}" "${out}" "${err}" "${status}" "${pattern}" "${ARGN}")
 endfunction()
 
 expect(0 "Stopped after 30 frames" --headless --content ${CONTENT} --frames 30 --data-dir ${WORK}/data

@@ -11,17 +11,14 @@ if(NOT XVFB_RUN OR NOT XVFB)
   return()
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/expect_exit.cmake)
+
 function(run_windowed status pattern)
   execute_process(
     COMMAND ${WITH_XVFB} ${GAME} --content ${CONTENT}
             --data-dir ${WORK}/data ${ARGN}
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc STREQUAL "${status}")
-    message(FATAL_ERROR "tycoon-express ${ARGN}: exit ${rc}, wanted ${status}\n${out}\n${err}")
-  endif()
-  if(pattern AND NOT "${out}${err}" MATCHES "${pattern}")
-    message(FATAL_ERROR "tycoon-express ${ARGN}: output lacks '${pattern}'\n${out}\n${err}")
-  endif()
+  expect_exit("${rc}" "${out}" "${err}" "${status}" "${pattern}" "${ARGN}")
   if("${out}${err}" MATCHES "GL error")
     message(FATAL_ERROR "tycoon-express ${ARGN}: GL debug output reported errors\n${out}\n${err}")
   endif()
