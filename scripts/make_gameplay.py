@@ -214,11 +214,14 @@ def ui_text(oid, parent, text, anchor, size, offset=(0, 0), font=32, colour=(1, 
                         rect={"anchor": list(anchor), "offset": list(offset), "size": list(size)})])
 
 
-def ui_image(oid, parent, anchor, size, colour, offset=(0, 0), active=True, sprite=None):
+def ui_image(oid, parent, anchor, size, colour, offset=(0, 0), active=True, sprite=None,
+             fill=None):
     img = C("Image", color=list(colour),
             rect={"anchor": list(anchor), "offset": list(offset), "size": list(size)})
     if sprite:
         img["sprite"] = sprite
+    if fill is not None:
+        img["fill"] = fill
     return obj(oid, parent=parent, active=active, comps=[img])
 
 
@@ -386,8 +389,8 @@ def build_ui():
             colour=(1, 0.9215686, 0.01568628, 1))
     ui_button("pauseBtn", "ui", "暂停", (0.05, 0.94), (110, 56),
               [gc_op("PauseGame"), panel_op("pauseMenu", "Open")])
-    ui_image("parkingImg", "ui", (0.5, 0.62), (300, 30), (0.2, 0.8, 0.3, 0.9))
-    ui_text("parkingHint", "parkingImg", "停车中……", (0.5, 0.5), (300, 30), font=24)
+    # Empty until a parking zone fills it: the zones show it from the start.
+    ui_image("parkingImg", "ui", (0.5, 0.62), (300, 30), (0.2, 0.8, 0.3, 0.9), fill=0)
 
     # Panels of the level controller.
     panel("levelComplete", "任务完成！",
