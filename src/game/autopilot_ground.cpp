@@ -1,0 +1,81 @@
+// The autopilot on the ground: walking the characters and driving the cars.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "game/autopilot.h"
+#include "game/autopilot_steering.h"
+#include "level/velk_game_controller.h"
+#include "missions/hand_over.h"
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
+#include "platform/core/input.h"
+#include "platform/packages/input_axes.h"
+#include "platform/packages/vehicle.h"
+
+using namespace autopilot;
+
+void Autopilot::walk(te::SceneObject& walker, Velk_GameController& gc) {
+    te::Scene& scene = engine_.scene();
+    const te::Vec3 at = walker.transform().position();
+    std::optional<te::Vec3> target;
+    if (losing_ && !gc.isTimerEnabled) {
+        target = nearest_water(scene, at);
+    } else if (losing_) {
+        release();  // a timed level is lost by waiting
+        return;
+    } else if (walker.tag() == "Person") {
+        if (auto* collector = scene.first_component<StandingBoy>())
+            target = collector->object().transform().position();
+    } else if (walker.tag() == "Tycoon") {
+        // Get into the nearest car that takes passengers.
+        float best = std::numeric_limits<float>::max();
+        for (auto* car : scene.all_components<CarControlsActivation>()) {
+            const te::Vec3 p = car->object().transform().position();
+            if (ground_distance(p, at) < best) best = ground_distance(p, at), target = p;
+        }
+    }
+    if (!target)
+        if (te::SceneObject* fp = live_finish_point(gc)) target = fp->transform().position();
+    if (!target) {
+        release();
+        return;
+    }
+    // The stick is read in the camera's view: forward is where the camera looks.
+    const te::Camera* cam = te::Camera::main(scene);
+    const te::Vec3 view = cam ? cam->transform().forward() : walker.transform().forward();
+    const float b = glm::radians(turn(heading_of(view), heading_of(*target - at)));
+    engine_.input().set_axis(te::axes::kHorizontal, std::sin(b));
+    engine_.input().set_axis(te::axes::kVertical, std::cos(b));
+}
+
+void Autopilot::drive(te::SceneObject& car, Velk_GameController& gc) {
+    te::Scene& scene = engine_.scene();
+    const te::Vec3 at = car.transform().position();
+    std::optional<te::Vec3> target;
+    if (losing_ && gc.isTimerEnabled) {
+        release();
+        return;
+    }
+    if (losing_) {
+        target = nearest_water(scene, at);
+    } else if (te::SceneObject* fp = live_finish_point(gc)) {
+        target = fp->transform().position();
+    }
+    if (!target) {
+        release();
+        return;
+    }
+    const auto* vehicle = car.get_component<te::VehicleController>();
+    const float speed = vehicle ? std::abs(vehicle->speed()) : 0;
+    const float bearing = turn(heading_of(car.transform().forward()), heading_of(*target - at));
+    const float distance = ground_distance(*target, at);
+    // Slow for sharp turns and near the zone; the zone takes the car as it rolls in.
+    float wanted = distance < 30 ? 6.0f : 14.0f;
+    if (std::abs(bearing) > 35) wanted = 4.0f;
+    te::Input& in = engine_.input();
+    in.set_axis(te::axes::kSteer, std::clamp(bearing / 25.0f, -1.0f, 1.0f));
+    in.set_axis(te::axes::kThrottle, speed < wanted ? 1.0f : 0.0f);
+    in.set_axis(te::axes::kBrake, speed > wanted + 3 ? 0.5f : 0.0f);
+}
