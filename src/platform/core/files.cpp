@@ -196,22 +196,6 @@ constexpr std::string_view kTempSuffix = ".tmp.";
 constexpr std::size_t kTempRandomChars = 6;
 }  // namespace
 
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                std::string* error) {
-    ignore_file_size_signal();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        set_error(error, std::string("cannot create: ") + std::strerror(errno));
-        return false;
-    }
-    const bool ok = write_fd(fd, bytes, error);
-    if (::close(fd) != 0 && ok) {
-        set_error(error, std::string("close failed: ") + std::strerror(errno));
-        return false;
-    }
-    return ok;
-}
-
 bool write_file_atomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
                        std::string* error) {
     ignore_file_size_signal();

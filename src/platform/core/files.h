@@ -47,9 +47,6 @@ std::optional<std::vector<std::uint8_t>> read_file(const std::string& path,
                                                    std::size_t max_size = kDefaultReadLimit);
 std::optional<std::string> read_text_file(const std::string& path, std::string* error = nullptr,
                                           std::size_t max_size = kDefaultReadLimit);
-// Creates or truncates the file and writes the bytes; false with a reason on failure.
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                std::string* error = nullptr);
 // Writes a fresh temporary file next to `path` (a unique name, created exclusively, so a
 // planted symlink is never followed), syncs it and renames it over `path`, so a crash, a full
 // disk or a file-size limit never leaves a cut file at `path`. A symlink at `path` is replaced,

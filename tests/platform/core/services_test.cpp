@@ -51,7 +51,7 @@ TEST(Files, ReadsRegularFilesWithinTheLimitOnly) {
     const std::string dir = ::testing::TempDir() + "/read_regular_test";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir + "/folder");
-    ASSERT_TRUE(write_file(dir + "/ten", std::vector<std::uint8_t>(10, 7)));
+    ASSERT_TRUE(write_file_atomic(dir + "/ten", std::vector<std::uint8_t>(10, 7)));
     ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
     std::filesystem::create_symlink("/dev/zero", dir + "/zero");
     std::filesystem::create_symlink(dir + "/ten", dir + "/link");
@@ -88,7 +88,7 @@ TEST(Files, AtomicWriteReplacesASymlinkAndSurvivesASizeLimit) {
     const std::string dir = ::testing::TempDir() + "/atomic_link_test";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    ASSERT_TRUE(write_file(dir + "/victim", {1}));
+    ASSERT_TRUE(write_file_atomic(dir + "/victim", {1}));
     std::filesystem::create_symlink(dir + "/victim", dir + "/f");
     ASSERT_TRUE(write_file_atomic(dir + "/f", {2, 3}));
     EXPECT_FALSE(std::filesystem::is_symlink(dir + "/f"));

@@ -117,7 +117,7 @@ TEST_F(DesktopNotificationsTest, WithoutANotificationServiceTheReminderIsLogged)
 
 TEST_F(DesktopNotificationsTest, ABrokenFileIsSetAsideAndTheScheduleGoesOn) {
     const std::string path = DesktopNotifications::path();
-    ASSERT_TRUE(write_file(path, {'{', 'x'}));
+    ASSERT_TRUE(write_file_atomic(path, {'{', 'x'}));
     DesktopNotifications notes = service();
     notes.schedule(reminder(1, 3600, 86400));
     EXPECT_EQ(DesktopNotifications::pending().size(), 1u);

@@ -63,7 +63,7 @@ TEST_F(DesktopSocialTest, OfflineSignInAndPostsFailAndWriteNothing) {
 }
 
 TEST_F(DesktopSocialTest, ABrokenLeaderboardFileIsSetAside) {
-    ASSERT_TRUE(write_file(DesktopSocial::path(), {'[', '1', ']'}));
+    ASSERT_TRUE(write_file_atomic(DesktopSocial::path(), {'[', '1', ']'}));
     social_.authenticate(record_);
     social_.report_score(100, "board", record_);
     EXPECT_EQ(results_, (std::vector<bool>{true, true}));
