@@ -1,6 +1,7 @@
 #include "platform/core/audio.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 
 namespace te {
 
@@ -49,6 +50,22 @@ void AudioSource::on_disable() {
         playing_ = false;
         engine().audio().backend().stop(*this);
     }
+}
+
+void AudioSource::register_type(Registry& r) {
+    r.component<AudioSource>("AudioSource")
+        .field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("pitch", &AudioSource::pitch)
+        .field("loop", &AudioSource::loop)
+        .field("play_on_awake", &AudioSource::play_on_awake)
+        .field("mute", &AudioSource::mute)
+        .field("priority", &AudioSource::priority)
+        .field("spatial_blend", &AudioSource::spatial_blend)
+        .field("min_distance", &AudioSource::min_distance)
+        .field("max_distance", &AudioSource::max_distance)
+        .op("play", &AudioSource::play)
+        .op("stop", &AudioSource::stop);
 }
 
 }  // namespace te

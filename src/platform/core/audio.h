@@ -38,6 +38,7 @@ class Audio {
 
 class AudioSource : public Component {
   public:
+    static void register_type(Registry& registry);
     std::string clip;
     float volume = 1.0f;
     float pitch = 1.0f;

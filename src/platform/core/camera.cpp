@@ -1,5 +1,6 @@
 #include "platform/core/camera.h"
 
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 
 namespace te {
@@ -19,6 +20,30 @@ bool is_builtin_mesh(std::string_view name) {
     for (const char* n : names)
         if (name == n) return true;
     return false;
+}
+
+void Material::register_type(Registry& r) {
+    r.record<Material>("Material")
+        .field("name", &Material::name)
+        .field("color", &Material::color)
+        .field("texture", &Material::texture)
+        .field("emission", &Material::emission);
+}
+
+void Camera::register_type(Registry& r) {
+    r.component<Camera>("Camera")
+        .field("field_of_view", &Camera::field_of_view)
+        .field("near_clip", &Camera::near_clip)
+        .field("far_clip", &Camera::far_clip)
+        .field("depth", &Camera::depth)
+        .field("background", &Camera::background);
+}
+
+void MeshRenderer::register_type(Registry& r) {
+    r.component<MeshRenderer>("MeshRenderer")
+        .field("mesh", &MeshRenderer::mesh)
+        .field("material", &MeshRenderer::material)
+        .field("cast_shadows", &MeshRenderer::cast_shadows);
 }
 
 }  // namespace te

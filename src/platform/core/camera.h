@@ -9,6 +9,7 @@ namespace te {
 
 class Camera : public Component {
   public:
+    static void register_type(Registry& registry);
     float field_of_view = 60.0f;  // vertical, degrees
     float near_clip = 0.3f;
     float far_clip = 1000.0f;
@@ -24,6 +25,7 @@ class Camera : public Component {
 // Alpha below 1 in `color` draws it see-through; `texture` is a PNG path under the content
 // folder, multiplied by the colour; `emission` is light of its own, unaffected by the sun.
 struct Material {
+    static void register_type(Registry& registry);
     Material() = default;
     Material(std::string name_, Color color_ = {}) : name(std::move(name_)), color(color_) {}
     std::string name;
@@ -41,6 +43,7 @@ bool is_builtin_mesh(std::string_view name);
 
 class MeshRenderer : public Component {
   public:
+    static void register_type(Registry& registry);
     std::string mesh = "box";
     bool cast_shadows = true;
     Material material;

@@ -11,6 +11,7 @@ namespace te {
 
 class Collider;
 class Engine;
+class Registry;
 class Scene;
 class SceneObject;
 class Transform;

@@ -9,6 +9,7 @@ namespace te {
 // game time, counted from the object's start (a copied template starts when it is placed).
 class Explosion : public Component {
   public:
+    static void register_type(Registry& registry);
     int particles = 64;
     float duration = 1.6f;
     float radius = 4.0f;         // how far the particles fly, metres

@@ -11,6 +11,7 @@ namespace te {
 // the shadows. "point": light from the object's position that fades out at `range`.
 class Light : public Component {
   public:
+    static void register_type(Registry& registry);
     std::string type = "directional";
     Color color{1.0f, 0.96f, 0.88f, 1};
     float intensity = 1.0f;
@@ -22,6 +23,7 @@ class Light : public Component {
 // renderer derives them from the camera's background colour.
 class Environment : public Component {
   public:
+    static void register_type(Registry& registry);
     Color sky_top{0.22f, 0.42f, 0.78f, 1};
     Color sky_horizon{0.72f, 0.82f, 0.93f, 1};
     Color ambient_sky{0.42f, 0.47f, 0.55f, 1};

@@ -3,9 +3,17 @@
 // with zero or one argument. The scene loader, template copies, UI button bindings and host
 // calls addressed to a named object all read this same table.
 //
-//   registry.component<PlaneController>("PlaneController")
-//       .field("moveSpeed", &PlaneController::moveSpeed)
-//       .op("SetCamStats", &PlaneCameraSmoothFollow::SetCamStats);
+// Each type writes its own entry in a static `register_type`, defined beside the class:
+//
+//   void PlaneCameraSmoothFollow::register_type(te::Registry& r) {
+//       r.component<PlaneCameraSmoothFollow>("PlaneCameraSmoothFollow")
+//           .field("distance", &PlaneCameraSmoothFollow::distance)
+//           .op("SetCamStats", &PlaneCameraSmoothFollow::SetCamStats);
+//   }
+//
+// and each folder has one function that calls those of its types, bases first. The calls are
+// written out rather than made by static objects at start-up: the linker leaves an object
+// file of a static library out when nothing refers to it, and its types with it.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>

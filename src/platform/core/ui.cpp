@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 namespace te {
 
@@ -168,6 +169,81 @@ void Ui::slide(Slider& slider, float value) {
 void Ui::inject_slide(Slider& slider, float value) {
     if (on_slide) on_slide(slider.object(), value);
     slider.set_value(value);
+}
+
+void Binding::register_type(Registry& r) {
+    r.record<Binding>("Binding")
+        .field("target", &Binding::target)
+        .field("component", &Binding::component)
+        .field("op", &Binding::op)
+        .field("arg", &Binding::arg)
+        .field("dynamic", &Binding::dynamic);
+}
+
+void UiRect::register_type(Registry& r) {
+    r.record<UiRect>("UiRect")
+        .field("anchor", &UiRect::anchor)
+        .field("offset", &UiRect::offset)
+        .field("size", &UiRect::size);
+}
+
+void Canvas::register_type(Registry& r) {
+    r.component<Canvas>("Canvas").field("sort_order", &Canvas::sort_order);
+}
+
+void Widget::register_type(Registry& r) {
+    r.component<Widget>("Widget").field("rect", &Widget::rect);
+}
+
+void Text::register_type(Registry& r) {
+    r.component<Text>("Text")
+        .base<Widget>()
+        .field("text", &Text::text)
+        .field("color", &Text::color)
+        .field("font_size", &Text::font_size)
+        .field("align", &Text::align)
+        .field("wrap", &Text::wrap);
+}
+
+void Image::register_type(Registry& r) {
+    r.component<Image>("Image")
+        .base<Widget>()
+        .field("color", &Image::color)
+        .field("sprite", &Image::sprite)
+        .field("fill_method", &Image::fill_method)
+        .field("fill", &Image::fill, &Image::set_fill);
+}
+
+void Slider::register_type(Registry& r) {
+    r.component<Slider>("Slider")
+        .base<Widget>()
+        .field("value", &Slider::value, &Slider::set_initial_value)
+        .field("min_value", &Slider::get_min_value, &Slider::set_min_value)
+        .field("max_value", &Slider::get_max_value, &Slider::set_max_value)
+        .field("whole_numbers", &Slider::get_whole_numbers, &Slider::set_whole_numbers)
+        .field("interactable", &Slider::interactable)
+        .field("direction", &Slider::direction)
+        .field("axis", &Slider::axis)
+        .field("background_color", &Slider::background_color)
+        .field("fill_color", &Slider::fill_color)
+        .field("handle_color", &Slider::handle_color)
+        .field("on_value_changed", &Slider::on_value_changed)
+        .op("set_value", &Slider::set_value);
+}
+
+void Button::register_type(Registry& r) {
+    r.component<Button>("Button")
+        .base<Widget>()
+        .field("interactable", &Button::interactable)
+        .field("on_click", &Button::on_click)
+        .field("label", &Button::label)
+        .field("label_color", &Button::label_color)
+        .field("font_size", &Button::font_size)
+        .field("normal_color", &Button::normal_color)
+        .field("hovered_color", &Button::hovered_color)
+        .field("pressed_color", &Button::pressed_color)
+        .field("disabled_color", &Button::disabled_color)
+        .field("key", &Button::key);
 }
 
 }  // namespace te

@@ -16,6 +16,7 @@ namespace te {
 // A call of a registered operation bound in the scene: target object, component type
 // (empty: the first component offering the operation), operation and argument.
 struct Binding {
+    static void register_type(Registry& registry);
     Ref<SceneObject> target;
     std::string component;
     std::string op;
@@ -26,6 +27,7 @@ struct Binding {
 // Rect on the reference screen: anchor (0..1 of the parent, x right and y up from its lower
 // left corner), offset of the rect's centre from the anchor and size, in reference pixels.
 struct UiRect {
+    static void register_type(Registry& registry);
     Vec2 anchor{0.5f, 0.5f};
     Vec2 offset{0, 0};
     Vec2 size{100, 40};
@@ -34,6 +36,7 @@ struct UiRect {
 // Canvas: its enabled flag shows or hides everything under it.
 class Canvas : public Component {
   public:
+    static void register_type(Registry& registry);
     int sort_order = 0;
 };
 
@@ -49,6 +52,7 @@ struct PointerEvent {
 
 class Widget : public Component {
   public:
+    static void register_type(Registry& registry);
     UiRect rect;
     // Shown: active and enabled, and no canvas above it is disabled.
     bool visible() const;
@@ -67,6 +71,7 @@ class Widget : public Component {
 
 class Text : public Widget {
   public:
+    static void register_type(Registry& registry);
     std::string text;
     Color color{1, 1, 1, 1};
     int font_size = 32;
@@ -76,6 +81,7 @@ class Text : public Widget {
 
 class Image : public Widget {
   public:
+    static void register_type(Registry& registry);
     Color color{1, 1, 1, 1};
     std::string sprite;  // an image file in the content; empty: a plain colour
     // How the fill fraction shows: "horizontal" (from the left), "vertical" (from the
@@ -88,6 +94,7 @@ class Image : public Widget {
 
 class Slider : public Widget {
   public:
+    static void register_type(Registry& registry);
     float min_value = 0.0f;
     float max_value = 1.0f;
     bool whole_numbers = false;
@@ -133,6 +140,7 @@ class Slider : public Widget {
 
 class Button : public Widget {
   public:
+    static void register_type(Registry& registry);
     bool interactable = true;
     std::vector<Binding> on_click;
     std::string label;  // optional caption drawn on the button
