@@ -6,6 +6,7 @@
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/physics.h"
@@ -95,6 +96,21 @@ void CharacterMover::on_disable() {
         const Vec3 v = b->velocity();
         b->set_velocity({0, v.y, 0});
     }
+}
+
+void CharacterMover::register_type(Registry& r) {
+    using M = CharacterMover;
+    r.component<M>("CharacterMover")
+        .field("horizontal_axis", &M::horizontal_axis)
+        .field("vertical_axis", &M::vertical_axis)
+        .field("camera", &M::camera)
+        .field("walk_speed", &M::walk_speed)
+        .field("turn_speed", &M::turn_speed)
+        .field("mass", &M::mass)
+        .field("radius", &M::radius)
+        .field("height", &M::height)
+        .field("ground_mask", &M::ground_mask)
+        .field("max_slope", &M::max_slope);
 }
 
 }  // namespace te

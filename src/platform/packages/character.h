@@ -15,6 +15,7 @@ class RigidBody;
 
 class CharacterMover : public Component {
   public:
+    static void register_type(Registry& registry);
     std::string horizontal_axis = "Horizontal";
     std::string vertical_axis = "Vertical";
     Ref<SceneObject> camera;  // whose view "forward" means; empty: the main camera

@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/core/registry.h"
 #include "platform/packages/input_axes.h"
 
 namespace te {
@@ -61,6 +62,18 @@ void VirtualJoystick::publish(const Vec2& v) {
     value_ = v;
     publish_axis(engine(), horizontal_axis, v.x);
     publish_axis(engine(), vertical_axis, v.y);
+}
+
+void VirtualJoystick::register_type(Registry& r) {
+    using J = VirtualJoystick;
+    r.component<J>("VirtualJoystick")
+        .field("rect", &J::rect)
+        .field("horizontal_axis", &J::horizontal_axis)
+        .field("vertical_axis", &J::vertical_axis)
+        .field("keyboard", &J::keyboard)
+        .field("dead_zone", &J::dead_zone)
+        .field("radius", &J::radius)
+        .op("release", &J::release);
 }
 
 }  // namespace te

@@ -13,6 +13,7 @@ namespace te {
 
 class VirtualJoystick : public Widget {
   public:
+    static void register_type(Registry& registry);
     std::string horizontal_axis = "Horizontal";
     std::string vertical_axis = "Vertical";
     bool keyboard = true;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 
@@ -32,6 +33,22 @@ void Minimap::on_late_frame() {
         icon->map_position_ = Vec2(d.x * c - d.z * s, d.x * s + d.z * c) * zoom;
         icon->map_heading_ = icon->rotate_with_object ? t.euler_angles().y - heading_ : 0.0f;
     }
+}
+
+void Minimap::register_type(Registry& r) {
+    r.component<Minimap>("Minimap")
+        .field("target", &Minimap::target)
+        .field("height", &Minimap::height)
+        .field("zoom", &Minimap::zoom)
+        .field("rotate_with_target", &Minimap::rotate_with_target);
+}
+
+void MinimapIcon::register_type(Registry& r) {
+    r.component<MinimapIcon>("MinimapIcon")
+        .field("icon", &MinimapIcon::icon)
+        .field("color", &MinimapIcon::color)
+        .field("size", &MinimapIcon::size)
+        .field("rotate_with_object", &MinimapIcon::rotate_with_object);
 }
 
 }  // namespace te

@@ -14,6 +14,7 @@ class MinimapIcon;
 
 class Minimap : public Component {
   public:
+    static void register_type(Registry& registry);
     Ref<SceneObject> target;  // the object the map centres on
     float height = 120.0f;    // of the map's eye above the target, metres
     float zoom = 1.0f;        // map units per metre
@@ -38,6 +39,7 @@ class Minimap : public Component {
 // it: metres east (x) and north (y) of the map's centre, times the zoom, and its heading.
 class MinimapIcon : public Component {
   public:
+    static void register_type(Registry& registry);
     std::string icon = "dot";
     Color color{1, 1, 1, 1};
     float size = 1.0f;

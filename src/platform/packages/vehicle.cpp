@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 #include "platform/packages/input_axes.h"
@@ -294,6 +295,59 @@ void DrivingControls::on_disable() {
     publish_axis(engine(), steer_axis, 0);
     publish_axis(engine(), throttle_axis, 0);
     publish_axis(engine(), brake_axis, 0);
+}
+
+void VehicleController::register_type(Registry& r) {
+    using V = VehicleController;
+    r.component<V>("VehicleController")
+        .field("engine_sound", &V::engine_sound)
+        .field("controls", &V::controls)
+        .field("mass", &V::mass)
+        .field("engine_force", &V::engine_force)
+        .field("reverse_force", &V::reverse_force)
+        .field("brake_force", &V::brake_force)
+        .field("hold_brake_force", &V::hold_brake_force)
+        .field("max_speed", &V::max_speed)
+        .field("max_reverse_speed", &V::max_reverse_speed)
+        .field("max_steer_angle", &V::max_steer_angle)
+        .field("high_speed_steer_angle", &V::high_speed_steer_angle)
+        .field("steer_rate", &V::steer_rate)
+        .field("wheel_base", &V::wheel_base)
+        .field("track", &V::track)
+        .field("wheel_height", &V::wheel_height)
+        .field("wheel_radius", &V::wheel_radius)
+        .field("wheels", &V::wheels)
+        .field("suspension_rest", &V::suspension_rest)
+        .field("suspension_travel", &V::suspension_travel)
+        .field("suspension_stiffness", &V::suspension_stiffness)
+        .field("damping_compression", &V::damping_compression)
+        .field("damping_relaxation", &V::damping_relaxation)
+        .field("grip", &V::grip)
+        .field("roll_influence", &V::roll_influence)
+        .field("engine_pitch_idle", &V::engine_pitch_idle)
+        .field("engine_pitch_max", &V::engine_pitch_max)
+        .op("set_engine_sound_enabled", &V::set_engine_sound_enabled);
+}
+
+void VehicleCamera::register_type(Registry& r) {
+    r.component<VehicleCamera>("VehicleCamera")
+        .field("player_car", &VehicleCamera::player_car)
+        .field("distance", &VehicleCamera::distance)
+        .field("height", &VehicleCamera::height)
+        .field("damping", &VehicleCamera::damping)
+        .field("wall_mask", &VehicleCamera::wall_mask)
+        .field("wall_margin", &VehicleCamera::wall_margin);
+}
+
+void DrivingControls::register_type(Registry& r) {
+    r.component<DrivingControls>("DrivingControls")
+        .field("steer_axis", &DrivingControls::steer_axis)
+        .field("throttle_axis", &DrivingControls::throttle_axis)
+        .field("brake_axis", &DrivingControls::brake_axis)
+        .field("keyboard", &DrivingControls::keyboard)
+        .op("set_steering", &DrivingControls::set_steering)
+        .op("set_throttle", &DrivingControls::set_throttle)
+        .op("set_brake", &DrivingControls::set_brake);
 }
 
 }  // namespace te

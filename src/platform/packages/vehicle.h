@@ -25,6 +25,7 @@ class RigidBody;
 // car can keep idling). Every value below is scene data; the defaults make a sedan.
 class VehicleController : public Component {
   public:
+    static void register_type(Registry& registry);
     Ref<AudioSource> engine_sound;
     Ref<DrivingControls> controls;  // empty: the first active DrivingControls of the scene
     float mass = 1400;              // kilograms, given to the chassis' body at start; 0 keeps it
@@ -93,6 +94,7 @@ class VehicleController : public Component {
 // closer rather than look through a wall.
 class VehicleCamera : public Component {
   public:
+    static void register_type(Registry& registry);
     Ref<SceneObject> player_car;
     float distance = 6.0f;  // behind the car, metres
     float height = 2.5f;    // above the car, metres
@@ -114,6 +116,7 @@ class VehicleCamera : public Component {
 // controls are off (their object inactive or the component disabled).
 class DrivingControls : public Component {
   public:
+    static void register_type(Registry& registry);
     std::string steer_axis = "Steer";
     std::string throttle_axis = "Throttle";
     std::string brake_axis = "Brake";
