@@ -30,24 +30,30 @@ enum class RewardTypes : std::int32_t {
 const char* scene_name(Scenes scene);
 // The word for a reward type ("Coins"); empty for an unknown value.
 const char* reward_type_name(RewardTypes type);
+// Scenes and RewardTypes by their member names, for scene files.
+void register_game_data_enums(te::Registry& registry);
 
 struct Objectives_Info {
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> FinishPoint;  // may be empty: only the instruction is shown
     std::string Instruction;
 };
 
 struct Reward_Info {
+    static void register_type(te::Registry& registry);
     RewardTypes RewardType = RewardTypes::Coins;
     int RewardAmount = 0;
 };
 
 struct Reward_Data {
+    static void register_type(te::Registry& registry);
     int MinTime = 0;                      // remaining-time percentage, inclusive
     int MaxTime = 0;                      // inclusive
     std::vector<Reward_Info> RewardInfo;  // index = reward slot, the same in every band
 };
 
 struct Level_Data {
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> LevelObject;
     te::Ref<te::SceneObject> SpawnPoint;  // used for its position and rotation only
     std::vector<Objectives_Info> Objectives;
@@ -59,6 +65,7 @@ struct Level_Data {
 };
 
 struct Game_Dialogues {
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> LevelComplete;
     te::Ref<te::SceneObject> FinalComplete;
     te::Ref<te::SceneObject> LevelFailed;
@@ -73,6 +80,7 @@ struct Game_Dialogues {
 
 // Sound clips are named clips of the audio engine.
 struct SFX_Objects {
+    static void register_type(te::Registry& registry);
     std::vector<te::Ref<te::SceneObject>> BGMusicLoops;
     std::string LevelCompleteSFX;
     std::string LevelFailedSFX;
@@ -80,6 +88,7 @@ struct SFX_Objects {
 };
 
 struct PlayerAttributes {
+    static void register_type(te::Registry& registry);
     std::string Name;
     std::string Info;
     te::Ref<te::SceneObject> PlayerObject;
@@ -91,6 +100,7 @@ struct PlayerAttributes {
 };
 
 struct Selection_Elements {
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> LoadingScreen;
     te::Ref<te::Slider> FillBar;
     te::Ref<te::Image> Speed_Bar;
@@ -104,6 +114,7 @@ struct Selection_Elements {
 
 // Store catalog entries; pictures are sprite names, as on an image.
 struct CurrencyItem {
+    static void register_type(te::Registry& registry);
     std::string Name;
     std::string ItemKey;
     std::string Price;
@@ -112,6 +123,7 @@ struct CurrencyItem {
 };
 
 struct VirtualItem {
+    static void register_type(te::Registry& registry);
     std::string Name;
     std::string ItemKey;
     int Price = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 GameManager& GameManager::Instance() {
     static std::unique_ptr<GameManager> instance;
@@ -58,4 +59,12 @@ void GameManager::ResumeTimer() {
     if (LevelCheckTarget* target = FindLevelController("ResumeTimer")) {
         target->SetTimerPaused(false);
     }
+}
+
+void VelkDemo::register_type(te::Registry& registry) {
+    registry.component<VelkDemo>("VelkDemo")
+        .op("TaskComplete", &VelkDemo::TaskComplete)
+        .op("GameLoose", &VelkDemo::GameLoose)
+        .op("PauseTimer", &VelkDemo::PauseTimer)
+        .op("ResumeTimer", &VelkDemo::ResumeTimer);
 }

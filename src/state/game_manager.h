@@ -49,6 +49,7 @@ class GameManager {
 // Scene buttons bound to these trigger the reports directly.
 class VelkDemo : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     void TaskComplete() { GameManager::Instance().TaskComplete(); }
     void GameLoose() { GameManager::Instance().GameLoose(); }
     void PauseTimer() { GameManager::Instance().PauseTimer(); }
