@@ -8,6 +8,7 @@
 #include "host/send_msg_android_util.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 
 namespace {
@@ -115,4 +116,10 @@ void ReciveAndroidMsgUtil::CustomReward(const std::string& rewardType) {
         te::log_warning("自定义奖励回调已失效,已丢弃");
     }
     te::log_info("自定义:" + std::to_string(amount));
+}
+
+void ReciveAndroidMsgUtil::register_type(te::Registry& registry) {
+    registry.component<ReciveAndroidMsgUtil>("ReciveAndroidMsgUtil")
+        .op("GetAndroidMsg", &ReciveAndroidMsgUtil::GetAndroidMsg)
+        .op("CustomReward", &ReciveAndroidMsgUtil::CustomReward);
 }

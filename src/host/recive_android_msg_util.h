@@ -10,6 +10,7 @@
 
 class ReciveAndroidMsgUtil : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     // The receiver found by the last lookup; reads empty once that component is destroyed.
     static inline te::Ref<ReciveAndroidMsgUtil> instance;
     // Name of the scene that was active when the last receiver was created.

@@ -19,6 +19,7 @@ using RewardCallback = te::OwnedCallback<>;
 
 class SendMsgAndroidUtil : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     static constexpr std::string_view JavaClassStr = "com.android.boot.faker.AndroidHelper";
     static constexpr std::string_view methodNameStr = "invoke";
 

@@ -10,7 +10,6 @@
 
 #include "game/game_types.h"
 #include "host/host_bridge.h"
-#include "host/host_types.h"
 #include "host/recive_android_msg_util.h"
 #include "host/send_msg_android_util.h"
 #include "platform/java/java_bridge.h"

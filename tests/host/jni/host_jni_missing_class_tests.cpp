@@ -8,7 +8,7 @@ namespace {
 class HostWithoutHelperTest : public te::test::EngineTest {
   protected:
     HostWithoutHelperTest() {
-        register_host_types(te::Registry::global());
+        register_game_types(te::Registry::global());
         te::JavaBridgeConfig config;
         config.class_path = TYCOON_HOST_NO_CLASSES;
         set_host_bridge(te::make_java_bridge(config));

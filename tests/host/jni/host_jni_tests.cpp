@@ -49,7 +49,7 @@ std::vector<std::u16string> take_received() {
 class HostOverJniTest : public te::test::EngineTest {
   protected:
     HostOverJniTest() {
-        register_host_types(te::Registry::global());
+        register_game_types(te::Registry::global());
         te::Registry::global().component<Reviver>("Reviver").op("Revive", &Reviver::Revive);
         te::JavaBridgeConfig config;
         config.class_path = TYCOON_HOST_JAVA_CLASSES;
