@@ -9,6 +9,7 @@
 // The splash screen: "Sample" follows after 12 s.
 class Splash : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     void on_start() override;
     te::Routine loadScene();
     void gotoscene1() {}
@@ -17,6 +18,7 @@ class Splash : public te::Component {
 // A plain hand-off: the scene at build position mNextScene after mPlaySceneInSeconds.
 class StartNextScene : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     int mNextScene = 1;
     float mPlaySceneInSeconds = 2;
 
@@ -28,6 +30,7 @@ class StartNextScene : public te::Component {
 // are there for the host's own dialogs.
 class ConsentScript : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     float mPlaySceneInSeconds = 1.5f;  // fixed, not a scene setting
     int nextSceneIndex = 1;
     std::string PrivacyPolicyLink;
@@ -43,6 +46,7 @@ class ConsentScript : public te::Component {
 
 class LoadSceneAds : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     std::string sceneName;  // announced to the host as "Load" + sceneName
     void on_start() override;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/services/services.h"
 
 void LeaderBoardScript::on_start() {
@@ -42,4 +43,16 @@ void LeaderBoardScript::OnNextScene() {
 
 void LeaderBoardScript::OnNotificationScene() {
     engine().load_scene(3);
+}
+
+void LeaderBoardScript::register_type(te::Registry& registry) {
+    using LB = LeaderBoardScript;
+    registry.component<LB>("LeaderBoardScript")
+        .field("leaderboard", &LB::leaderboard)
+        .op("LogIn", &LB::LogIn)
+        .op("OnAddScoreToLeaderBorad", &LB::OnAddScoreToLeaderBorad)
+        .op("OnShowLeaderBoard", &LB::OnShowLeaderBoard)
+        .op("OnNextScene", &LB::OnNextScene)
+        .op("OnNotificationScene", &LB::OnNotificationScene)
+        .op("OnLogOut", &LB::OnLogOut);
 }

@@ -9,6 +9,7 @@
 
 class LeaderBoardScript : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     static constexpr std::int64_t kPostedScore = 100;
 
     std::string leaderboard;  // id of the leaderboard scores go to

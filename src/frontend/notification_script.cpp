@@ -4,6 +4,7 @@
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/registry.h"
 #include "platform/services/services.h"
 
 void NotificationScript::on_start() {
@@ -28,4 +29,11 @@ void NotificationScript::on_start() {
     reminder.lights = true;
     reminder.large_icon = "";
     notifications.schedule(reminder);
+}
+
+void NotificationScript::register_type(te::Registry& registry) {
+    registry.component<NotificationScript>("NotificationScript")
+        .field("Notifications", &NotificationScript::Notifications)
+        .op("RegisterForNotif", &NotificationScript::RegisterForNotif)
+        .op("ScheduleNotification", &NotificationScript::ScheduleNotification);
 }

@@ -8,6 +8,7 @@
 
 class NotificationScript : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     static constexpr int kReminderId = 1;
     static constexpr double kFirstDelay = 3600;    // seconds
     static constexpr double kRepeatEvery = 86400;  // seconds

@@ -3,6 +3,7 @@
 #include "frontend/front_end_screen.h"
 #include "host/send_msg_android_util.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "state/game_manager.h"
 #include "state/save_data.h"
 #include "state/save_load.h"
@@ -68,4 +69,17 @@ void Velk_LevelSelection::on_frame() {
 void Velk_LevelSelection::BackBtn() {
     engine().load_scene(scene_name(PreviousScene));
     if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickOpenUIBtn("SelectLevel", false);
+}
+
+void Velk_LevelSelection::register_type(te::Registry& registry) {
+    using LS = Velk_LevelSelection;
+    registry.component<LS>("Velk_LevelSelection")
+        .field("PreviousScene", &LS::PreviousScene)
+        .field("NextScene", &LS::NextScene)
+        .field("LoadingScreen", &LS::LoadingScreen)
+        .field("FillBar", &LS::FillBar)
+        .field("LevelButtons", &LS::LevelButtons)
+        .field("Locked", &LS::Locked)
+        .op("PlayLevel", &LS::PlayLevel)
+        .op("BackBtn", &LS::BackBtn);
 }

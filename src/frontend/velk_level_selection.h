@@ -14,6 +14,7 @@
 
 class Velk_LevelSelection : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     Scenes PreviousScene = Scenes::None;  // what Back opens
     Scenes NextScene = Scenes::None;      // loaded once a level is chosen
     te::Ref<te::SceneObject> LoadingScreen;

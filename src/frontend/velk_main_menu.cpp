@@ -5,6 +5,7 @@
 #include "frontend/front_end_screen.h"
 #include "host/send_msg_android_util.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "state/game_manager.h"
 #include "state/save_data.h"
 #include "state/save_load.h"
@@ -34,4 +35,21 @@ void Velk_MainMenu::ResetSaveData() {
     Velk_SaveLoad::DeleteProgress();
     SaveData::Instance = std::make_unique<SaveData>();
     Velk_SaveLoad::LoadProgress();
+}
+
+void Velk_MainMenu::register_type(te::Registry& registry) {
+    registry.component<Velk_MainMenu>("Velk_MainMenu")
+        .field("NextScene", &Velk_MainMenu::NextScene)
+        .field("HelpScreen", &Velk_MainMenu::HelpScreen)
+        .field("ExitDialogue", &Velk_MainMenu::ExitDialogue)
+        .op("PlayBtn", &Velk_MainMenu::PlayBtn)
+        .op("ResetSaveData", &Velk_MainMenu::ResetSaveData)
+        .op("Exit", &Velk_MainMenu::Exit)
+        .op("ShowRateUs", &Velk_MainMenu::ShowRateUs)
+        .op("RateUsBtn", &Velk_MainMenu::RateUsBtn)
+        .op("MoreFunBtn", &Velk_MainMenu::MoreFunBtn);
+}
+
+void Velk_StoreManager::register_type(te::Registry& registry) {
+    registry.component<Velk_StoreManager>("Velk_StoreManager");
 }

@@ -8,6 +8,7 @@
 
 class Velk_MainMenu : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     Scenes NextScene = Scenes::None;  // what Play opens
     te::Ref<te::SceneObject> HelpScreen;
     te::Ref<te::SceneObject> ExitDialogue;
@@ -26,4 +27,7 @@ class Velk_MainMenu : public te::Component {
 };
 
 // The store screen's place holder: no fields, no behaviour.
-class Velk_StoreManager : public te::Component {};
+class Velk_StoreManager : public te::Component {
+  public:
+    static void register_type(te::Registry& registry);
+};

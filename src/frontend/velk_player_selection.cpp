@@ -2,6 +2,7 @@
 
 #include "frontend/front_end_screen.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "state/game_manager.h"
 #include "state/save_data.h"
 #include "state/save_load.h"
@@ -92,4 +93,17 @@ void Velk_PlayerSelection::on_frame() {
 
 void Velk_PlayerSelection::BackBtn() {
     engine().load_scene(scene_name(PreviousScene));
+}
+
+void Velk_PlayerSelection::register_type(te::Registry& registry) {
+    using PS = Velk_PlayerSelection;
+    registry.component<PS>("Velk_PlayerSelection")
+        .field("PreviousScene", &PS::PreviousScene)
+        .field("NextScene", &PS::NextScene)
+        .field("Selection_UI", &PS::Selection_UI)
+        .field("Players", &PS::Players)
+        .op("Next", &PS::Next)
+        .op("Previous", &PS::Previous)
+        .op("PlayLevel", &PS::PlayLevel)
+        .op("BackBtn", &PS::BackBtn);
 }

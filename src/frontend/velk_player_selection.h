@@ -12,6 +12,7 @@
 
 class Velk_PlayerSelection : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     static constexpr int kGamePlayBuildIndex = 3;
 
     Scenes PreviousScene = Scenes::None;  // what Back opens
