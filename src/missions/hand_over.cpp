@@ -1,6 +1,7 @@
 #include "missions/hand_over.h"
 
 #include "missions/levels_script.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/packages/minimap.h"
 #include "platform/packages/vehicle.h"
@@ -161,4 +162,24 @@ te::Routine CarControlsActivation::Control_Activation_1(Fades fades) {
     fades.Uncover(1);
     if (isObjective) GameManager::Instance().TaskComplete();
     fades.Finish();
+}
+
+void StandingBoy::register_type(te::Registry& r) {
+    r.component<StandingBoy>("StandingBoy")
+        .field("bCase", &StandingBoy::bCase)
+        .field("golf_Kit", &StandingBoy::golf_Kit);
+}
+
+void SecondManOn::register_type(te::Registry& r) {
+    r.component<SecondManOn>("SecondManOn")
+        .field("Mobile_Component", &SecondManOn::Mobile_Component);
+}
+
+void CarControlsActivation::register_type(te::Registry& r) {
+    using C = CarControlsActivation;
+    r.component<C>("CarControlsActivation")
+        .field("Drive_Component", &C::Drive_Component)
+        .field("Mobile_Component", &C::Mobile_Component)
+        .field("Drive_Cam", &C::Drive_Cam)
+        .field("isObjective", &C::isObjective);
 }

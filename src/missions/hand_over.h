@@ -10,6 +10,7 @@
 // The collector: the "Person" walking in picks up the luggage and becomes the "Tycoon".
 class StandingBoy : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> bCase;     // luggage of levels 1 and 7
     te::Ref<te::SceneObject> golf_Kit;  // luggage of level 3
 
@@ -24,6 +25,7 @@ class StandingBoy : public te::Component {
 // becomes the controlled one and is retagged "Car1", so parking zones take it.
 class SecondManOn : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> Mobile_Component;
 
     void on_frame() override;
@@ -35,6 +37,7 @@ class SecondManOn : public te::Component {
 // On a car: the "Tycoon" (or, in level 6, the "Person") bumping into it hands control over.
 class CarControlsActivation : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> Drive_Component;
     te::Ref<te::SceneObject> Mobile_Component;
     te::Ref<te::SceneObject> Drive_Cam;

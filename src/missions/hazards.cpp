@@ -4,6 +4,7 @@
 #include "flight/plane_controller.h"
 #include "platform/core/audio.h"
 #include "platform/core/camera.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "state/game_manager.h"
 
@@ -159,4 +160,36 @@ void SpeedDown::on_trigger_enter(const te::ContactEvent& e) {
 
 void Destory::on_start() {
     scene().destroy(object(), 1.0);
+}
+
+void CollisionScript::register_type(te::Registry& r) {
+    r.component<CollisionScript>("CollisionScript")
+        .field("planeControls", &CollisionScript::planeControls)
+        .field("plane", &CollisionScript::plane)
+        .field("throttle", &CollisionScript::throttle);
+}
+
+void CollisionAirPlaneBuilding::register_type(te::Registry& r) {
+    r.component<CollisionAirPlaneBuilding>("CollisionAirPlaneBuilding")
+        .field("Image", &CollisionAirPlaneBuilding::Image)
+        .field("blast", &CollisionAirPlaneBuilding::blast)
+        .field("camera", &CollisionAirPlaneBuilding::camera);
+}
+
+void WaterScript::register_type(te::Registry& r) {
+    r.component<WaterScript>("WaterScript")
+        .field("blast", &WaterScript::blast)
+        .field("camera", &WaterScript::camera);
+}
+
+void LiftUp::register_type(te::Registry& r) {
+    r.component<LiftUp>("LiftUp");
+}
+
+void SpeedDown::register_type(te::Registry& r) {
+    r.component<SpeedDown>("SpeedDown");
+}
+
+void Destory::register_type(te::Registry& r) {
+    r.component<Destory>("Destory");
 }

@@ -16,6 +16,7 @@
 // throttle slider.
 class CollisionScript : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> planeControls;
     te::Ref<te::SceneObject> plane;  // its sound source is the engine sound
     te::Ref<te::Slider> throttle;
@@ -37,6 +38,7 @@ class CollisionScript : public te::Component {
 // On the plane: a building hit loses the level.
 class CollisionAirPlaneBuilding : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> Image;
     te::Ref<te::SceneObject> blast;   // explosion template, copied at the crash point
     te::Ref<te::SceneObject> camera;  // carries the plane chase camera
@@ -48,6 +50,7 @@ class CollisionAirPlaneBuilding : public te::Component {
 // placement in GameManager.action.
 class WaterScript : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> blast;
     te::Ref<te::SceneObject> camera;
 
@@ -59,6 +62,7 @@ class WaterScript : public te::Component {
 // Flight prompts: the plane passing writes a fixed text into the instruction box.
 class LiftUp : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     void on_trigger_enter(const te::ContactEvent& e) override;
 
   private:
@@ -67,6 +71,7 @@ class LiftUp : public te::Component {
 
 class SpeedDown : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     void on_trigger_enter(const te::ContactEvent& e) override;
 
   private:
@@ -76,5 +81,6 @@ class SpeedDown : public te::Component {
 // Removes its own object one second after it starts.
 class Destory : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     void on_start() override;
 };

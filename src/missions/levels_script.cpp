@@ -1,5 +1,6 @@
 #include "missions/levels_script.h"
 
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 
 void Levels_Script::GetActivePerson() {
@@ -16,4 +17,12 @@ void Levels_Script::GetActivePerson() {
 void Levels_Script::ActivateLevelPerson() {
     if (te::SceneObject* person = mPerson.get()) person->set_active(true);
     if (te::SceneObject* man = mStandingMan.get()) man->set_active(true);
+}
+
+void Levels_Script::register_type(te::Registry& r) {
+    r.component<Levels_Script>("Levels_Script")
+        .field("mPerson", &Levels_Script::mPerson)
+        .field("mStandingMan", &Levels_Script::mStandingMan)
+        .op("GetActivePerson", &Levels_Script::GetActivePerson)
+        .op("ActivateLevelPerson", &Levels_Script::ActivateLevelPerson);
 }

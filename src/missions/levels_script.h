@@ -8,6 +8,7 @@
 
 class Levels_Script : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     // The characters last found active with their tag. A later search that finds nothing
     // (hidden, or retagged) keeps them.
     te::Ref<te::SceneObject> mPerson;

@@ -5,6 +5,7 @@
 #include "missions/levels_script.h"
 #include "platform/core/audio.h"
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/packages/minimap.h"
 #include "platform/packages/vehicle.h"
@@ -273,4 +274,19 @@ te::Routine ParkingScript::Parking_Pos(te::Ref<te::Collider> other1) {
         if (te::VehicleController* vehicle = VehicleOf(*a)) vehicle->set_enabled(true);
     }
     fades.Finish();
+}
+
+void ParkingScript::register_type(te::Registry& r) {
+    using P = ParkingScript;
+    r.component<P>("ParkingScript")
+        .field("parkingImg", &P::parkingImg)
+        .field("once", &P::once)
+        .field("Drive_Component", &P::Drive_Component)
+        .field("Mobile_Component", &P::Mobile_Component)
+        .field("Drive_Cam", &P::Drive_Cam)
+        .field("Car2", &P::Car2)
+        .field("Car1", &P::Car1)
+        .field("Plane", &P::Plane)
+        .field("IsParked", &P::IsParked)
+        .field("pImg", &P::pImg);
 }

@@ -11,6 +11,7 @@
 
 class ParkingScript : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     te::Ref<te::Image> parkingImg;  // optional
     bool once = true;
     te::Ref<te::SceneObject> Drive_Component;

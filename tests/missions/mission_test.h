@@ -8,7 +8,6 @@
 #include "level/level_test.h"
 #include "missions/hand_over.h"
 #include "missions/hazards.h"
-#include "missions/mission_types.h"
 #include "missions/parking_script.h"
 #include "platform/packages/fader.h"
 #include "platform/packages/joystick.h"
@@ -23,7 +22,6 @@ class MissionTest : public level_test::LevelTest {
     static constexpr float kStep = 0.02f;
 
     MissionTest() {
-        register_mission_types(te::Registry::global());
         Doc() = Json::parse(
             level_test::ReadText(std::string(TE_MISSION_TEST_DATA) + "/missions_fixture.json"));
     }
