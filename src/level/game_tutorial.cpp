@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "state/game_manager.h"
 
 void GameTutorial::on_start() {
@@ -41,4 +42,14 @@ te::Routine GameTutorial::ShowNextMsg(int x) {
 void GameTutorial::SetShown(size_t index, bool on) {
     if (index >= Instruction.size()) return;
     if (te::SceneObject* message = Instruction[index].get()) message->set_active(on);
+}
+
+void GameTutorial::register_type(te::Registry& registry) {
+    registry.component<GameTutorial>("GameTutorial")
+        .field("Instruction", &GameTutorial::Instruction)
+        .field("MsgPanel", &GameTutorial::MsgPanel)
+        .field("nextMsg", &GameTutorial::nextMsg)
+        .field("x", &GameTutorial::x)
+        .op("ShowInstruction", &GameTutorial::ShowInstruction)
+        .op("ShowNextMsg", &GameTutorial::ShowNextMsg);
 }

@@ -10,6 +10,7 @@
 
 class GameTutorial : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     std::vector<te::Ref<te::SceneObject>> Instruction;  // shown one at a time, in order
     te::Ref<te::SceneObject> MsgPanel;
     bool nextMsg = false;  // a message waits to be dismissed

@@ -6,5 +6,6 @@
 
 class LevelStats : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     std::string levelInstructions;
 };

@@ -7,6 +7,7 @@
 
 class PanelSwitch : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> panel;  // the object shown and hidden
 
     void Open();

@@ -23,6 +23,7 @@ class Levels_Script;
 
 class Velk_GameController : public te::Component, public LevelCheckTarget {
   public:
+    static void register_type(te::Registry& registry);
     Scenes PreviousScene = Scenes::None;  // loaded by MainMenu
     Scenes NextScene = Scenes::None;      // loaded by NextLevel
     // Spawn candidates; slot 0 is the controlled object, which the minimap follows.
