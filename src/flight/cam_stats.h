@@ -4,6 +4,7 @@
 
 class CamStats : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     float distance = 0;
     float height = 0;
     float rotationDamping = 0;  // kept for the scene data; the camera does not take it

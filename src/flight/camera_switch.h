@@ -8,6 +8,7 @@
 
 class cameraswitch : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     std::vector<te::Ref<te::Camera>> cams;  // the first two are toggled
 
     void camMainMove();  // first camera on, second off

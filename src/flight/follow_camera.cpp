@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/packages/character.h"
 
@@ -61,4 +62,19 @@ float FollowCamera::AdjustLineOfSight(const te::Vec3& pivot, const te::Vec3& dir
         return blocker.distance;
     }
     return distance;
+}
+
+void FollowCamera::register_type(te::Registry& r) {
+    r.component<FollowCamera>("FollowCamera")
+        .field("target", &FollowCamera::target)
+        .field("car", &FollowCamera::car)
+        .field("smooth", &FollowCamera::smooth)
+        .field("distance", &FollowCamera::distance)
+        .field("height", &FollowCamera::height)
+        .field("Angle", &FollowCamera::Angle)
+        .field("cameraSwitchView", &FollowCamera::cameraSwitchView)
+        .field("lineOfSightMask", &FollowCamera::lineOfSightMask)
+        .op("CameraSwitch", &FollowCamera::CameraSwitch)
+        .op("CamSwitch", &FollowCamera::CamSwitch)
+        .op("GetCarObject", &FollowCamera::GetCarObject);
 }

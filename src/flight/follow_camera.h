@@ -13,6 +13,7 @@
 
 class FollowCamera : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> target;
     te::Ref<te::RigidBody> car;  // the first target's body; its speed sets the field of view
     float smooth = 0.3f;         // heading smoothing time, seconds

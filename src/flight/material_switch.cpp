@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
 
 void materialsw::on_frame() {
@@ -17,4 +18,11 @@ void materialsw::NextMaterialUsed() {
         renderer->set_shared_material(myMaterials[static_cast<size_t>(NextMaterial)]);
     }
     NextMaterial = NextMaterial < count - 1 ? NextMaterial + 1 : 0;
+}
+
+void materialsw::register_type(te::Registry& r) {
+    r.component<materialsw>("materialsw")
+        .field("myMaterials", &materialsw::myMaterials)
+        .field("NextMaterial", &materialsw::NextMaterial)
+        .op("NextMaterialUsed", &materialsw::NextMaterialUsed);
 }

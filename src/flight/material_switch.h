@@ -7,6 +7,7 @@
 
 class materialsw : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     std::vector<te::Material> myMaterials;
     int NextMaterial = 0;  // index applied at the next press
 

@@ -3,6 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
+#include "platform/core/registry.h"
 #include "platform/physics/physics.h"
 
 void PlaneCameraSmoothFollow::on_physics_step() {
@@ -39,4 +40,16 @@ void PlaneCameraSmoothFollow::SetCamStats() {
     distance = followStats->distance;
     height = followStats->height;
     damping = followStats->heightDamping;
+}
+
+void PlaneCameraSmoothFollow::register_type(te::Registry& r) {
+    r.component<PlaneCameraSmoothFollow>("PlaneCameraSmoothFollow")
+        .field("target", &PlaneCameraSmoothFollow::target)
+        .field("distance", &PlaneCameraSmoothFollow::distance)
+        .field("height", &PlaneCameraSmoothFollow::height)
+        .field("damping", &PlaneCameraSmoothFollow::damping)
+        .field("smoothRotation", &PlaneCameraSmoothFollow::smoothRotation)
+        .field("followBehind", &PlaneCameraSmoothFollow::followBehind)
+        .field("rotationDamping", &PlaneCameraSmoothFollow::rotationDamping)
+        .op("SetCamStats", &PlaneCameraSmoothFollow::SetCamStats);
 }

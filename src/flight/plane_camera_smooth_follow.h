@@ -8,6 +8,7 @@
 
 class PlaneCameraSmoothFollow : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     te::Ref<te::SceneObject> target;
     float distance = 3;
     float height = 3;

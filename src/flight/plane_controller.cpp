@@ -7,6 +7,7 @@
 #include "platform/core/input.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 
 namespace {
@@ -148,4 +149,28 @@ void PlaneController::take_thrust_input(float dt) {
         rb->add_force(transform().forward() * moveSpeed * forwardInput * dt,
                       te::ForceMode::acceleration);
     }
+}
+
+void PlaneController::register_type(te::Registry& r) {
+    r.component<PlaneController>("PlaneController")
+        .field("planeBody", &PlaneController::planeBody)
+        .field("rotationSpeedH", &PlaneController::rotationSpeedH)
+        .field("rotationSpeedV", &PlaneController::rotationSpeedV)
+        .field("moveSpeed", &PlaneController::moveSpeed)
+        .field("tiltBackSpeed", &PlaneController::tiltBackSpeed)
+        .field("tiltSpeedMesh", &PlaneController::tiltSpeedMesh)
+        .field("tiltBackSpeedMesh", &PlaneController::tiltBackSpeedMesh)
+        .field("takeOffSpeed", &PlaneController::takeOffSpeed)
+        .field("steerSpeed", &PlaneController::steerSpeed)
+        .field("maxMeshTilt", &PlaneController::maxMeshTilt)
+        .field("maxVerticalAngle", &PlaneController::maxVerticalAngle)
+        .field("rb", &PlaneController::rb)
+        .field("layerMask", &PlaneController::layerMask)
+        .field("h", &PlaneController::h)
+        .field("v", &PlaneController::v)
+        .field("forwardInput", &PlaneController::forwardInput)
+        .field("myAudio", &PlaneController::myAudio)
+        .field("takeVerticalInput", &PlaneController::takeVerticalInput)
+        .field("takeHorizontalInput", &PlaneController::takeHorizontalInput)
+        .field("isGrounded", &PlaneController::isGrounded);
 }

@@ -14,6 +14,7 @@ class Velk_GameController;
 
 class PlaneController : public te::Component {
   public:
+    static void register_type(te::Registry& registry);
     // Tuning values; the scene may override them.
     te::Ref<te::SceneObject> planeBody;  // visible body (child); only its local bank is driven
     float rotationSpeedH = 1;            // heading change per physics step, degrees

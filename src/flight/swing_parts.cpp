@@ -2,6 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene_object.h"
 
 void SwingPart::on_frame() {
@@ -25,4 +26,26 @@ void SwingPart::on_frame() {
 
     angles[axis_] = b;
     transform().set_local_euler_angles(angles);
+}
+
+void joysticks::register_type(te::Registry& r) {
+    r.component<joysticks>("joysticks").field("turnSpeed", &joysticks::turnSpeed);
+}
+
+void turnu0020L::register_type(te::Registry& r) {
+    r.component<turnu0020L>("turnu0020L").field("turnSpeed", &turnu0020L::turnSpeed);
+}
+
+void turnu0020R::register_type(te::Registry& r) {
+    r.component<turnu0020R>("turnu0020R").field("turnSpeed", &turnu0020R::turnSpeed);
+}
+
+void turnu0020rudder::register_type(te::Registry& r) {
+    r.component<turnu0020rudder>("turnu0020rudder").field("turnSpeed", &turnu0020rudder::turnSpeed);
+}
+
+void elevators::register_type(te::Registry& r) {
+    r.component<elevators>("elevators")
+        .field("turnSpeed", &elevators::turnSpeed)
+        .field("angle", &elevators::angle);
 }

@@ -27,30 +27,35 @@ class SwingPart : public te::Component {
 // Control yoke: roll axis, Z raises, X lowers.
 class joysticks : public SwingPart {
   public:
+    static void register_type(te::Registry& registry);
     joysticks() : SwingPart(2, te::Key::Z, te::Key::X, -30, 30) {}
 };
 
 // Left aileron: Z raises, X lowers.
 class turnu0020L : public SwingPart {
   public:
+    static void register_type(te::Registry& registry);
     turnu0020L() : SwingPart(0, te::Key::Z, te::Key::X, -30, 30) {}
 };
 
 // Right aileron: the mirror of the left one.
 class turnu0020R : public SwingPart {
   public:
+    static void register_type(te::Registry& registry);
     turnu0020R() : SwingPart(0, te::Key::X, te::Key::Z, -30, 30) {}
 };
 
 // Rudder: heading axis, X raises, Z lowers.
 class turnu0020rudder : public SwingPart {
   public:
+    static void register_type(te::Registry& registry);
     turnu0020rudder() : SwingPart(1, te::Key::X, te::Key::Z, -30, 30) {}
 };
 
 // Elevator: S raises, A lowers; the lower limit is a scene value.
 class elevators : public SwingPart {
   public:
+    static void register_type(te::Registry& registry);
     int angle = -30;  // lower limit, degrees
     elevators() : SwingPart(0, te::Key::S, te::Key::A, -30, 40) {}
 
