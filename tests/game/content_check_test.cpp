@@ -101,6 +101,19 @@ TEST_F(ContentCheck, NamesWhatIsBroken) {
          },
          "scenes/gameplay.json: object 'gc' (GameController), field "
          "'Velk_GameController.Levels[2].SpawnPoint': dangling reference 'spawn33'"},
+        {"prefab placed by a scene missing",
+         [](const fs::path& root) {
+             fs::create_directories(root / "prefabs");
+             write_text(
+                 root / "prefabs/sign.json",
+                 R"({"objects": [{"id": "sign", "name": "Sign", "components": [)"
+                 R"({"type": "MeshRenderer", "mesh": "models/no_sign.gltf"}]},)"
+                 R"({"id": "post", "name": "Post", "parent": "sign", "prefab": "prefabs/post.json"}]})");
+             replace_once(root / "scenes/sample.json", "\"objects\": [",
+                          R"("objects": [{"id": "sign1", "prefab": "prefabs/sign.json"}, )");
+         },
+         "scenes/sample.json: object 'sign1' (prefab 'prefabs/sign.json'): object 'post' (Post), "
+         "field 'prefab': cannot open prefab 'prefabs/post.json'"},
         {"scene file missing",
          [](const fs::path& root) { fs::remove(root / "scenes/sample.json"); },
          "scenes/sample.json: scene 'Sample' of the build list cannot be read"},

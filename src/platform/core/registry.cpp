@@ -42,17 +42,20 @@ void LoadContext::error(const std::string& message) {
 
 void LoadContext::defer(std::function<void(LoadContext&)> fn) {
     // The fix-up runs later; restore the place it came from for its messages.
-    fixups.push_back([fn = std::move(fn), label = object_label, index = object_index,
+    fixups.push_back([fn = std::move(fn), label = object_label, index = object_index, scope = scope,
                       path = path](LoadContext& c) {
         auto saved_label = std::move(c.object_label);
         auto saved_path = std::move(c.path);
         const size_t saved_index = c.object_index;
+        const size_t saved_scope = c.scope;
         c.object_label = label;
         c.object_index = index;
+        c.scope = scope;
         c.path = path;
         fn(c);
         c.object_label = std::move(saved_label);
         c.object_index = saved_index;
+        c.scope = saved_scope;
         c.path = std::move(saved_path);
     });
 }

@@ -47,6 +47,8 @@ class LoadContext {
     // Or, when set, the label of object `object_index`, built only for an error message.
     std::function<std::string(size_t)> object_label_of;
     size_t object_index = 0;
+    // Which file's ids references resolve in: a prefab instance has ids of its own.
+    size_t scope = 0;
     std::vector<std::string> path;
     std::vector<std::string> errors;
     // Resolves an object id of the file being read; nullptr when unknown.

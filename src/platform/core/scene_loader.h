@@ -10,14 +10,17 @@
 
 namespace te {
 
-// Builds the objects of a scene file without adding them to the scene. Throws SceneError
-// listing every problem (file, object, field) so nothing half-built ever runs.
+// Builds the objects of a scene file, and of the prefabs it places (files named relative to
+// the engine's content folder), without adding them to the scene. Throws SceneError listing
+// every problem (file, object, field, through instances) so nothing half-built ever runs.
 std::vector<std::shared_ptr<SceneObject>> build_scene_objects(Scene& scene, const Json& doc,
                                                               const std::string& file);
 // Parses a scene or build file; any fault (syntax, a number too large for a double, nesting
 // deeper than kMaxSceneDepth, bytes after the document) throws SceneError naming the file.
 Json parse_scene_text(const std::string& text, const std::string& file);
 inline constexpr int kMaxSceneDepth = 256;
+// How deep prefabs may place prefabs.
+inline constexpr size_t kMaxPrefabDepth = 16;
 
 // Copies a subtree through the registry; references into the subtree point at the copy.
 std::vector<std::shared_ptr<SceneObject>> copy_objects(Scene& scene, const SceneObject& root);

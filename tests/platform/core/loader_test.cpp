@@ -386,5 +386,189 @@ TEST_F(LoaderTest, AnEngineGoesByItsOwnRegistry) {
     EXPECT_THAT(error_of(scene), ::testing::HasSubstr("unknown component type 'OnlyHere'"));
 }
 
+// ---------------------------------------------------------------- prefabs
+
+// Scenes placing the prefabs of tests/platform/core/data/prefab_content.
+class PrefabTest : public LoaderTest {
+  protected:
+    PrefabTest()
+        : content_(EngineConfig{std::string(TE_TEST_SOURCE_DIR) +
+                                "/tests/platform/core/data/prefab_content"}) {}
+    void load_here(const std::string& json) {
+        content_.load_scene_text("Test", json, "scenes/test.json");
+    }
+    std::string error_here(const std::string& json) {
+        try {
+            load_here(json);
+        } catch (const SceneError& e) {
+            return e.what();
+        }
+        return "";
+    }
+    SceneObject& named(const std::string& name) {
+        SceneObject* o = content_.scene().find(name, true);
+        if (!o) throw std::runtime_error("no object named " + name);
+        return *o;
+    }
+    static SceneObject* child(const SceneObject& o, const std::string& name) {
+        for (SceneObject* c : o.children())
+            if (c->name() == name) return c;
+        return nullptr;
+    }
+    Engine content_;
+};
+
+// Two instances of one prefab (itself placing another) get objects and ids of their own;
+// overrides from the scene win over the prefab's own, resolve in the scene's ids, may empty a
+// list of references the prefab filled, and add components the scene then refers to.
+TEST_F(PrefabTest, InstancesAreSeparateAndOverridesWin) {
+    load_here(R"({"objects": [
+        {"id": "marker", "name": "Marker"},
+        {"id": "car1", "prefab": "prefabs/car.json", "name": "Car1", "position": [10, 0, 0],
+         "overrides": {"seat": {"position": [0, 2, 0], "add_components": [{"type": "Camera"}]}}},
+        {"id": "car2", "prefab": "prefabs/car.json", "name": "Car2", "tag": "Car2", "active": false,
+         "overrides": {
+             "body": {"components": [{"type": "Holder", "target": "marker", "infos": [],
+                                      "many": ["car2/seat"]}]},
+             "wheel": {"components": [{"type": "Holder", "count": 9}]},
+             "wheel/hub": {"name": "Hub2"}}},
+        {"id": "rider", "name": "Rider", "parent": "car1/seat",
+         "components": [{"type": "Holder", "target": "car2/wheel/hub", "cam": "car1/seat:Camera",
+                         "many": ["car1", "car2/seat", "car1/wheel"]}]}
+    ]})");
+    SceneObject& car1 = named("Car1");
+    SceneObject& car2 = named("Car2");
+    EXPECT_EQ(content_.scene().find("Body", true), nullptr)
+        << "the entry's name replaces the root's";
+    EXPECT_EQ(car1.tag(), "Car");
+    EXPECT_EQ(car2.tag(), "Car2");
+    EXPECT_TRUE(car1.active_self());
+    EXPECT_FALSE(car2.active_self());
+    EXPECT_EQ(car1.transform().local_position(), Vec3(10, 0, 0));
+    EXPECT_EQ(car2.transform().local_position(), Vec3(0, 0.5f, 0));
+
+    SceneObject* seat1 = child(car1, "Seat");
+    SceneObject* seat2 = child(car2, "Seat");
+    SceneObject* wheel1 = child(car1, "Wheel");
+    SceneObject* wheel2 = child(car2, "Wheel");
+    ASSERT_TRUE(seat1 && seat2 && wheel1 && wheel2);
+    SceneObject* hub1 = child(*wheel1, "Hub");
+    SceneObject* hub2 = child(*wheel2, "Hub2");
+    ASSERT_TRUE(hub1 && hub2);
+    EXPECT_EQ(seat1->transform().local_position(), Vec3(0, 2, 0));
+    EXPECT_EQ(seat2->transform().local_position(), Vec3(0, 1, 0));
+    EXPECT_EQ(seat2->get_component<Camera>(), nullptr);
+
+    auto* h1 = car1.get_component<Holder>();
+    auto* h2 = car2.get_component<Holder>();
+    ASSERT_TRUE(h1 && h2);
+    EXPECT_EQ(car2.components().size(), 1u) << "an override merges, it adds nothing";
+    EXPECT_EQ(h1->target.get(), seat1);
+    ASSERT_EQ(h1->infos.size(), 1u);
+    EXPECT_EQ(h1->infos[0].marker.get(), seat1);
+    EXPECT_EQ(h1->many,
+              (std::vector<Ref<SceneObject>>{Ref<SceneObject>(seat1), Ref<SceneObject>(hub1)}));
+    EXPECT_EQ(h2->target.get(), &named("Marker"));
+    EXPECT_TRUE(h2->infos.empty());
+    EXPECT_EQ(h2->many, (std::vector<Ref<SceneObject>>{Ref<SceneObject>(seat2)}));
+    EXPECT_EQ(h2->count, 1) << "fields the override leaves alone keep the prefab's value";
+    EXPECT_EQ(h2->name, "body");
+
+    auto* w1 = wheel1->get_component<Holder>();
+    auto* w2 = wheel2->get_component<Holder>();
+    ASSERT_TRUE(w1 && w2);
+    EXPECT_EQ(w1->count, 8) << "the car prefab's own override of its wheel";
+    EXPECT_EQ(w2->count, 9) << "the scene's override over the car's";
+    EXPECT_EQ(w1->target.get(), hub1);
+    EXPECT_EQ(w2->target.get(), hub2);
+
+    SceneObject& rider = named("Rider");
+    EXPECT_EQ(rider.parent(), seat1);
+    auto* r = rider.get_component<Holder>();
+    EXPECT_EQ(r->target.get(), hub2);
+    EXPECT_EQ(r->cam.get(), seat1->get_component<Camera>());
+    EXPECT_EQ(r->many,
+              (std::vector<Ref<SceneObject>>{Ref<SceneObject>(&car1), Ref<SceneObject>(seat2),
+                                             Ref<SceneObject>(wheel1)}));
+    // The instance's objects sit in the entry's place of the file's order.
+    std::vector<std::string> order;
+    for (const auto& o : content_.scene().objects())
+        order.push_back(o->name());
+    EXPECT_EQ(order, (std::vector<std::string>{"Marker", "Car1", "Seat", "Wheel", "Hub", "Car2",
+                                               "Seat", "Wheel", "Hub2", "Rider"}));
+}
+
+TEST_F(PrefabTest, ErrorsNameTheFileObjectAndFieldThroughInstances) {
+    struct Case {
+        const char* entry;  // one object entry of a scene that also holds {"id": "m"}
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"id": "c", "name": "C", "prefab": "prefabs/bad_field.json"})",
+         "scenes/test.json: object 'c' (C) (prefab 'prefabs/bad_field.json'): object 'b' (B), "
+         "field 'Holder.count': expected an integer"},
+        {R"({"id": "c", "prefab": "prefabs/nested_bad.json"})",
+         "scenes/test.json: object 'c' (prefab 'prefabs/nested_bad.json'): object 'inner' "
+         "(prefab 'prefabs/bad_field.json'): object 'b' (B), field 'Holder.count'"},
+        {R"({"id": "c", "prefab": "prefabs/car.json",
+             "overrides": {"body": {"components": [{"type": "Holder", "count": "many"}]}}})",
+         "scenes/test.json: object 'c', field 'overrides.body.Holder.count': expected an integer"},
+        {R"({"id": "c", "prefab": "prefabs/car.json",
+             "overrides": {"body": {"components": [{"type": "Holder", "target": "seat"}]}}})",
+         "object 'c', field 'overrides.body.Holder.target': dangling reference 'seat'"},
+        {R"({"id": "c", "prefab": "prefabs/car.json", "overrides": {"wheel/rim": {"name": "x"}}})",
+         "object 'c', field 'overrides.wheel/rim': no object 'wheel/rim' in prefab "
+         "'prefabs/car.json'"},
+        {R"({"id": "c", "prefab": "prefabs/car.json",
+             "overrides": {"seat": {"components": [{"type": "Camera"}]}}})",
+         "field 'overrides.seat.Camera': the object has no Camera to override (add one under "
+         "\"add_components\")"},
+        {R"({"id": "c", "prefab": "prefabs/car.json", "overrides": {"seat": {"parent": "m"}}})",
+         "object 'c', field 'overrides.seat.parent': unknown override key"},
+        {R"({"id": "c", "prefab": "prefabs/dangling.json"})",
+         "object 'c' (prefab 'prefabs/dangling.json'): object 'd', field 'Holder.target': "
+         "dangling reference 'outside'"},
+        {R"({"id": "x", "components": [{"type": "Holder", "target": "m/seat"}]})",
+         "object 'x', field 'Holder.target': dangling reference 'm/seat'"},
+        {R"({"id": "x", "parent": "c/ghost"}, {"id": "c", "prefab": "prefabs/car.json"})",
+         "object 'x', field 'parent': dangling reference 'c/ghost'"},
+        {R"({"id": "c", "name": "C", "prefab": "prefabs/missing.json"})",
+         "scenes/test.json: object 'c' (C), field 'prefab': cannot open prefab "
+         "'prefabs/missing.json'"},
+        {R"({"id": "c", "prefab": "/etc/hostname"})",
+         "field 'prefab': prefab path '/etc/hostname' must be relative to the content folder"},
+        {R"({"id": "c", "prefab": "prefabs/../../prefab_content/prefabs/car.json"})",
+         "field 'prefab': prefab path 'prefabs/../../prefab_content/prefabs/car.json' leads "
+         "outside the content folder"},
+        {R"({"id": "c", "prefab": 3})", "field 'prefab': expected a file path (text)"},
+        {R"({"id": "c", "prefab": "prefabs/loop_a.json"})",
+         "(prefab 'prefabs/loop_b.json'): object 'a', field 'prefab': prefab cycle: "
+         "prefabs/loop_a.json -> prefabs/loop_b.json -> prefabs/loop_a.json"},
+        {R"({"id": "c", "prefab": "prefabs/self.json"})",
+         "prefab cycle: prefabs/self.json -> prefabs/self.json"},
+        {R"({"id": "c", "prefab": "scenes/test.json"})", "prefab cycle: scenes/test.json -> "},
+        {R"({"id": "c", "prefab": "prefabs/not_json.json"})",
+         "object 'c', field 'prefab': prefabs/not_json.json: not valid JSON"},
+        {R"({"id": "c", "prefab": "prefabs/two_roots.json"})",
+         "(prefab 'prefabs/two_roots.json'): object 'b', field 'parent': a prefab has one root "
+         "object"},
+        {R"({"id": "c", "prefab": "prefabs/empty.json"})",
+         "object 'c', field 'prefab': prefab 'prefabs/empty.json' has no root object"},
+        {R"({"id": "c", "prefab": "prefabs/car.json", "components": []})",
+         "object 'c', field 'components': an instance takes its components from its prefab"},
+        {R"({"id": "x", "overrides": {}})",
+         "object 'x', field 'overrides': overrides belong to an instance of a prefab"},
+        {R"({"id": "x/y"})",
+         "object 'x/y', field 'id': '/' is kept for paths into prefab instances"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const std::string e =
+            error_here(std::string(R"({"objects": [{"id": "m"}, )") + c.entry + "]}");
+        EXPECT_THAT(e, ::testing::HasSubstr(c.expected));
+        EXPECT_TRUE(content_.scene().objects().empty()) << "nothing of a broken file is used";
+    }
+}
+
 }  // namespace
 }  // namespace te
