@@ -326,7 +326,9 @@ def build_actors():
 
     # The aeroplane: its root carries the body physics and the flight controller; the visible
     # body banks; cockpit parts and control surfaces swing with the keys; the propeller spins.
-    obj("plane", name="Plane", tag="Player", pos=(143, GROUND_Y + 1.5, -108),
+    # Layer 1: the chase camera's and the ground probe's casts see scenery (layer 0) only,
+    # never the aeroplane's own colliders.
+    obj("plane", name="Plane", tag="Player", pos=(143, GROUND_Y + 1.5, -108), layer=1,
         comps=[C("RigidBody", mass=5000, drag=0.25, angular_drag=2, use_gravity=False,
                  freeze_rotation=True),
                C("BoxCollider", size=[4.0, 3.0, 20.0], center=[0, 0.4, 0]),

@@ -1,5 +1,8 @@
 #include "flight/plane_camera_smooth_follow.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
@@ -13,11 +16,14 @@ void PlaneCameraSmoothFollow::on_physics_step() {
     te::Transform& self = transform();
 
     const te::Vec3 wanted = aim.transform_point({0, height, followBehind ? -distance : distance});
-    self.set_position(te::lerp(self.position(), wanted, dt * damping));
+    // Far from its post, the camera was left behind by a jump (the level's start, the hand-over
+    // to the plane, a revival): it starts at its post instead of sweeping in across the map.
+    const bool jump = glm::distance(self.position(), wanted) > jump_distance();
+    self.set_position(jump ? wanted : te::lerp(self.position(), wanted, dt * damping));
 
     if (smoothRotation) {
         const te::Quat look = te::look_rotation(aim.position() - self.position(), aim.up());
-        self.set_rotation(te::slerp(self.rotation(), look, dt * rotationDamping));
+        self.set_rotation(jump ? look : te::slerp(self.rotation(), look, dt * rotationDamping));
     } else {
         self.look_at(aim.position(), aim.up());
     }
@@ -27,6 +33,10 @@ void PlaneCameraSmoothFollow::on_physics_step() {
     if (te::linecast(scene(), aim.position(), wanted, kSceneryMask, &wall)) {
         self.set_position(wall.point);
     }
+}
+
+float PlaneCameraSmoothFollow::jump_distance() const {
+    return std::max(kMinJump, kJumpFactor * (std::abs(distance) + std::abs(height)));
 }
 
 void PlaneCameraSmoothFollow::SetCamStats() {

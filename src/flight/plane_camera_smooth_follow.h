@@ -28,6 +28,12 @@ class PlaneCameraSmoothFollow : public te::Component {
     // Layers that pull the camera in: layer 0 only.
     static constexpr int kSceneryMask = 1;
 
+    // Farther than this from its post the camera jumps there: a few times its own offset, far
+    // more than the lag of the easing at any speed the plane flies.
+    float jump_distance() const;
+    static constexpr float kJumpFactor = 5.0f;
+    static constexpr float kMinJump = 10.0f;
+
   private:
     te::Ref<CamStats> followStats;
 };

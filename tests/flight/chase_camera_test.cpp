@@ -73,6 +73,33 @@ TEST_F(PlaneCameraTest, EasesPositionByDampingTimesTheStep) {
     expect_near(rig->transform().forward(), glm::normalize(Vec3(0, -3, 12)));
 }
 
+// A level's start, the hand-over to the plane or a revival leave the camera far from its post:
+// it starts there, looking at the plane, rather than sweeping in from across the map (from
+// under the ground, at the start of a level). Within the jump distance it eases as usual.
+TEST_F(PlaneCameraTest, StartsAtItsPostWhenLeftFarBehind) {
+    const struct {
+        float beyond;  // gap to the post minus the jump distance
+        bool jumps;
+    } cases[] = {{1, true}, {-1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.beyond);
+        reset();
+        build({500, 160, -100}, {-10, 90, 0});
+        const te::Transform& t = target->transform();
+        const Vec3 post = t.transform_point({0, 3, -3});
+        const float gap = follow->jump_distance() + c.beyond;
+        const Vec3 from = post + Vec3(0, -gap, 0);  // under the post, as from under the ground
+        rig->transform().set_position(from);
+        step();
+        const Vec3 eased = te::lerp(from, post, kStep * follow->damping);
+        expect_near(rig->transform().position(), c.jumps ? post : eased);
+        if (c.jumps) {
+            expect_same_rotation(rig->transform().rotation(),
+                                 te::look_rotation(t.position() - post, t.up()));
+        }
+    }
+}
+
 TEST_F(PlaneCameraTest, SnapsToALayerZeroWallBetweenPlaneAndCamera) {
     const struct {
         int layer;

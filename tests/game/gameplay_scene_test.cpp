@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "flight/plane_camera_smooth_follow.h"
 #include "game/game_types.h"
 #include "host/dev_host.h"
 #include "host/host_bridge.h"
@@ -93,6 +94,36 @@ TEST_F(GamePlayScene, EveryLevelStartsWithItsOwnContentAndControls) {
             EXPECT_NE(e.level, te::LogLevel::error) << e.text;
         log_->clear();
     }
+}
+
+// The plane's chase camera is at its post behind and above the plane from the first frames
+// on, at level 5's start and at level 8's hand-over spot: it neither sweeps in from the rig's
+// place in the scene nor gets pulled in to the plane's own colliders.
+TEST_F(GamePlayScene, PlaneCameraWatchesThePlaneFromBehindAndAbove) {
+    start(5);
+    te::SceneObject& plane = named("Plane");
+    te::SceneObject& cam = named("RigCam");
+    auto* follow = cam.get_component<PlaneCameraSmoothFollow>();
+    ASSERT_TRUE(follow && follow->is_active_and_enabled());
+    const auto expect_at_post = [&](const char* where) {
+        SCOPED_TRACE(where);
+        const te::Transform& t = plane.transform();
+        const te::Vec3 local = t.inverse_transform_point(cam.transform().position());
+        EXPECT_NEAR(local.x, 0, 0.5f);
+        EXPECT_NEAR(local.y, follow->height, 1.0f);
+        EXPECT_NEAR(local.z, -follow->distance, 1.5f);
+        EXPECT_GT(cam.transform().position().y, t.position().y + 3);
+        // Looking at the plane.
+        const te::Vec3 to_plane = glm::normalize(t.position() - cam.transform().position());
+        EXPECT_GT(glm::dot(cam.transform().forward(), to_plane), 0.99f);
+    };
+    engine_->run_frames(3, 1.0f / 60);
+    expect_at_post("level 5 start");
+    // Where the level-8 hand-over puts the plane, facing south.
+    plane.transform().set_position({156.93f, 163.5f, 5716.08f});
+    plane.transform().set_euler_angles({0, 180, 0});
+    engine_->run_frames(3, 1.0f / 60);
+    expect_at_post("level 8 hand-over");
 }
 
 // The places the level flow puts things by fixed coordinates are on the ground of a district,
