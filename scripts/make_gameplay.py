@@ -272,8 +272,9 @@ def build_world():
     building("towerA", "control_tower", 215, -60)
     water("harbourPool", -240, -140, -200, 200)
     water("airfieldALake", 60, 226, 950, 1150)
+    # The blocks east of the avenue stop at x = 120, clear of the runway (x 128 to 158).
     blocks = [("building_office", 30, 30), ("building_tower", -30, 40), ("building_office", 30, -30),
-              ("building_house", -30, -30), ("building_tower", 130, 30), ("building_office", 130, -30),
+              ("building_house", -30, -30), ("building_tower", 112, 30), ("building_office", 112, -30),
               ("building_house", -90, 60), ("building_house", -90, -60), ("building_office", 60, 140),
               ("building_tower", -30, 140), ("building_office", -30, -170), ("building_tower", 30, -170),
               ("building_house", 60, 200), ("building_house", -90, 200)]
@@ -554,7 +555,8 @@ def build_levels():
 
     # 5: fly the boss's plane over the towers and land on the northern strip.
     level_root(5)
-    spawn(5, 175, -140, -90)
+    # On the runway's southern end, facing down it to the north.
+    spawn(5, 143, -108, 0, y=GROUND_Y + 1.5)
     stopping_zone("fp5", 143, 1640)
     guidance("liftUp5", "LiftUp", "level5", 143, 650)
     guidance("speedDown5", "SpeedDown", "level5", 143, 1350)

@@ -82,3 +82,10 @@ expect(0 "Autopilot: level 6 complete at frame" --headless --content ${CONTENT} 
        --autopilot --frames 4400 --data-dir ${WORK}/ap6)
 expect(0 "Autopilot: level 8 complete, the last one at frame" --headless --content ${CONTENT}
        --level 8 --autopilot --frames 4000 --data-dir ${WORK}/ap8)
+# Level 5 flown from the runway to the northern strip, by a player who has reached it: the
+# win unlocks level 6. (The progress file holds RemoveAds false, Level 5, Coins 0.)
+file(COPY ${CMAKE_CURRENT_LIST_DIR}/data/reached_level5/SavedGame.gd DESTINATION ${WORK}/ap5)
+expect(0 "Autopilot: level 5 complete at frame" --headless --content ${CONTENT} --level 5
+       --autopilot --frames 3300 --data-dir ${WORK}/ap5)
+expect(0 "Level 7 is not unlocked yet \\(highest unlocked: 6\\)" --headless --content ${CONTENT}
+       --level 7 --frames 1 --data-dir ${WORK}/ap5)
