@@ -132,7 +132,8 @@ void PlayMode::SetRigClipPlanes(te::SceneObject* rig, float near_clip, float far
 }
 
 void PlayMode::DriveCameraFollows(te::SceneObject* car, te::SceneObject* holder) {
-    auto* camera = holder ? holder->get_component_in_children<te::VehicleCamera>() : nullptr;
+    // A parking hides the driving rig before it swaps cars; the camera must still be told.
+    auto* camera = holder ? holder->get_component_in_children<te::VehicleCamera>(true) : nullptr;
     if (camera == nullptr) {
         report_("VehicleCamera on Drive_Cam has not been assigned");
         return;

@@ -83,6 +83,11 @@ TEST_F(ParkingTest, WhatRunsForEachLevelAndCount) {
         EXPECT_EQ(row.count - Game().Objectives, row.completed);
         EXPECT_EQ(Controlled(), *row.controlled ? std::string(row.controlled) : before);
         EXPECT_EQ(Active("DriveRig"), row.driving);
+        // A swap of cars also swaps the car the driving camera follows.
+        if (std::string(row.controlled).starts_with("Car")) {
+            EXPECT_EQ(Find("DriveCam").get_component<te::VehicleCamera>()->player_car.get(),
+                      &Find(row.controlled));
+        }
         // The epilogue: drag back to 0.05, the controller on, the first icon hidden.
         EXPECT_FLOAT_EQ(Drag("Car1"), 0.05f);
         EXPECT_TRUE(On<te::VehicleController>("Car1").enabled());
