@@ -179,14 +179,22 @@ def collector(level, x, z):
 
 def character(oid, name, tag, kind, x, z, heading=0.0, parent=None, active=True):
     """A walking character: capsule body, its model, the walking mover fed by the joystick."""
-    return obj(oid, name=name, parent=parent, pos=(x, GROUND_Y, z), euler=(0, heading, 0), tag=tag,
-               active=active,
-               comps=[model(kind),
-                      C("RigidBody", mass=70, freeze_rotation=True),
-                      C("CapsuleCollider", radius=0.35, height=1.8, center=[0, 0.9, 0]),
-                      # The game enables the mover of the character it hands control to.
-                      C("CharacterMover", enabled=False, camera="rigCam"),
-                      C("MinimapIcon", icon="person", color=[0.2, 1, 0.3, 1])])
+    obj(oid, name=name, parent=parent, pos=(x, GROUND_Y, z), euler=(0, heading, 0), tag=tag,
+        active=active,
+        comps=[model(kind),
+               C("RigidBody", mass=70, freeze_rotation=True),
+               C("CapsuleCollider", radius=0.35, height=1.8, center=[0, 0.9, 0]),
+               # The game enables the mover of the character it hands control to.
+               C("CharacterMover", enabled=False, camera="rigCam")])
+    map_icon(oid, "person", (0.2, 1, 0.3, 1), 1.0)
+    return oid
+
+
+def map_icon(oid, icon, colour, size):
+    """A car's or character's minimap icon, on a child of its own: each parking hides the
+    first icon of the scene when it ends, and that must not take the car or walker with it."""
+    return obj(oid + "Icon", parent=oid,
+               comps=[C("MinimapIcon", icon=icon, color=list(colour), size=size)])
 
 
 def car(oid, name, tag, kind, x, z, heading, driver_id, is_objective=True):
@@ -198,8 +206,8 @@ def car(oid, name, tag, kind, x, z, heading, driver_id, is_objective=True):
                       C("VehicleController", engine_sound=oid + "Engine:AudioSource"),
                       C("CarControlsActivation", Drive_Component="driveRig",
                         Mobile_Component="mobileRig", Drive_Cam="driveCam",
-                        isObjective=is_objective),
-                      C("MinimapIcon", icon="car", color=[1, 0.3, 0.2, 1], size=1.2)])
+                        isObjective=is_objective)])
+    map_icon(oid, "car", (1, 0.3, 0.2, 1), 1.2)
     obj(oid + "Model", parent=root, pos=(0, -0.5, 0), comps=[model(kind)])
     obj(driver_id, name="Driver", parent=root, pos=(-0.4, -0.05, -0.2), comps=[model("driver")])
     obj(oid + "Engine", parent=root,
@@ -495,7 +503,7 @@ def build_levels():
     # 1: the boss walks out of the hotel to his car, rides to the golf club, picks up his
     # luggage from the porter and gets back in.
     level_root(1)
-    spawn(1, 10, 42, 90)
+    spawn(1, 10, 34, 0)  # the hotel door, facing the car
     obj("finishPoints", name="FinishPoints")
     marker("fp1a", "finishPoints", 10, 42, active=False)
     parking_zone("fp1b", 100, 140, 0)
@@ -580,9 +588,11 @@ def build_levels():
                    "GiveReward": True, "RewardLevels": rewards(6)})
 
     # 7: return the second car in the city, then take the first car at the airport, pick up
-    # the boss's suitcase and bring the boss to the car.
+    # the boss's suitcase and bring the boss to the car. The second car starts in the city
+    # (the controller puts the first one at its airport spot) and the hand-over to the first
+    # car happens behind the parking's cover.
     level_root(7)
-    spawn(7, -53.44226, 5663.34, 0, y=162.525, euler=(0.012, 2.319, 0.009000001))
+    spawn(7, -60, -40, 180)
     parking_zone("fp7a", -60, -150, 180)
     parking_zone("fp7b", -54, 5740, 0)
     character("person7", "Person", "Person", "vip", -46, 5742, 90, parent="level7")
@@ -591,7 +601,7 @@ def build_levels():
     levels.append({"LevelObject": "level7", "SpawnPoint": "spawn7",
                    "Objectives": [
                        {"FinishPoint": "fp7a", "Instruction": "把第二辆车还到城里的车库。"},
-                       {"FinishPoint": "fp7b", "Instruction": "开第一辆车去机场接老板。"}],
+                       {"FinishPoint": "fp7b", "Instruction": "开第一辆车去航站楼门口接老板。"}],
                    "GiveReward": True, "RewardLevels": rewards(7)})
 
     # 8: drive to the airfield, fly south, land before time runs out.

@@ -132,6 +132,7 @@ void Autopilot::play(Velk_GameController& gc) {
     press_if_shown(gc.instructionBtn.get());
 
     te::SceneObject* me = gc.Players.empty() ? nullptr : gc.Players[0].get();
+    if (te::SceneObject* walker = walking_character(engine_.scene())) me = walker;
     if (!me || !me->active_in_hierarchy() || kinematic(*me) || engine_.time().scale() == 0) {
         release();
         return;

@@ -11,6 +11,7 @@
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/packages/character.h"
 #include "platform/packages/input_axes.h"
 #include "platform/packages/vehicle.h"
 
@@ -42,9 +43,13 @@ void Autopilot::walk(te::SceneObject& walker, Velk_GameController& gc) {
         release();
         return;
     }
-    // The stick is read in the camera's view: forward is where the camera looks.
-    const te::Camera* cam = te::Camera::main(scene);
-    const te::Vec3 view = cam ? cam->transform().forward() : walker.transform().forward();
+    // The stick is read in the view of the walker's camera: forward is where it looks.
+    const auto* mover = walker.get_component<te::CharacterMover>();
+    const te::SceneObject* eye = mover ? mover->camera.get() : nullptr;
+    if (!eye) {
+        if (const te::Camera* cam = te::Camera::main(scene)) eye = &cam->object();
+    }
+    const te::Vec3 view = eye ? eye->transform().forward() : walker.transform().forward();
     const float b = glm::radians(turn(heading_of(view), heading_of(*target - at)));
     engine_.input().set_axis(te::axes::kHorizontal, std::sin(b));
     engine_.input().set_axis(te::axes::kVertical, std::cos(b));

@@ -7,6 +7,8 @@
 
 #include "missions/hazards.h"
 #include "platform/core/scene.h"
+#include "platform/core/ui.h"
+#include "platform/packages/character.h"
 #include "platform/physics/physics.h"
 
 namespace autopilot {
@@ -48,6 +50,17 @@ inline std::optional<te::Vec3> nearest_water(te::Scene& scene, const te::Vec3& f
         if (ground_distance(p, from) < best) best = ground_distance(p, from), target = p;
     }
     return target;
+}
+
+// The character the walking stick moves while the walking controls are on screen: the game
+// hands the one mover it enables to whoever the follow camera trails.
+inline te::SceneObject* walking_character(te::Scene& scene) {
+    te::SceneObject* overlay = scene.find_with_tag("Mobile_Ctrl");
+    const auto* canvas = overlay ? overlay->get_component<te::Canvas>() : nullptr;
+    if (!canvas || !canvas->enabled()) return nullptr;
+    for (auto* mover : scene.all_components<te::CharacterMover>())
+        if (mover->enabled()) return &mover->object();
+    return nullptr;
 }
 
 inline bool kinematic(const te::SceneObject& o) {

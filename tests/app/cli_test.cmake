@@ -77,7 +77,14 @@ string(REPLACE "\"version\":1" "\"version\":0" recording "${recording}")
 file(WRITE ${WORK}/old.jsonl "${recording}")
 expect(2 "old.jsonl:1: made with version 0 of the recording format; this game plays version 1 only"
        --headless --replay ${WORK}/old.jsonl)
-# The autopilot plays with inputs only: level 6 walked and level 8 driven and flown to their panels.
+# The autopilot plays with inputs only: levels 1, 3 and 7 walked and driven, 2 driven, 4 and 6
+# walked, level 8 driven and flown to their panels.
+foreach(run "1;3000" "2;5000" "3;3900" "4;3300" "7;3000")
+  list(GET run 0 level)
+  list(GET run 1 frames)
+  expect(0 "Autopilot: level ${level} complete at frame" --headless --content ${CONTENT}
+         --level ${level} --autopilot --frames ${frames} --data-dir ${WORK}/ap${level})
+endforeach()
 expect(0 "Autopilot: level 6 complete at frame" --headless --content ${CONTENT} --level 6
        --autopilot --frames 4400 --data-dir ${WORK}/ap6)
 expect(0 "Autopilot: level 8 complete, the last one at frame" --headless --content ${CONTENT}
