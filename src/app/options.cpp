@@ -166,7 +166,11 @@ const std::vector<Option>& option_table() {
         text("--record", "[--record FILE | --replay FILE]", "--record needs a file",
              &Options::record_file),
         text("--replay", "", "--replay needs a file", &Options::replay_file),
-        flag("--autopilot", "[--autopilot]", &Options::autopilot),
+        flag("--autopilot", "[--autopilot [--autopilot-levels N] [--autopilot-lose]]",
+             &Options::autopilot),
+        whole("--autopilot-levels", "", "--autopilot-levels needs a number of levels >= 1", 1, 1000,
+              &Options::autopilot_levels),
+        flag("--autopilot-lose", "", &Options::autopilot_lose),
         flag("--stats", "[--stats]", &Options::stats),
     };
     return table;
@@ -202,6 +206,10 @@ ParseResult parse_options(int argc, const char* const* argv, Options& out) {
         return {Status::error, "--screenshot needs the window: leave out --headless"};
     if (!out.record_file.empty() && !out.replay_file.empty())
         return {Status::error, "give --record or --replay, not both"};
+    if (!out.autopilot && (out.autopilot_levels || out.autopilot_lose))
+        return {Status::error, "--autopilot-levels and --autopilot-lose need --autopilot"};
+    if (out.autopilot && !out.replay_file.empty())
+        return {Status::error, "--autopilot plays by itself; a replay plays its recording"};
     return {};
 }
 

@@ -26,14 +26,16 @@ struct Options {
     std::string log_file;
     std::string host = "dev";
     double host_delay = 2.0;
-    std::optional<int> level;    // start the gameplay scene at this level
-    std::optional<int> vehicle;  // GameManager.CurrentPlayer, from 0
-    bool check_content = false;  // load every scene and asset, report, exit
-    bool offline = false;        // no internet, whatever the system says
-    std::string record_file;     // write every input read, frame by frame
-    bool autopilot = false;      // play with the autopilot's inputs
-    std::string replay_file;     // play a recording's inputs instead of the devices
-    bool stats = false;          // print frames, steps and frame costs at exit
+    std::optional<int> level;             // start the gameplay scene at this level
+    std::optional<int> vehicle;           // GameManager.CurrentPlayer, from 0
+    bool check_content = false;           // load every scene and asset, report, exit
+    bool offline = false;                 // no internet, whatever the system says
+    std::string record_file;              // write every input read, frame by frame
+    bool autopilot = false;               // play with the autopilot's inputs
+    std::optional<int> autopilot_levels;  // stop after this many levels completed
+    bool autopilot_lose = false;          // lose the first level once, revive, play on
+    std::string replay_file;              // play a recording's inputs instead of the devices
+    bool stats = false;                   // print frames, steps and frame costs at exit
 };
 
 struct ParseResult {

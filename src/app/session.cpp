@@ -84,25 +84,44 @@ Session::~Session() {
     if (recorder_) recorder_->finish();
 }
 
-int Session::run() {
-    long frames = opt_.frames.value_or(-1);
-    if (replayer_ && frames < 0) {
-        const te::Recording& rec = replayer_->recording();
-        frames = rec.end_frame >= 0 ? rec.end_frame - engine_.time().frame()
-                                    : (rec.events.empty() ? 0 : rec.events.back().frame);
-    }
-    std::unique_ptr<Autopilot> pilot;
-    if (opt_.autopilot && !replayer_)
-        pilot = std::make_unique<Autopilot>(engine_, Autopilot::Config{});
-    for (long f = 0; (frames < 0 || f < frames) && !engine_.quit_requested(); ++f) {
-        if (pilot) {
-            pilot->step();
-            if (pilot->finished()) break;
-        }
-        engine_.step(replayer_ ? replayer_->next_dt() : opt_.dt.value_or(1.0f / 60.0f));
-    }
+std::optional<long> Session::frames_to_run() const {
+    if (opt_.frames) return opt_.frames;
+    if (!replayer_) return std::nullopt;
+    const te::Recording& rec = replayer_->recording();
+    return rec.end_frame >= 0 ? rec.end_frame - engine_.time().frame()
+                              : (rec.events.empty() ? 0 : rec.events.back().frame);
+}
 
+void Session::before_frame() {
+    // A replay's inputs, the autopilot's included, come from the recording.
+    if (opt_.autopilot && !replayer_ && !pilot_) {
+        Autopilot::Config config;
+        config.levels = opt_.autopilot_levels.value_or(0);
+        config.lose_first = opt_.autopilot_lose;
+        pilot_ = std::make_unique<Autopilot>(engine_, config);
+    }
+    if (pilot_) pilot_->step();
+}
+
+bool Session::after_frame() {
+    if (!pilot_) return true;
+    pilot_->after_frame();
+    return !pilot_->finished();
+}
+
+int Session::run() {
+    const std::optional<long> frames = frames_to_run();
+    for (long f = 0; (!frames || f < *frames) && !engine_.quit_requested(); ++f) {
+        before_frame();
+        engine_.step(replayer_ ? replayer_->next_dt() : opt_.dt.value_or(1.0f / 60.0f));
+        if (!after_frame()) break;
+    }
+    return finish();
+}
+
+int Session::finish() {
     if (recorder_) recorder_->finish();
+    if (pilot_ && pilot_->failed()) return 4;
     if (!replayer_) return 0;
     const te::Recording& rec = replayer_->recording();
     const std::uint64_t digest = te::state_digest(engine_);

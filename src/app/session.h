@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "game/autopilot.h"
 #include "platform/core/recording.h"
 
 namespace te {
@@ -25,15 +26,27 @@ class Session {
     // After the progress is loaded and before the first scene: opens the recording or starts
     // the replay. False with `error` when the recording cannot be written.
     bool begin(std::optional<te::Recording> replay, std::string& error);
-    // The frame loop. Returns the exit status: 0, or 3 when a replay ends in another state
-    // than the recording did.
+    // The headless frame loop: frames_to_run() frames of before_frame, a step, after_frame.
+    // Returns finish().
     int run();
+
+    // Frames the run is to last; empty: until the game quits. A replay lasts to its end.
+    std::optional<long> frames_to_run() const;
+    // Around each frame's step; after_frame returns false when the run is over (the
+    // autopilot has come to its end).
+    void before_frame();
+    bool after_frame();
+    // Once the frames have run: closes the recording and checks a replay's end state. The
+    // exit status: 0, 3 when a replay ends in another state than the recording did, 4 when
+    // the autopilot lost a level it meant to win.
+    int finish();
 
   private:
     te::Engine& engine_;
     const Options& opt_;
     te::InputRecorder* recorder_ = nullptr;
     te::InputReplayer* replayer_ = nullptr;
+    std::unique_ptr<Autopilot> pilot_;
 };
 
 }  // namespace app

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "flight/plane_controller.h"
+#include "frontend/velk_level_selection.h"
+#include "frontend/velk_main_menu.h"
+#include "frontend/velk_player_selection.h"
 #include "game/autopilot_steering.h"
 #include "level/velk_game_controller.h"
 #include "missions/hand_over.h"
@@ -21,6 +24,7 @@
 #include "platform/packages/vehicle.h"
 #include "platform/physics/physics.h"
 #include "state/game_manager.h"
+#include "state/save_data.h"
 
 using namespace autopilot;
 
@@ -73,6 +77,12 @@ te::SceneObject* Autopilot::live_finish_point(Velk_GameController& gc) const {
     return fp && fp->active_in_hierarchy() ? fp : nullptr;
 }
 
+// Scene bookkeeping shared by both calls of a frame; the controller of the gameplay scene, or
+// none elsewhere.
+static Velk_GameController* controller(te::Scene& scene) {
+    return scene.first_component<Velk_GameController>();
+}
+
 void Autopilot::step() {
     if (finished_) return;
     te::Scene& scene = engine_.scene();
@@ -80,13 +90,58 @@ void Autopilot::step() {
         scene_ = scene.name();
         throttle_set_ = false;
         outcome_frame_ = -1;
+        menu_pressed_ = false;
+        scene_since_ = engine_.time().unscaled_now();
     }
-    auto* gc = scene.first_component<Velk_GameController>();
-    if (!gc) return;  // outside the gameplay scene there is nothing to steer
+    Velk_GameController* gc = controller(scene);
+    if (!gc) {
+        front_end();
+        return;
+    }
+    if (held(*gc)) return;
     play(*gc);
 }
 
-void Autopilot::play(Velk_GameController& gc) {
+void Autopilot::after_frame() {
+    if (finished_ || engine_.scene().name() != scene_) return;
+    if (Velk_GameController* gc = controller(engine_.scene())) held(*gc);
+}
+
+// Presses the first shown button of the scene bound to `op` (with the whole-number argument
+// `arg`, when it is not -1).
+bool Autopilot::press_in_scene(const char* op, int arg) {
+    for (const auto& o : engine_.scene().objects()) {
+        auto* b = o->is_destroyed() ? nullptr : o->get_component<te::Button>();
+        if (!b) continue;
+        for (const auto& binding : b->on_click) {
+            if (binding.op != op) continue;
+            if (arg >= 0 && !(binding.arg.is_number_integer() && binding.arg.get<int>() == arg))
+                continue;
+            if (press_if_shown(o.get())) return true;
+        }
+    }
+    return false;
+}
+
+// The front end, as a player goes through it: Play on the menu, the highest level unlocked,
+// Play with the first vehicle. Each screen gets a moment to set up its buttons first, and
+// one press: the loads that follow are asynchronous.
+void Autopilot::front_end() {
+    if (menu_pressed_ || engine_.time().unscaled_now() - scene_since_ < 0.5) return;
+    te::Scene& scene = engine_.scene();
+    if (scene.first_component<Velk_MainMenu>()) {
+        menu_pressed_ = press_in_scene("PlayBtn");
+    } else if (auto* levels = scene.first_component<Velk_LevelSelection>()) {
+        const int unlocked = SaveData::Instance ? SaveData::Instance->Level : 1;
+        const int buttons = static_cast<int>(levels->LevelButtons.size());
+        for (int level = std::min(unlocked, buttons); level >= 1 && !menu_pressed_; --level)
+            menu_pressed_ = press_in_scene("PlayLevel", level);
+    } else if (scene.first_component<Velk_PlayerSelection>()) {
+        menu_pressed_ = press_in_scene("PlayLevel");
+    }
+}
+
+bool Autopilot::held(Velk_GameController& gc) {
     const Game_Dialogues& ui = gc.Game_Elements;
     // Outcome panels first: the level is frozen behind them.
     if (te::SceneObject* p = ui.FinalComplete.get(); p && p->active_in_hierarchy()) {
@@ -94,37 +149,73 @@ void Autopilot::play(Velk_GameController& gc) {
         ++completed_;
         finished_ = true;
         release();
-        return;
+        return true;
     }
     if (te::SceneObject* p = ui.LevelComplete.get(); p && p->active_in_hierarchy()) {
-        if (outcome_frame_ >= 0) return;  // the next level is on its way
+        if (outcome_frame_ >= 0) return true;  // the next level is on its way
         outcome("complete");
         outcome_frame_ = engine_.time().frame();
         release();
         if (++completed_ >= config_.levels && config_.levels > 0) {
             finished_ = true;
-            return;
+            return true;
         }
         press_bound(*p, "NextLevel");
-        return;
+        return true;
     }
     if (te::SceneObject* p = ui.LevelFailed.get(); p && p->active_in_hierarchy()) {
         release();
-        if (outcome_frame_ >= 0) return;  // waiting for the host's answer
+        if (outcome_frame_ >= 0) return true;  // waiting for the host's answer
         outcome("lost");
         outcome_frame_ = engine_.time().frame();
         if (!losing_ || revived_) {
             failed_ = true;
             finished_ = true;
-            return;
+            return true;
         }
         // Watch the video for the revival, then play on to win.
-        press_bound(*p, "Resuiiection");
+        objectives_at_loss_ = GameManager::Instance().Objectives;
+        finish_at_loss_ = gc.FinishCount;
+        awaiting_revival_ = press_bound(*p, "Resuiiection");
+        if (!awaiting_revival_)
+            te::log_warning("Autopilot: the failure panel has no revive button.");
         revived_ = true;
         losing_ = false;
-        return;
+        return true;
     }
     outcome_frame_ = -1;
+    watch_revival(gc);
+    return false;
+}
+
+// The host's answer closed the failure panel: the level must run again as it stood, and the
+// player must have the controls back.
+void Autopilot::watch_revival(Velk_GameController& gc) {
+    te::SceneObject* me = gc.Players.empty() ? nullptr : gc.Players[0].get();
+    const std::string level = std::to_string(GameManager::Instance().CurrentLevel);
+    const std::string frame = std::to_string(engine_.time().frame());
+    if (awaiting_revival_) {
+        awaiting_revival_ = false;
+        const int left = GameManager::Instance().Objectives;
+        std::string kept = left == objectives_at_loss_ && gc.FinishCount == finish_at_loss_
+                               ? "as at the loss"
+                               : "at the loss: " + std::to_string(objectives_at_loss_) +
+                                     " left, finish point " + std::to_string(finish_at_loss_);
+        te::log_info("Autopilot: level " + level + " revived at frame " + frame +
+                     " (objectives left " + std::to_string(left) + ", finish point " +
+                     std::to_string(gc.FinishCount) + ", " + kept + ").");
+        watching_control_ = me != nullptr;
+        if (me) revived_at_ = me->transform().position();
+        return;
+    }
+    if (!watching_control_ || !me || engine_.time().scale() != 1) return;
+    const float moved = glm::length(me->transform().position() - revived_at_);
+    if (moved < 2) return;
+    watching_control_ = false;
+    te::log_info("Autopilot: level " + level + " under control again at frame " + frame + ".");
+}
+
+void Autopilot::play(Velk_GameController& gc) {
     if (te::SceneObject* story = gc.storyImage.get(); story && story->active_in_hierarchy()) {
         press_if_shown(gc.okBtn.get());
         return;

@@ -6,8 +6,12 @@
 // controlled object to what the level wants next: the open finish point, the collector, the
 // car to get into, or the aeroplane's stopping zone after climbing over the towers and gliding
 // down. Asked to lose, it heads for the nearest water (or waits for the clock on a timed level),
-// takes the revival from the failure panel, and then plays on to win.
+// takes the revival from the failure panel, and then plays on to win. Outside the gameplay
+// scene it goes through the front end as a player would: play, the highest unlocked level,
+// the first vehicle.
 #include <string>
+
+#include "platform/core/math.h"
 
 namespace te {
 class Engine;
@@ -26,11 +30,19 @@ class Autopilot {
 
     // This frame's inputs; call before each engine step.
     void step();
+    // Reads the frame's outcome (panels shown, a revival taken); call after each engine step,
+    // so a run can end on the frame that showed its last panel.
+    void after_frame();
     bool finished() const { return finished_; }
     bool failed() const { return failed_; }  // stopped on a failure it did not want
     int completed() const { return completed_; }
 
   private:
+    // Panels that freeze the level: outcome, revival. True while the level is held by one.
+    bool held(Velk_GameController& gc);
+    void watch_revival(Velk_GameController& gc);
+    void front_end();
+    bool press_in_scene(const char* op, int arg = -1);
     void play(Velk_GameController& gc);
     void walk(te::SceneObject& walker, Velk_GameController& gc);
     void drive(te::SceneObject& car, Velk_GameController& gc);
@@ -48,7 +60,14 @@ class Autopilot {
     int completed_ = 0;
     bool losing_ = false;
     bool revived_ = false;
-    long outcome_frame_ = -1;  // frame of the outcome panel last reported
+    bool awaiting_revival_ = false;  // revive pressed, the host's answer not yet in
+    bool watching_control_ = false;  // revived; waiting for the player to move again
+    te::Vec3 revived_at_{0, 0, 0};
+    int objectives_at_loss_ = 0;
+    int finish_at_loss_ = 0;
+    bool menu_pressed_ = false;  // this front-end screen's button has been pressed
+    double scene_since_ = 0;     // unscaled time the current scene was first seen
+    long outcome_frame_ = -1;    // frame of the outcome panel last reported
     bool throttle_set_ = false;
     std::string scene_;  // the scene the state above belongs to
 };

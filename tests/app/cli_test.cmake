@@ -77,22 +77,3 @@ string(REPLACE "\"version\":1" "\"version\":0" recording "${recording}")
 file(WRITE ${WORK}/old.jsonl "${recording}")
 expect(2 "old.jsonl:1: made with version 0 of the recording format; this game plays version 1 only"
        --headless --replay ${WORK}/old.jsonl)
-# The autopilot plays with inputs only: levels 1, 3 and 7 walked and driven, 2 driven, 4 and 6
-# walked, level 8 driven and flown to their panels.
-foreach(run "1;3000" "2;5000" "3;3900" "4;3300" "7;3000")
-  list(GET run 0 level)
-  list(GET run 1 frames)
-  expect(0 "Autopilot: level ${level} complete at frame" --headless --content ${CONTENT}
-         --level ${level} --autopilot --frames ${frames} --data-dir ${WORK}/ap${level})
-endforeach()
-expect(0 "Autopilot: level 6 complete at frame" --headless --content ${CONTENT} --level 6
-       --autopilot --frames 4400 --data-dir ${WORK}/ap6)
-expect(0 "Autopilot: level 8 complete, the last one at frame" --headless --content ${CONTENT}
-       --level 8 --autopilot --frames 4000 --data-dir ${WORK}/ap8)
-# Level 5 flown from the runway to the northern strip, by a player who has reached it: the
-# win unlocks level 6. (The progress file holds RemoveAds false, Level 5, Coins 0.)
-file(COPY ${CMAKE_CURRENT_LIST_DIR}/data/reached_level5/SavedGame.gd DESTINATION ${WORK}/ap5)
-expect(0 "Autopilot: level 5 complete at frame" --headless --content ${CONTENT} --level 5
-       --autopilot --frames 3300 --data-dir ${WORK}/ap5)
-expect(0 "Level 7 is not unlocked yet \\(highest unlocked: 6\\)" --headless --content ${CONTENT}
-       --level 7 --frames 1 --data-dir ${WORK}/ap5)

@@ -64,6 +64,26 @@ TEST(Options, HelpAndConflicts) {
     EXPECT_EQ(r.error, "give --scene or --build-index, not both");
 }
 
+TEST(Options, AutopilotModesNeedTheAutopilot) {
+    app::Options o;
+    auto r = parse({"--autopilot", "--autopilot-levels", "2", "--autopilot-lose"}, o);
+    ASSERT_EQ(r.status, app::ParseResult::Status::run) << r.error;
+    EXPECT_EQ(o.autopilot_levels, 2);
+    EXPECT_TRUE(o.autopilot_lose);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"--autopilot-lose"}, "--autopilot-levels and --autopilot-lose need --autopilot"},
+        {{"--autopilot-levels", "1"}, "--autopilot-levels and --autopilot-lose need --autopilot"},
+        {{"--autopilot", "--autopilot-levels", "0"},
+         "--autopilot-levels needs a number of levels >= 1 (got '0')"},
+        {{"--autopilot", "--replay", "r"},
+         "--autopilot plays by itself; a replay plays its recording"},
+    };
+    for (const auto& [args, message] : refused) {
+        app::Options b;
+        EXPECT_EQ(parse(args, b).error, message) << args[0];
+    }
+}
+
 // Values that a loose reader (strtol/strtof) took and that must be refused with the option's
 // own message.
 TEST(Options, RefusesEveryValueThatIsNotWholeInRangeAndFinite) {
