@@ -25,7 +25,7 @@ struct Drive {
         std::mt19937 rng(7);
         auto& ground = scene.create_object("ground");
         ground.transform().set_position({0, -0.5f, 0});
-        ground.add_component<te::BoxCollider>().size = {600, 1, 600};
+        ground.add_component<te::BoxCollider>().set_size({600, 1, 600});
         // 2,000 static pieces around a clear square in the middle where the cars drive.
         bench::add_scenery(scene, rng, 1999, 250, 60);
         auto& rig = scene.create_object("Drive");
@@ -34,7 +34,7 @@ struct Drive {
             auto& car = scene.create_object("Car" + std::to_string(i + 1));
             car.transform().set_position({i * 10.0f, 0.8f, 0});
             car.add_component<te::RigidBody>();
-            car.add_component<te::BoxCollider>().size = {1.8f, 0.6f, 4.2f};
+            car.add_component<te::BoxCollider>().set_size({1.8f, 0.6f, 4.2f});
             car.add_component<te::VehicleController>();
         }
         auto& plane = scene.create_object("Plane");
@@ -42,7 +42,7 @@ struct Drive {
         auto& body = plane.add_component<te::RigidBody>();
         body.set_use_gravity(false);
         body.set_drag(0.2f);  // keeps its cruise below the speed of sound
-        plane.add_component<te::BoxCollider>().size = {4, 1, 6};
+        plane.add_component<te::BoxCollider>().set_size({4, 1, 6});
         auto& flight = plane.add_component<PlaneController>();
         flight.forwardInput = 0.3f;
         engine.run_frames(50, 0.02f);

@@ -27,24 +27,24 @@ struct Level {
         std::uniform_real_distribution<float> u(0, 1);
         auto& ground = scene.create_object("ground");
         ground.transform().set_position({0, -0.5f, 0});
-        ground.add_component<te::BoxCollider>().size = {400, 1, 400};
+        ground.add_component<te::BoxCollider>().set_size({400, 1, 400});
         // 2,000 static pieces of scenery on a 200 x 200 field: buildings, posts, rocks.
         bench::add_scenery(scene, rng, 1999, 100);
         for (int i = 0; i < 50; ++i) {
             auto& o = scene.create_object("zone" + std::to_string(i));
             o.transform().set_position({-100 + 200 * u(rng), 2, -100 + 200 * u(rng)});
             auto& c = o.add_component<te::BoxCollider>();
-            c.size = {8, 4, 8};
-            c.is_trigger = true;
+            c.set_size({8, 4, 8});
+            c.set_trigger(true);
         }
         for (int i = 0; i < 200; ++i) {
             auto& o = scene.create_object("body" + std::to_string(i));
             o.transform().set_position({-90 + 180 * u(rng), 5 + 20 * u(rng), -90 + 180 * u(rng)});
             o.add_component<te::RigidBody>().set_mass(1 + 10 * u(rng));
             if (i % 2)
-                o.add_component<te::BoxCollider>().size = {1, 1, 2};
+                o.add_component<te::BoxCollider>().set_size({1, 1, 2});
             else
-                o.add_component<te::SphereCollider>().radius = 0.5f;
+                o.add_component<te::SphereCollider>().set_radius(0.5f);
         }
         engine.run_frames(2, 0.02f);
     }
@@ -70,12 +70,12 @@ struct BareBullet {
             btCollisionShape* shape = nullptr;
             if (auto* box = dynamic_cast<te::BoxCollider*>(c))
                 shape = keep(std::make_unique<btBoxShape>(
-                    btVector3(box->size.x / 2, box->size.y / 2, box->size.z / 2)));
+                    btVector3(box->size().x / 2, box->size().y / 2, box->size().z / 2)));
             else if (auto* ball = dynamic_cast<te::SphereCollider*>(c))
-                shape = keep(std::make_unique<btSphereShape>(ball->radius));
+                shape = keep(std::make_unique<btSphereShape>(ball->radius()));
             else if (auto* cap = dynamic_cast<te::CapsuleCollider*>(c))
                 shape = keep(std::make_unique<btCapsuleShape>(
-                    cap->radius, std::max(0.0f, cap->height - 2 * cap->radius)));
+                    cap->radius(), std::max(0.0f, cap->height() - 2 * cap->radius())));
             if (!shape) continue;
             const te::Vec3 p = o->transform().position();
             const te::Quat q = o->transform().rotation();
@@ -98,7 +98,7 @@ struct BareBullet {
                 s->setCollisionShape(shape);
                 s->setWorldTransform(t);
                 int flags = btCollisionObject::CF_STATIC_OBJECT;
-                if (c->is_trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+                if (c->is_trigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
                 s->setCollisionFlags(flags);
                 world.addCollisionObject(s.get());
                 s->forceActivationState(ISLAND_SLEEPING);
@@ -125,6 +125,9 @@ struct BareBullet {
 
 // Steps before measuring: 10 s of game time, for the bodies to land, settle and fall asleep.
 constexpr int kSettle = 500;
+// Steps measured: the same 40 s of game time in both worlds, as bodies still fall asleep
+// over it (a run of its own length each would compare different numbers of sleepers).
+constexpr int kMeasured = 2000;
 
 void BM_PhysicsStep(benchmark::State& state) {
     Level level;
@@ -138,7 +141,7 @@ void BM_PhysicsStep(benchmark::State& state) {
     state.counters["awake"] = awake;
     state.SetItemsProcessed(state.iterations() * 200);
 }
-BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsStep)->Iterations(kMeasured)->Unit(benchmark::kMicrosecond);
 
 void BM_BareBulletStep(benchmark::State& state) {
     Level level;  // built from the same scene, before it has moved
@@ -150,7 +153,7 @@ void BM_BareBulletStep(benchmark::State& state) {
     state.counters["awake"] = bare.awake();
     state.SetItemsProcessed(state.iterations() * 200);
 }
-BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareBulletStep)->Iterations(kMeasured)->Unit(benchmark::kMicrosecond);
 
 // The first two seconds, while the bodies fall and land: every body awake in both worlds.
 void BM_PhysicsStepFalling(benchmark::State& state) {

@@ -25,13 +25,13 @@ inline void add_scenery(te::Scene& scene, std::mt19937& rng, int count, float ha
         o.transform().set_euler_angles({0, 360 * u(rng), 0});
         switch (i % 3) {
             case 0:
-                o.add_component<te::BoxCollider>().size = {2 + 4 * u(rng), 6, 2 + 4 * u(rng)};
+                o.add_component<te::BoxCollider>().set_size({2 + 4 * u(rng), 6, 2 + 4 * u(rng)});
                 break;
             case 1:
-                o.add_component<te::SphereCollider>().radius = 0.5f + u(rng);
+                o.add_component<te::SphereCollider>().set_radius(0.5f + u(rng));
                 break;
             default:
-                o.add_component<te::CapsuleCollider>().height = 3 + 2 * u(rng);
+                o.add_component<te::CapsuleCollider>().set_height(3 + 2 * u(rng));
                 break;
         }
     }

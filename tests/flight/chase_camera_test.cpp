@@ -226,7 +226,7 @@ TEST_F(FollowCameraTest, LineOfSightShortensOnlyOnItsLayers) {
         spawn("Wall", pivot + back * 2.6f, [&](te::SceneObject& o) {
             o.set_layer(3);
             o.transform().set_rotation(chase);
-            o.add_component<te::BoxCollider>().size = {10, 10, 0.2f};
+            o.add_component<te::BoxCollider>().set_size({10, 10, 0.2f});
         });
         follow->lineOfSightMask = c.mask;
         step();

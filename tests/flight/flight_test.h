@@ -40,7 +40,7 @@ class FlightTest : public te::test::EngineTest {
     te::SceneObject& ground(float top_y, int layer = 0) {
         return spawn("Ground", {0, top_y - 0.5f, 0}, [&](te::SceneObject& o) {
             o.set_layer(layer);
-            o.add_component<te::BoxCollider>().size = {2000, 1, 2000};
+            o.add_component<te::BoxCollider>().set_size({2000, 1, 2000});
         });
     }
 
@@ -48,7 +48,7 @@ class FlightTest : public te::test::EngineTest {
     te::SceneObject& wall(const te::Vec3& center, const te::Vec3& size, int layer = 0) {
         return spawn("Wall", center, [&](te::SceneObject& o) {
             o.set_layer(layer);
-            o.add_component<te::BoxCollider>().size = size;
+            o.add_component<te::BoxCollider>().set_size(size);
         });
     }
 

@@ -36,7 +36,7 @@ class PlaneTest : public FlightTest {
             o.set_layer(8);
             rb = &body(o);
             rb->set_mass(1000);
-            o.add_component<te::BoxCollider>().size = {2, 1, 4};
+            o.add_component<te::BoxCollider>().set_size({2, 1, 4});
             o.add_component<te::AudioSource>();
             pc = &o.add_component<PlaneController>();
         });

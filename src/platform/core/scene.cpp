@@ -204,9 +204,19 @@ void Scene::process_delayed_destroys(double game_time) {
         if (SceneObject* o = d.object.get()) destroy_now(*o);
 }
 
+void Scene::take_moved(std::vector<SceneObject*>& out) {
+    out.clear();
+    out.swap(moved_);
+    for (SceneObject* o : out)
+        o->transform_.listed_ = false;
+    std::erase_if(out, [](const SceneObject* o) { return o->destroyed_; });
+}
+
 void Scene::purge() {
     if (!needs_purge_) return;
     needs_purge_ = false;
+    // The moved list must not outlive what it points at.
+    std::erase_if(moved_, [](const SceneObject* o) { return o->destroyed_; });
     for (auto& o : objects_)
         std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
     std::erase_if(objects_, [](auto& o) { return o->destroyed_; });

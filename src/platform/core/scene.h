@@ -70,6 +70,13 @@ class Scene {
     void refresh(SceneObject& root);  // re-evaluate the lifecycle of a subtree
     void refresh(Component& component);
     void bump() { ++structure_version_; }
+    // Placement changes for the physics world, so it looks only at what moved: a watched
+    // object whose own transform is written is listed once until the list is taken. A parent
+    // that moves is listed only when it is watched itself, so watch the parents too.
+    void watch_placement(SceneObject& object) { object.transform_.watched_ = true; }
+    bool any_moved() const { return !moved_.empty(); }
+    // Hands over the listed objects (none destroyed) and starts a new list.
+    void take_moved(std::vector<SceneObject*>& out);
     bool loading() const { return loading_; }
     void set_loading(bool loading) { loading_ = loading; }
 
@@ -95,6 +102,8 @@ class Scene {
     std::uint64_t structure_version_ = 0;
     bool loading_ = false;
     bool needs_purge_ = false;
+    friend class Transform;
+    std::vector<SceneObject*> moved_;
 };
 
 template <class T>

@@ -19,6 +19,10 @@ std::atomic<std::uint64_t> g_object_id{1};
 
 void Transform::touch() {
     stamp_ = g_stamp.fetch_add(1, std::memory_order_relaxed);
+    if (watched_ && !listed_ && !owner_.destroyed_) {
+        listed_ = true;
+        owner_.scene_.moved_.push_back(&owner_);
+    }
 }
 
 std::uint64_t Transform::change_count() {

@@ -67,12 +67,15 @@ class Transform {
 
   private:
     friend class SceneObject;
+    friend class Scene;
     void touch();
     SceneObject& owner_;
     Vec3 local_position_{0, 0, 0};
     Quat local_rotation_{1, 0, 0, 0};
     Vec3 local_scale_{1, 1, 1};
     std::uint64_t stamp_ = 0;
+    bool watched_ = false;  // a write lists the object in the scene's moved list
+    bool listed_ = false;   // in that list now
 };
 
 class SceneObject : public Object {

@@ -22,9 +22,9 @@ RigidBody* CharacterMover::body() {
 void CharacterMover::on_start() {
     if (!object().get_component<Collider>()) {
         auto& capsule = object().add_component<CapsuleCollider>();
-        capsule.radius = radius;
-        capsule.height = height;
-        capsule.center = Vec3(0, height * 0.5f, 0);
+        capsule.set_radius(radius);
+        capsule.set_height(height);
+        capsule.set_center(Vec3(0, height * 0.5f, 0));
     }
     RigidBody* b = body();
     if (!b) {

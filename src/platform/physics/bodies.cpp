@@ -32,22 +32,27 @@ PhysicsWorld* RigidBody::world() const {
 }
 
 void RigidBody::changed() {
-    if (PhysicsWorld* w = world()) w->notify(*this);
+    // Not yet in a world: it is built from its fields when it joins one.
+    if (serial_ == 0) return;
+    if (PhysicsWorld* w = world()) w->impl_->changed_bodies.push_back(serial_);
 }
 
 void RigidBody::on_enable() {
     engine().system<PhysicsWorld>().notify(*this);
 }
 void RigidBody::on_disable() {
-    changed();
+    if (PhysicsWorld* w = world()) w->notify(*this);
 }
 void RigidBody::on_destroy() {
-    changed();
+    if (PhysicsWorld* w = world()) w->notify(*this);
 }
 
 void RigidBody::set_mass(float m) {
     if (!std::isfinite(m)) return;
-    mass_ = physics_detail::safe_mass(m);
+    const float safe = physics_detail::safe_mass(m);
+    if (safe == mass_) return;
+    mass_ = safe;
+    changed();
 }
 
 void RigidBody::set_drag(float d) {
@@ -61,6 +66,7 @@ void RigidBody::set_angular_drag(float d) {
 void RigidBody::set_use_gravity(bool on) {
     if (on == use_gravity_) return;
     use_gravity_ = on;
+    if (serial_ == 0) return;  // not in a world yet
     PhysicsWorld* w = world();
     if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_)) rb->activate(true);
 }
@@ -157,6 +163,13 @@ void Collider::changed() {
     if (PhysicsWorld* w = engine().find_system<PhysicsWorld>()) w->notify(*this);
 }
 
+void Collider::reshaped() {
+    // Not yet in a world: it is built from its fields when it joins one.
+    if (serial_ == 0) return;
+    if (PhysicsWorld* w = engine().find_system<PhysicsWorld>())
+        w->impl_->changed_colliders.push_back(serial_);
+}
+
 void Collider::on_enable() {
     engine().system<PhysicsWorld>().notify(*this);
 }
@@ -165,6 +178,58 @@ void Collider::on_disable() {
 }
 void Collider::on_destroy() {
     changed();
+}
+
+void Collider::set_trigger(bool on) {
+    if (on == is_trigger_) return;
+    is_trigger_ = on;
+    reshaped();
+}
+
+void Collider::set_center(const Vec3& c) {
+    if (c == center_) return;
+    center_ = c;
+    reshaped();
+}
+
+void BoxCollider::set_size(const Vec3& s) {
+    if (s == size_) return;
+    size_ = s;
+    reshaped();
+}
+
+void SphereCollider::set_radius(float r) {
+    if (r == radius_) return;
+    radius_ = r;
+    reshaped();
+}
+
+void CapsuleCollider::set_radius(float r) {
+    if (r == radius_) return;
+    radius_ = r;
+    reshaped();
+}
+
+void CapsuleCollider::set_height(float h) {
+    if (h == height_) return;
+    height_ = h;
+    reshaped();
+}
+
+void CapsuleCollider::set_direction(int axis) {
+    if (axis == direction_) return;
+    direction_ = axis;
+    reshaped();
+}
+
+void MeshCollider::set_vertices(std::vector<Vec3> v) {
+    vertices_ = std::move(v);
+    reshaped();
+}
+
+void MeshCollider::set_triangles(std::vector<int> t) {
+    triangles_ = std::move(t);
+    reshaped();
 }
 
 }  // namespace te

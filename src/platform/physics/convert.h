@@ -54,7 +54,7 @@ inline btTransform object_world(const SceneObject& o) {
 // Placement of a collider's shape: its object's, moved to the (scaled) centre.
 inline btTransform collider_world(const Collider& c) {
     const Transform& t = c.object().transform();
-    const Vec3 center = finite(c.center) ? c.center : Vec3(0);
+    const Vec3 center = finite(c.center()) ? c.center() : Vec3(0);
     return btTransform(to_bt(t.rotation()), to_bt(t.transform_point(center)));
 }
 
@@ -77,28 +77,28 @@ inline Vec3 key_value(const Vec3& v) {
 inline ShapeKey key_of(const Collider& c, ShapeKind kind) {
     ShapeKey k;
     k.kind = kind;
-    k.trigger = c.is_trigger;
-    k.center = key_value(c.center);
+    k.trigger = c.is_trigger();
+    k.center = key_value(c.center());
     switch (kind) {
         case ShapeKind::box:
-            k.size = key_value(static_cast<const BoxCollider&>(c).size);
+            k.size = key_value(static_cast<const BoxCollider&>(c).size());
             break;
         case ShapeKind::sphere:
-            k.radius = key_value(static_cast<const SphereCollider&>(c).radius);
+            k.radius = key_value(static_cast<const SphereCollider&>(c).radius());
             break;
         case ShapeKind::capsule: {
             const auto& cap = static_cast<const CapsuleCollider&>(c);
-            k.radius = key_value(cap.radius);
-            k.height = key_value(cap.height);
-            k.direction = cap.direction;
+            k.radius = key_value(cap.radius());
+            k.height = key_value(cap.height());
+            k.direction = cap.direction();
             break;
         }
         case ShapeKind::mesh: {
             const auto& mesh = static_cast<const MeshCollider&>(c);
-            k.vertices = mesh.vertices.data();
-            k.triangles = mesh.triangles.data();
-            k.vertex_count = mesh.vertices.size();
-            k.triangle_count = mesh.triangles.size();
+            k.vertices = mesh.vertices().data();
+            k.triangles = mesh.triangles().data();
+            k.vertex_count = mesh.vertices().size();
+            k.triangle_count = mesh.triangles().size();
             break;
         }
         case ShapeKind::none:

@@ -22,8 +22,9 @@
 // never sleep, nor does what touches one. Events are unchanged by sleep: a sleeping crate
 // pushed into a zone enters it as an awake one would.
 //
-// Placement. The world reads objects' placements before each step and before casts: a moved
-// object (compared by Transform::world_stamp()) moves its colliders, and moving a body by code
+// Placement. The world reads objects' placements before each step and before casts, only of
+// the objects the scene lists as written since (and what hangs under them): a moved object
+// (compared by Transform::world_stamp()) moves its colliders, and moving a body by code
 // places it there and keeps its velocity. After each step non-kinematic bodies write their
 // placement back to their objects. Kinematic bodies and static colliders only follow their
 // objects. Colliders on children of a body's object move with the body.
@@ -105,20 +106,18 @@ class RigidBody : public Component {
     void on_disable() override;
     void on_destroy() override;
 
-    // --- fields as the scene file holds them (public for the registry)
-    float mass_ = 1.0f;
-    float drag_ = 0.0f;
-    float angular_drag_ = 0.05f;
-    bool use_gravity_ = true;
-    bool is_kinematic_ = false;
-    bool freeze_rotation_ = false;
-
   private:
     friend class PhysicsWorld;
     friend struct physics_detail::WorldImpl;
     friend class physics_detail::RaycastVehicle;
     PhysicsWorld* world() const;
     void changed();
+    float mass_ = 1.0f;
+    float drag_ = 0.0f;
+    float angular_drag_ = 0.05f;
+    bool use_gravity_ = true;
+    bool is_kinematic_ = false;
+    bool freeze_rotation_ = false;
     Vec3 pending_dv_{0, 0, 0};      // velocity change owed to the next step
     Vec3 pending_accel_{0, 0, 0};   // acceleration to act over the next step
     Vec3 velocity_cache_{0, 0, 0};  // while out of the world
@@ -126,12 +125,14 @@ class RigidBody : public Component {
     std::uint64_t serial_ = 0;      // the world's record, 0 before the first registration
 };
 
-// A collider's fields may change at any time; the world rebuilds its shape at the next step.
-// Its layer is its object's layer (0-31), read when it is needed.
+// A collider's fields may change at any time through its setters; the world rebuilds its
+// shape at the next step. Its layer is its object's layer (0-31), read when it is needed.
 class Collider : public Component {
   public:
-    bool is_trigger = false;
-    Vec3 center{0, 0, 0};  // in the object's frame
+    bool is_trigger() const { return is_trigger_; }
+    void set_trigger(bool on);
+    const Vec3& center() const { return center_; }  // in the object's frame
+    void set_center(const Vec3& c);
 
     // The rigid body this collider moves with (on its object or a parent), or nullptr.
     RigidBody* attached_body() const;
@@ -140,41 +141,68 @@ class Collider : public Component {
     void on_disable() override;
     void on_destroy() override;
 
+  protected:
+    // Tells the world that the shape must be looked at again.
+    void reshaped();
+
   private:
     friend class PhysicsWorld;
     friend struct physics_detail::WorldImpl;
     void changed();
+    bool is_trigger_ = false;
+    Vec3 center_{0, 0, 0};
     std::uint64_t serial_ = 0;
 };
 
 // Sizes are scaled by the object's scale.
 class BoxCollider : public Collider {
   public:
-    Vec3 size{1, 1, 1};
+    const Vec3& size() const { return size_; }
+    void set_size(const Vec3& s);
+
+  private:
+    Vec3 size_{1, 1, 1};
 };
 
 class SphereCollider : public Collider {
   public:
-    float radius = 0.5f;
+    float radius() const { return radius_; }
+    void set_radius(float r);
+
+  private:
+    float radius_ = 0.5f;
 };
 
 // Capsule along the object's axis `direction` (0 x, 1 y, 2 z); `height` includes the caps.
 class CapsuleCollider : public Collider {
   public:
-    float radius = 0.5f;
-    float height = 2.0f;
-    int direction = 1;
+    float radius() const { return radius_; }
+    void set_radius(float r);
+    float height() const { return height_; }
+    void set_height(float h);
+    int direction() const { return direction_; }
+    void set_direction(int axis);
+
+  private:
+    float radius_ = 0.5f;
+    float height_ = 2.0f;
+    int direction_ = 1;
 };
 
 // Static triangle mesh (scenery only; left out of a rigid body, with a warning): vertices in
 // the object's frame, three indices per triangle. Triangles with an index out of range are
 // skipped. Casts hit it from either side. As a trigger it is entered where a body crosses its
-// surface: it has no inside. Changes to the vectors' contents are seen when the collider is
-// enabled again or the vectors are reallocated.
+// surface: it has no inside.
 class MeshCollider : public Collider {
   public:
-    std::vector<Vec3> vertices;
-    std::vector<int> triangles;
+    const std::vector<Vec3>& vertices() const { return vertices_; }
+    void set_vertices(std::vector<Vec3> v);
+    const std::vector<int>& triangles() const { return triangles_; }
+    void set_triangles(std::vector<int> t);
+
+  private:
+    std::vector<Vec3> vertices_;
+    std::vector<int> triangles_;
 };
 
 struct RaycastHit {

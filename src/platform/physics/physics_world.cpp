@@ -55,7 +55,6 @@ WorldImpl::WorldImpl(Engine& e) : engine(e) {
     world.getPairCache()->setOverlapFilterCallback(&filter);
     // Static colliders sleep; their bounds are refreshed when they are moved.
     world.setForceUpdateAllAabbs(false);
-    probe_stamp = Transform::change_count();
 }
 
 WorldImpl::~WorldImpl() {
@@ -287,6 +286,7 @@ bool WorldImpl::flush() {
         collider_list.push_back(rec.get());
     std::stable_sort(writeback_order.begin(), writeback_order.end(),
                      [](const BodyRec* x, const BodyRec* y) { return x->depth < y->depth; });
+    index_placements();
     needs_sync = true;
     return true;
 }
@@ -306,9 +306,9 @@ bool WorldImpl::build_shape(ColliderRec& rec, Collider& c, const Vec3& raw_scale
     switch (rec.kind) {
         case ShapeKind::box: {
             const auto& box = static_cast<const BoxCollider&>(c);
-            const btVector3 half(std::max(kMin, size(box.size.x) * s.x * 0.5f),
-                                 std::max(kMin, size(box.size.y) * s.y * 0.5f),
-                                 std::max(kMin, size(box.size.z) * s.z * 0.5f));
+            const btVector3 half(std::max(kMin, size(box.size().x) * s.x * 0.5f),
+                                 std::max(kMin, size(box.size().y) * s.y * 0.5f),
+                                 std::max(kMin, size(box.size().z) * s.z * 0.5f));
             auto shape = std::make_unique<btBoxShape>(half);
             // Bullet rounds box edges by the margin; keep it well inside small boxes.
             shape->setMargin(std::min(btScalar(0.04), half[half.minAxis()] * btScalar(0.2)));
@@ -318,18 +318,18 @@ bool WorldImpl::build_shape(ColliderRec& rec, Collider& c, const Vec3& raw_scale
         }
         case ShapeKind::sphere: {
             const auto& sphere = static_cast<const SphereCollider&>(c);
-            const float r = std::max(kMin, size(sphere.radius) * std::max({s.x, s.y, s.z}));
+            const float r = std::max(kMin, size(sphere.radius()) * std::max({s.x, s.y, s.z}));
             rec.half_extents = btVector3(r, r, r);
             rec.shape = std::make_unique<btSphereShape>(r);
             return true;
         }
         case ShapeKind::capsule: {
             const auto& cap = static_cast<const CapsuleCollider&>(c);
-            const int axis = cap.direction >= 0 && cap.direction <= 2 ? cap.direction : 1;
+            const int axis = cap.direction() >= 0 && cap.direction() <= 2 ? cap.direction() : 1;
             const float along = s[axis];
             const float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
-            const float r = std::max(kMin, size(cap.radius) * across);
-            const float h = size(cap.height) * along;
+            const float r = std::max(kMin, size(cap.radius()) * across);
+            const float h = size(cap.height()) * along;
             const float cylinder = std::max(0.0f, h - 2 * r);
             rec.axis = axis;
             rec.capsule_radius = r;
@@ -345,20 +345,20 @@ bool WorldImpl::build_shape(ColliderRec& rec, Collider& c, const Vec3& raw_scale
         case ShapeKind::mesh: {
             const auto& mesh = static_cast<const MeshCollider&>(c);
             const Vec3 signed_scale = finite(raw_scale) ? raw_scale : Vec3(1);
-            const int n = static_cast<int>(mesh.vertices.size());
-            for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
+            const int n = static_cast<int>(mesh.vertices().size());
+            for (size_t t = 0; t + 2 < mesh.triangles().size(); t += 3) {
                 bool ok = true;
                 for (size_t k = 0; k < 3; ++k) {
-                    const int i = mesh.triangles[t + k];
-                    ok = ok && i >= 0 && i < n && finite(mesh.vertices[static_cast<size_t>(i)]);
+                    const int i = mesh.triangles()[t + k];
+                    ok = ok && i >= 0 && i < n && finite(mesh.vertices()[static_cast<size_t>(i)]);
                 }
                 if (!ok) continue;
                 for (size_t k = 0; k < 3; ++k)
-                    rec.mesh_indices.push_back(mesh.triangles[t + k]);
+                    rec.mesh_indices.push_back(mesh.triangles()[t + k]);
             }
             if (rec.mesh_indices.empty()) return false;
-            rec.mesh_vertices.reserve(mesh.vertices.size() * 3);
-            for (const Vec3& v : mesh.vertices) {
+            rec.mesh_vertices.reserve(mesh.vertices().size() * 3);
+            for (const Vec3& v : mesh.vertices()) {
                 const Vec3 w = finite(v) ? v * signed_scale : Vec3(0);
                 rec.mesh_vertices.insert(rec.mesh_vertices.end(), {w.x, w.y, w.z});
             }
@@ -498,90 +498,17 @@ void WorldImpl::build_body(BodyRec& rec, RigidBody& b) {
 // ---------------------------------------------------------------- per step
 
 void WorldImpl::sync() {
-    needs_sync = false;
+    // Moves since the last look; a full pass looks at everything anyway.
+    engine.scene().take_moved(moved);
     bool rebuild = false;
-    for (BodyRec* rec : body_list) {
-        RigidBody* b = rec->body.get();
-        if (!b) {
-            dirty = true;  // gone without a word; the next flush drops it
-            continue;
-        }
-        if (!rec->rb || b->is_kinematic_ != rec->kinematic || b->freeze_rotation_ != rec->freeze ||
-            physics_detail::safe_mass(b->mass_) != rec->mass)
-            rec->dirty = true;
-        if (rec->dirty) {
-            rebuild = true;
-            continue;
-        }
-        // Moved by game code (or by a parent), or one of its parts moved on it.
-        const std::uint64_t stamp = b->object().transform().world_stamp();
-        bool moved = stamp != rec->stamp;
-        for (ColliderRec* m : rec->members) {
-            if (moved) break;
-            Collider* c = m->collider.get();
-            moved = c && c->object().transform().world_stamp() != m->stamp;
-        }
-        if (!moved) continue;
-        const btTransform t = physics_detail::object_world(b->object());
-        if (physics_detail::finite(t)) {
-            rec->rb->setWorldTransform(t);
-            rec->rb->setInterpolationWorldTransform(t);
-        }
-        // Placed by code: it and what it touches (a moved kinematic platform) wake.
-        rec->rb->activate(true);
-        wake_around(*rec->rb);
-        rec->stamp = stamp;
-        const btTransform inv = rec->rb->getWorldTransform().inverse();
-        bool reshaped = false;
-        for (ColliderRec* m : rec->members) {
-            Collider* c = m->collider.get();
-            if (!c || !m->shape) continue;
-            const Transform& ct = c->object().transform();
-            m->stamp = ct.world_stamp();
-            if (physics_detail::key_value(ct.lossy_scale()) != m->scale) {
-                rec->dirty = true;  // rebuilt below with the new size
-                rebuild = true;
-                break;
-            }
-            const btTransform local = inv * physics_detail::collider_world(*c);
-            if (!physics_detail::finite(local)) continue;
-            if (local.getOrigin() == m->local.getOrigin() &&
-                local.getRotation() == m->local.getRotation())
-                continue;
-            m->local = local;
-            if (m->child_index >= 0) {
-                rec->compound->updateChildTransform(m->child_index, local, false);
-                reshaped = true;
-            }
-        }
-        if (reshaped) rec->compound->recalculateLocalAabb();
-        if (!rec->dirty) world.updateSingleAabb(rec->rb.get());
-    }
-    for (ColliderRec* rec : collider_list) {
-        Collider* c = rec->collider.get();
-        if (!c) {
-            dirty = true;
-            continue;
-        }
-        // Fields changed since the last look.
-        if (!(physics_detail::key_of(*c, rec->kind) == rec->key)) {
-            rec->dirty = true;
-            if (rec->body) rec->body->dirty = true;
-        }
-        if (rec->dirty) {
-            rebuild = true;
-            continue;
-        }
-        if (rec->body) continue;  // placed with its body above
-        const Transform& t = c->object().transform();
-        if (t.world_stamp() == rec->stamp) continue;
-        if (physics_detail::key_value(t.lossy_scale()) != rec->scale) {
-            rec->dirty = true;
-            rebuild = true;
-        } else {
-            place_static(*rec, *c);
-        }
-    }
+    if (needs_sync)
+        sync_all(rebuild);
+    else
+        sync_changed(rebuild);
+    needs_sync = false;
+    carried.clear();
+    changed_bodies.clear();
+    changed_colliders.clear();
 
     if (rebuild) {
         // Bodies let go of their children's shapes before any shape is rebuilt.
@@ -594,14 +521,197 @@ void WorldImpl::sync() {
             if (rec->dirty)
                 if (RigidBody* b = rec->body.get()) build_body(*rec, *b);
     }
-    probe_stamp = Transform::change_count();
 }
 
-bool WorldImpl::placements_changed() {
-    const std::uint64_t now = Transform::change_count();
-    const bool changed = now != probe_stamp;
-    probe_stamp = now;
-    return changed;
+// After a change of structure: every record is looked at.
+void WorldImpl::sync_all(bool& rebuild) {
+    for (BodyRec* rec : body_list) {
+        RigidBody* b = rec->body.get();
+        if (!b) {
+            dirty = true;  // gone without a word; the next flush drops it
+            continue;
+        }
+        if (!rec->rb || b->is_kinematic_ != rec->kinematic || b->freeze_rotation_ != rec->freeze ||
+            physics_detail::safe_mass(b->mass_) != rec->mass)
+            rec->dirty = true;
+        sync_body(*rec, rebuild);
+    }
+    for (ColliderRec* rec : collider_list) {
+        Collider* c = rec->collider.get();
+        if (!c) {
+            dirty = true;
+            continue;
+        }
+        if (!(physics_detail::key_of(*c, rec->kind) == rec->key)) {
+            rec->dirty = true;
+            if (rec->body) rec->body->dirty = true;
+        }
+        sync_static(*rec, rebuild);
+    }
+}
+
+// Between changes of structure: only what the setters told of and the objects that moved, in
+// the order of a full pass, so Bullet sees the same calls.
+void WorldImpl::sync_changed(bool& rebuild) {
+    moved_bodies.clear();
+    moved_statics.clear();
+    for (SceneObject* o : carried)
+        if (!o->is_destroyed()) moved.push_back(o);
+    for (SceneObject* o : moved)
+        gather_moved(*o);
+    for (std::uint64_t serial : changed_bodies) {
+        auto it = bodies.find(serial);
+        if (it == bodies.end()) continue;
+        BodyRec& rec = *it->second;
+        RigidBody* b = rec.body.get();
+        if (!b) continue;
+        if (b->is_kinematic_ != rec.kinematic || b->freeze_rotation_ != rec.freeze ||
+            physics_detail::safe_mass(b->mass_) != rec.mass) {
+            rec.dirty = true;
+            rebuild = true;
+        }
+    }
+    auto by_serial = [](const auto* x, const auto* y) { return x->serial < y->serial; };
+    std::sort(moved_bodies.begin(), moved_bodies.end(), by_serial);
+    moved_bodies.erase(std::unique(moved_bodies.begin(), moved_bodies.end()), moved_bodies.end());
+    for (BodyRec* rec : moved_bodies)
+        sync_body(*rec, rebuild);
+
+    for (std::uint64_t serial : changed_colliders) {
+        auto it = colliders.find(serial);
+        if (it == colliders.end()) continue;
+        ColliderRec& rec = *it->second;
+        Collider* c = rec.collider.get();
+        if (!c || physics_detail::key_of(*c, rec.kind) == rec.key) continue;
+        rec.dirty = true;
+        if (rec.body) rec.body->dirty = true;
+        rebuild = true;
+    }
+    std::sort(moved_statics.begin(), moved_statics.end(), by_serial);
+    moved_statics.erase(std::unique(moved_statics.begin(), moved_statics.end()),
+                        moved_statics.end());
+    for (ColliderRec* rec : moved_statics)
+        sync_static(*rec, rebuild);
+}
+
+// The records placed from `root` and from every object under it.
+void WorldImpl::gather_moved(const SceneObject& root) {
+    auto by_object = [](const Placed& p, const SceneObject* o) { return p.object < o; };
+    walk.clear();
+    walk.push_back(const_cast<SceneObject*>(&root));
+    while (!walk.empty()) {
+        const SceneObject* o = walk.back();
+        walk.pop_back();
+        for (auto it = std::lower_bound(placed.begin(), placed.end(), o, by_object);
+             it != placed.end() && it->object == o; ++it) {
+            if (it->body) moved_bodies.push_back(it->body);
+            if (ColliderRec* c = it->collider) {
+                if (c->body)
+                    moved_bodies.push_back(c->body);
+                else
+                    moved_statics.push_back(c);
+            }
+        }
+        walk.insert(walk.end(), o->children().begin(), o->children().end());
+    }
+}
+
+// Which records each object places, and the objects whose writes the scene must tell of: the
+// records' own and every parent above them.
+void WorldImpl::index_placements() {
+    Scene& scene = engine.scene();
+    placed.clear();
+    auto watch = [&](SceneObject& o) {
+        for (SceneObject* p = &o; p; p = p->parent())
+            scene.watch_placement(*p);
+    };
+    for (BodyRec* rec : body_list)
+        if (RigidBody* b = rec->body.get()) {
+            placed.push_back(Placed{&b->object(), rec, nullptr});
+            watch(b->object());
+        }
+    for (ColliderRec* rec : collider_list)
+        if (Collider* c = rec->collider.get()) {
+            placed.push_back(Placed{&c->object(), nullptr, rec});
+            watch(c->object());
+        }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& x, const Placed& y) { return x.object < y.object; });
+}
+
+void WorldImpl::sync_body(BodyRec& rec, bool& rebuild) {
+    if (rec.dirty) {
+        rebuild = true;
+        return;
+    }
+    RigidBody* b = rec.body.get();
+    if (!b) return;
+    // Moved by game code (or by a parent), or one of its parts moved on it.
+    const std::uint64_t stamp = b->object().transform().world_stamp();
+    bool moved_here = stamp != rec.stamp;
+    for (ColliderRec* m : rec.members) {
+        if (moved_here) break;
+        Collider* c = m->collider.get();
+        moved_here = c && c->object().transform().world_stamp() != m->stamp;
+    }
+    if (!moved_here) return;
+    const btTransform t = physics_detail::object_world(b->object());
+    if (physics_detail::finite(t)) {
+        rec.rb->setWorldTransform(t);
+        rec.rb->setInterpolationWorldTransform(t);
+    }
+    // Placed by code: it and what it touches (a moved kinematic platform) wake.
+    rec.rb->activate(true);
+    wake_around(*rec.rb);
+    rec.stamp = stamp;
+    const btTransform inv = rec.rb->getWorldTransform().inverse();
+    bool reshaped = false;
+    for (ColliderRec* m : rec.members) {
+        Collider* c = m->collider.get();
+        if (!c || !m->shape) continue;
+        const Transform& ct = c->object().transform();
+        m->stamp = ct.world_stamp();
+        if (physics_detail::key_value(ct.lossy_scale()) != m->scale) {
+            rec.dirty = true;  // rebuilt below with the new size
+            rebuild = true;
+            break;
+        }
+        const btTransform local = inv * physics_detail::collider_world(*c);
+        if (!physics_detail::finite(local)) continue;
+        if (local.getOrigin() == m->local.getOrigin() &&
+            local.getRotation() == m->local.getRotation())
+            continue;
+        m->local = local;
+        if (m->child_index >= 0) {
+            rec.compound->updateChildTransform(m->child_index, local, false);
+            reshaped = true;
+        }
+    }
+    if (reshaped) rec.compound->recalculateLocalAabb();
+    if (!rec.dirty) world.updateSingleAabb(rec.rb.get());
+}
+
+void WorldImpl::sync_static(ColliderRec& rec, bool& rebuild) {
+    if (rec.dirty) {
+        rebuild = true;
+        return;
+    }
+    if (rec.body) return;  // placed with its body
+    Collider* c = rec.collider.get();
+    if (!c) return;
+    const Transform& t = c->object().transform();
+    if (t.world_stamp() == rec.stamp) return;
+    if (physics_detail::key_value(t.lossy_scale()) != rec.scale) {
+        rec.dirty = true;
+        rebuild = true;
+    } else {
+        place_static(rec, *c);
+    }
+}
+
+bool WorldImpl::placements_changed() const {
+    return engine.scene().any_moved() || !carried.empty() || !changed_bodies.empty() ||
+           !changed_colliders.empty();
 }
 
 void WorldImpl::pre_step(float dt) {
@@ -727,17 +837,25 @@ void WorldImpl::record_stamps() {
         for (ColliderRec* m : rec->members)
             if (Collider* c = m->collider.get()) m->stamp = c->object().transform().world_stamp();
     }
-    probe_stamp = Transform::change_count();
+    // The list now holds only the objects written back above, whose records are up to date;
+    // what hangs under them may hold other records that moved with them.
+    engine.scene().take_moved(moved);
+    for (SceneObject* o : moved)
+        if (!o->children().empty()) carried.push_back(o);
 }
 
 void WorldImpl::collect_events(std::vector<PendingEvent>& out) {
-    std::map<PairKey, PairState> current;
+    contacts.clear();
+    resting.clear();
     auto resolve = [](const Owner* o, int index) -> ColliderRec* {
         if (o->collider) return o->collider;
         if (!o->body || index < 0 || index >= static_cast<int>(o->body->children.size()))
             return nullptr;
         return o->body->children[static_cast<size_t>(index)];
     };
+    // Bullet refreshes a pair's contacts only when one side was awake in the step's collision
+    // pass; the contacts of a pair at rest are those of an earlier step.
+    auto awake = [](const Owner* o) { return o->body && o->body->awake; };
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -745,6 +863,7 @@ void WorldImpl::collect_events(std::vector<PendingEvent>& out) {
         const Owner* o0 = physics_detail::owner_of(m->getBody0());
         const Owner* o1 = physics_detail::owner_of(m->getBody1());
         if (!o0 || !o1) continue;
+        const bool at_rest = !awake(o0) && !awake(o1);
         for (int p = 0; p < m->getNumContacts(); ++p) {
             const btManifoldPoint& pt = m->getContactPoint(p);
             ColliderRec* c0 = resolve(o0, pt.m_index0);
@@ -769,25 +888,57 @@ void WorldImpl::collect_events(std::vector<PendingEvent>& out) {
                 std::swap(a0, a1);
                 std::swap(c0, c1);
             }
-            PairState& st = current[PairKey{a0, a1, trigger}];
-            if (!st.a || std::pair(c0->serial, c1->serial) < std::pair(st.rep_a, st.rep_b)) {
-                st.a = c0;
-                st.b = c1;
-                st.rep_a = c0->serial;
-                st.rep_b = c1->serial;
+            const PairKey key{a0, a1, trigger};
+            if (at_rest) {
+                // One pair per manifold: its state stays what it was.
+                resting.push_back(key);
+                break;
             }
-            if (pt.getDistance() <= kTouching) st.touching = true;
+            const bool touching = pt.getDistance() <= kTouching;
+            if (!contacts.empty() && contacts.back().key == key) {
+                PairState& st = contacts.back().state;
+                if (std::pair(c0->serial, c1->serial) < std::pair(st.rep_a, st.rep_b)) {
+                    st.a = c0;
+                    st.b = c1;
+                    st.rep_a = c0->serial;
+                    st.rep_b = c1->serial;
+                }
+                st.touching = st.touching || touching;
+            } else {
+                contacts.push_back(
+                    Contact{key, PairState{c0, c1, c0->serial, c1->serial, touching}});
+            }
         }
     }
+    // One entry per pair, in pair order: the represented colliders are the lowest serials.
+    std::sort(contacts.begin(), contacts.end(), [](const Contact& x, const Contact& y) {
+        if (x.key != y.key) return x.key < y.key;
+        return std::pair(x.state.rep_a, x.state.rep_b) < std::pair(y.state.rep_a, y.state.rep_b);
+    });
+    auto was_tracked = [this](const PairKey& key) {
+        return std::binary_search(tracked.begin(), tracked.end(), key);
+    };
     // A pair begins when it first touches, and lasts while Bullet keeps its contact points.
-    std::set<PairKey> next;
-    for (auto& [key, st] : current) {
-        const bool was = tracked.count(key) != 0;
-        if (!was && !st.touching) continue;
-        next.insert(key);
-        if (!was) out.push_back(PendingEvent{key.trigger, st.a->collider, st.b->collider});
+    next_tracked.clear();
+    for (size_t i = 0; i < contacts.size();) {
+        const Contact& first = contacts[i];
+        bool touching = false;
+        size_t j = i;
+        for (; j < contacts.size() && contacts[j].key == first.key; ++j)
+            touching = touching || contacts[j].state.touching;
+        i = j;
+        const bool was = was_tracked(first.key);
+        if (!was && !touching) continue;
+        next_tracked.push_back(first.key);
+        if (!was)
+            out.push_back(
+                PendingEvent{first.key.trigger, first.state.a->collider, first.state.b->collider});
     }
-    tracked = std::move(next);
+    for (const PairKey& key : resting)
+        if (was_tracked(key)) next_tracked.push_back(key);
+    std::sort(next_tracked.begin(), next_tracked.end());
+    next_tracked.erase(std::unique(next_tracked.begin(), next_tracked.end()), next_tracked.end());
+    tracked.swap(next_tracked);
 }
 
 void WorldImpl::deliver(const std::vector<PendingEvent>& events) {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -149,10 +148,32 @@ struct WorldImpl {
     bool delivering = false;
     std::uint64_t structure_version = ~std::uint64_t{0};
 
-    std::set<PairKey> tracked;  // pairs touching at the last step
+    std::vector<PairKey> tracked;  // pairs touching at the last step, sorted
 
-    // The transform change counter at the last sync: unchanged means nothing moved.
-    std::uint64_t probe_stamp = 0;
+    // Field changes told by the setters (serials), looked at by the next sync.
+    std::vector<std::uint64_t> changed_colliders, changed_bodies;
+    // The records placed from each object, sorted by object, so a moved object finds them.
+    struct Placed {
+        const SceneObject* object = nullptr;
+        BodyRec* body = nullptr;
+        ColliderRec* collider = nullptr;
+    };
+    std::vector<Placed> placed;
+    // Bodies written back that have objects under them: those may hold other records, so the
+    // next sync looks at them as moved.
+    std::vector<SceneObject*> carried;
+    // Scratch of every sync and step, kept for their capacity.
+    std::vector<SceneObject*> moved;
+    std::vector<SceneObject*> walk;
+    std::vector<BodyRec*> moved_bodies;
+    std::vector<ColliderRec*> moved_statics;
+    struct Contact {
+        PairKey key;
+        PairState state;
+    };
+    std::vector<Contact> contacts;
+    std::vector<PairKey> resting;  // pairs of things asleep: carried over as they were
+    std::vector<PairKey> next_tracked;
 
     // --- structure
     bool flush();  // true when it changed anything
@@ -172,7 +193,13 @@ struct WorldImpl {
 
     // --- per step
     void sync();
-    bool placements_changed();
+    void sync_all(bool& rebuild);
+    void sync_changed(bool& rebuild);
+    void sync_body(BodyRec& rec, bool& rebuild);
+    void sync_static(ColliderRec& rec, bool& rebuild);
+    void gather_moved(const SceneObject& root);
+    void index_placements();
+    bool placements_changed() const;
     void record_stamps();
     void pre_step(float dt);
     void sweep_fast();

@@ -251,6 +251,42 @@ TEST_F(SceneTest, RefsReadEmptyOnceTheTargetIsDestroyed) {
     EXPECT_EQ(scene().find("a", true), nullptr);
 }
 
+TEST_F(SceneTest, MovedListNamesWrittenWatchedObjectsOnceAndNeverFreedOnes) {
+    SceneObject& a = scene().create_object("a");
+    SceneObject& b = scene().create_object("b");
+    SceneObject& child = scene().create_object("child", &a);
+    scene().watch_placement(a);
+    scene().watch_placement(child);
+    std::vector<SceneObject*> moved;
+    scene().take_moved(moved);
+    EXPECT_TRUE(moved.empty());  // parenting the child wrote it before it was watched
+
+    a.transform().set_position({1, 0, 0});
+    a.transform().set_euler_angles({0, 90, 0});
+    a.transform().set_local_scale({2, 2, 2});
+    b.transform().set_position({1, 0, 0});  // not watched
+    EXPECT_TRUE(scene().any_moved());
+    scene().take_moved(moved);
+    EXPECT_EQ(moved, std::vector<SceneObject*>{&a});  // once, and not its untouched child
+    scene().take_moved(moved);
+    EXPECT_TRUE(moved.empty());
+
+    // Listed, then destroyed: gone from the list at once and after its memory went.
+    child.transform().set_position({0, 1, 0});
+    a.transform().set_position({2, 0, 0});
+    scene().destroy(child);
+    scene().take_moved(moved);
+    EXPECT_EQ(moved, std::vector<SceneObject*>{&a});
+    a.transform().set_position({3, 0, 0});
+    SceneObject& doomed = scene().create_object("doomed");
+    scene().watch_placement(doomed);
+    doomed.transform().set_position({0, 0, 1});
+    scene().destroy(doomed);
+    frames(1);
+    scene().take_moved(moved);
+    EXPECT_EQ(moved, std::vector<SceneObject*>{&a});
+}
+
 TEST_F(SceneTest, DelayedRemovalWaitsGameTime) {
     SceneObject& a = scene().create_object("a");
     Ref<SceneObject> r(&a);

@@ -34,7 +34,7 @@ class CharacterTest : public te::test::EngineTest {
         te::register_package_types(te::Registry::global());
         auto& ground = scene().create_object("Ground");
         ground.transform().set_position({0, -0.5f, 0});
-        ground.add_component<te::BoxCollider>().size = {200, 1, 200};
+        ground.add_component<te::BoxCollider>().set_size({200, 1, 200});
         auto& cam = scene().create_object("Cam");
         cam.set_tag("MainCamera");
         cam.add_component<te::Camera>();
@@ -88,7 +88,7 @@ TEST_F(CharacterTest, WalksWhereTheCameraLooksAndTurnsThatWay) {
 TEST_F(CharacterTest, IsStoppedByWallsAndWalksUpASlope) {
     auto& wall = scene().create_object("Wall");
     wall.transform().set_position({3, 1, 0});
-    wall.add_component<te::BoxCollider>().size = {0.5f, 2, 10};
+    wall.add_component<te::BoxCollider>().set_size({0.5f, 2, 10});
     Stick(0, 1);
     Run(3);
     EXPECT_LT(At().x, 3 - 0.25f - mover_->radius + 0.05f);
@@ -98,7 +98,7 @@ TEST_F(CharacterTest, IsStoppedByWallsAndWalksUpASlope) {
     auto& ramp = scene().create_object("Ramp");
     ramp.transform().set_euler_angles({15, 0, 0});
     ramp.transform().set_position({0, 0, -8});
-    ramp.add_component<te::BoxCollider>().size = {6, 0.2f, 12};
+    ramp.add_component<te::BoxCollider>().set_size({6, 0.2f, 12});
     walker_->transform().set_position({0, 0.05f, 0});
     Stick(1, 0);  // the camera's right: -z
     Run(4.5);
@@ -110,13 +110,13 @@ TEST_F(CharacterTest, EntersZonesAndBumpsIntoCars) {
     auto& zone = scene().create_object("Zone");
     zone.transform().set_position({4, 1, 0});
     auto& box = zone.add_component<te::BoxCollider>();
-    box.size = {2, 2, 2};
-    box.is_trigger = true;
+    box.set_size({2, 2, 2});
+    box.set_trigger(true);
     auto& zone_log = zone.add_component<Recorder>();
     auto& car = scene().create_object("Car");
     car.transform().set_position({9, 0.8f, 0});
     car.add_component<te::RigidBody>().set_kinematic(true);  // parked, frozen
-    car.add_component<te::BoxCollider>().size = {2, 1.4f, 4};
+    car.add_component<te::BoxCollider>().set_size({2, 1.4f, 4});
     auto& car_log = car.add_component<Recorder>();
     Stick(0, 1);
     Run(4);

@@ -26,13 +26,13 @@ class VehicleTest : public te::test::EngineTest {
         auto& ground = scene().create_object("Road");
         ground.transform().set_euler_angles({slope, 0, 0});
         ground.transform().set_position({0, -0.5f, 0});
-        ground.add_component<te::BoxCollider>().size = {400, 1, 2000};
+        ground.add_component<te::BoxCollider>().set_size({400, 1, 2000});
         auto& controls = scene().create_object("Drive");
         controls_ = &controls.add_component<te::DrivingControls>();
         car_ = &scene().create_object("Car");
         car_->transform().set_position({0, 0.8f, 0});
         car_->add_component<te::RigidBody>();
-        car_->add_component<te::BoxCollider>().size = {1.8f, 0.6f, 4.2f};
+        car_->add_component<te::BoxCollider>().set_size({1.8f, 0.6f, 4.2f});
         auto& engine_sound = car_->add_component<te::AudioSource>();
         auto& vehicle = car_->add_component<te::VehicleController>();
         vehicle.engine_sound = &engine_sound;
@@ -238,7 +238,7 @@ TEST_F(VehicleTest, TheCameraTrailsSmoothlyAndStaysOnTheCarsSideOfAWall) {
     // A wall between: the camera comes in front of it.
     auto& wall = scene().create_object("Wall");
     wall.transform().set_position(car_->transform().position() + te::Vec3(0, 0, -4));
-    wall.add_component<te::BoxCollider>().size = {20, 20, 0.5f};
+    wall.add_component<te::BoxCollider>().set_size({20, 20, 0.5f});
     Run(0.5);
     EXPECT_GT(cam_object.transform().position().z, wall.transform().position().z);
 }

@@ -16,7 +16,7 @@ class BodyTest : public test::PhysicsTest {
     // A ball floating in empty space, gravity off, already in the world.
     RigidBody& floating(float mass = 1, float drag = 0) {
         SceneObject& o = object("ball", {0, 10, 0}, Body::dynamic);
-        o.add_component<SphereCollider>().radius = 0.5f;
+        o.add_component<SphereCollider>().set_radius(0.5f);
         RigidBody& rb = body_of(o);
         rb.set_mass(mass);
         rb.set_drag(drag);
@@ -229,8 +229,8 @@ TEST_F(BodyTest, NestedBodiesEachMoveOnce) {
 TEST_F(BodyTest, MeshesDoNotMoveWithBodies) {
     SceneObject& o = object("raft", {0, 5, 0}, Body::kinematic);
     auto& mesh = o.add_component<MeshCollider>();
-    mesh.vertices = {{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}};
-    mesh.triangles = {0, 1, 2};
+    mesh.set_vertices({{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}});
+    mesh.set_triangles({0, 1, 2});
     steps(3);
     EXPECT_EQ(log().count("MeshCollider on 'raft' moves with a rigid body; mesh colliders are "
                           "static scenery only, so it is left out"),
@@ -284,16 +284,16 @@ std::vector<float> pile_after(int steps_count) {
     Engine engine;
     auto& scene = engine.scene();
     auto& ground = scene.create_object("ground");
-    ground.add_component<BoxCollider>().size = {40, 1, 40};
+    ground.add_component<BoxCollider>().set_size({40, 1, 40});
     for (int i = 0; i < 12; ++i) {
         auto& o = scene.create_object(fmt::format("b{}", i));
         o.transform().set_position({0.3f * (i % 3), 2.0f + 1.1f * i, 0.2f * (i % 2)});
         o.transform().set_euler_angles({7.0f * i, 11.0f * i, 3.0f * i});
         o.add_component<RigidBody>().set_mass(1 + i % 4);
         if (i % 2)
-            o.add_component<BoxCollider>().size = {1, 0.5f, 1.5f};
+            o.add_component<BoxCollider>().set_size({1, 0.5f, 1.5f});
         else
-            o.add_component<SphereCollider>().radius = 0.45f;
+            o.add_component<SphereCollider>().set_radius(0.45f);
     }
     engine.run_frames(steps_count, 0.02f);
     std::vector<float> out;
@@ -317,17 +317,17 @@ TEST_F(BodyTest, BadValuesNeverBreakTheWorld) {
     const float inf = std::numeric_limits<float>::infinity();
     box("ground", {0, 0, 0}, {20, 1, 20});
     SceneObject& a = box("a", {0, 3, 0}, {nan, -2, 0}, Body::dynamic);
-    body_of(a).mass_ = -5;  // as a scene file might hold it
-    body_of(a).drag_ = nan;
+    body_of(a).set_mass(-5);  // clamped, as a scene file value would be
+    body_of(a).set_drag(nan);
     SceneObject& b = object("b", {2, 3, 0}, Body::dynamic);
-    b.add_component<SphereCollider>().radius = inf;
+    b.add_component<SphereCollider>().set_radius(inf);
     auto& cap = b.add_component<CapsuleCollider>();
-    cap.direction = 7;
-    cap.height = -1;
+    cap.set_direction(7);
+    cap.set_height(-1);
     SceneObject& m = object("m", {0, -5, 0});
     auto& mesh = m.add_component<MeshCollider>();
-    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {nan, 0, 0}};
-    mesh.triangles = {0, 1, 2, 0, 1, 9, 0, 3, 1, -1, 0};
+    mesh.set_vertices({{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {nan, 0, 0}});
+    mesh.set_triangles({0, 1, 2, 0, 1, 9, 0, 3, 1, -1, 0});
     SceneObject& empty = object("empty", {0, -8, 0});
     empty.add_component<MeshCollider>();
     RigidBody& rb = body_of(a);

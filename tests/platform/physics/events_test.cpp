@@ -15,7 +15,7 @@ class EventTest : public test::PhysicsTest {
         listen(zone);
         SceneObject& ball = object("ball", {0, 3, 0}, Body::dynamic);
         ball.set_tag("Player");
-        ball.add_component<SphereCollider>().radius = 0.25f;
+        ball.add_component<SphereCollider>().set_radius(0.25f);
         listen(ball);
     }
     void lift_ball() {
@@ -56,7 +56,7 @@ TEST_F(EventTest, BodyWithManyCollidersIsOneActor) {
     SceneObject& wing_r = object("wing_r", {1, 3, 0}, Body::none, &plane);
     add_box(wing_l, {1, 0.2f, 1});
     add_box(wing_r, {1, 0.2f, 1});
-    plane.add_component<SphereCollider>().radius = 0.3f;
+    plane.add_component<SphereCollider>().set_radius(0.3f);
     listen(wing_l);
     run_for(1.5, kStep);
     EXPECT_EQ(count("trigger", "zone"), 1u);

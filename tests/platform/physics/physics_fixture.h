@@ -71,8 +71,8 @@ class PhysicsTest : public EngineTest {
 
     BoxCollider& add_box(SceneObject& o, const Vec3& size, bool trigger = false) {
         auto& c = o.add_component<BoxCollider>();
-        c.size = size;
-        c.is_trigger = trigger;
+        c.set_size(size);
+        c.set_trigger(trigger);
         return c;
     }
 

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "physics_fixture.h"
 
 namespace te {
@@ -129,8 +131,8 @@ TEST_F(QueryTest, TriggersInactiveObjectsAndOwnInsidesAreNotHit) {
     // A ground probe from inside the plane's own collider finds the ground, not the plane.
     box("ground", {0, -10, 0}, {50, 1, 50});
     SceneObject& plane = box("plane", {0, -5, 0}, {2, 1, 4}, Body::kinematic);
-    plane.add_component<CapsuleCollider>().direction = 2;
-    plane.add_component<SphereCollider>().radius = 1;
+    plane.add_component<CapsuleCollider>().set_direction(2);
+    plane.add_component<SphereCollider>().set_radius(1);
     ASSERT_TRUE(
         raycast(scene(), plane.transform().position(), -plane.transform().up(), 20, 1, &hit));
     EXPECT_EQ(hit.object->name(), "ground");
@@ -150,14 +152,14 @@ struct ShapeCase {
 TEST_F(QueryTest, EveryShapeIsHitOnItsSurface) {
     const ShapeCase cases[] = {
         {"sphere",
-         [](SceneObject& o) { o.add_component<SphereCollider>().radius = 2; },
+         [](SceneObject& o) { o.add_component<SphereCollider>().set_radius(2); },
          {0, 10, 0},
          {0, -1, 0},
          {0, 2, 0}},
         {"scaled sphere takes the largest axis",
          [](SceneObject& o) {
              o.transform().set_local_scale({1, 3, 1});
-             o.add_component<SphereCollider>().radius = 1;
+             o.add_component<SphereCollider>().set_radius(1);
          },
          {10, 0, 0},
          {-1, 0, 0},
@@ -165,8 +167,8 @@ TEST_F(QueryTest, EveryShapeIsHitOnItsSurface) {
         {"upright capsule top",
          [](SceneObject& o) {
              auto& c = o.add_component<CapsuleCollider>();
-             c.radius = 0.5f;
-             c.height = 3;
+             c.set_radius(0.5f);
+             c.set_height(3);
          },
          {0, 10, 0},
          {0, -1, 0},
@@ -174,9 +176,9 @@ TEST_F(QueryTest, EveryShapeIsHitOnItsSurface) {
         {"capsule along z, from the front",
          [](SceneObject& o) {
              auto& c = o.add_component<CapsuleCollider>();
-             c.radius = 0.5f;
-             c.height = 4;
-             c.direction = 2;
+             c.set_radius(0.5f);
+             c.set_height(4);
+             c.set_direction(2);
          },
          {0, 0, 10},
          {0, 0, -1},
@@ -184,9 +186,9 @@ TEST_F(QueryTest, EveryShapeIsHitOnItsSurface) {
         {"capsule along x, from above",
          [](SceneObject& o) {
              auto& c = o.add_component<CapsuleCollider>();
-             c.radius = 0.5f;
-             c.height = 4;
-             c.direction = 0;
+             c.set_radius(0.5f);
+             c.set_height(4);
+             c.set_direction(0);
          },
          {1.2f, 10, 0},
          {0, -1, 0},
@@ -194,8 +196,8 @@ TEST_F(QueryTest, EveryShapeIsHitOnItsSurface) {
         {"box with an offset centre",
          [](SceneObject& o) {
              auto& c = o.add_component<BoxCollider>();
-             c.center = {0, 1, 0};
-             c.size = {2, 2, 2};
+             c.set_center({0, 1, 0});
+             c.set_size({2, 2, 2});
          },
          {0, 10, 0},
          {0, -1, 0},
@@ -212,8 +214,8 @@ TEST_F(QueryTest, EveryShapeIsHitOnItsSurface) {
         {"mesh quad, hit from above",
          [](SceneObject& o) {
              auto& m = o.add_component<MeshCollider>();
-             m.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
-             m.triangles = {0, 1, 2, 0, 2, 3};
+             m.set_vertices({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}});
+             m.set_triangles({0, 1, 2, 0, 2, 3});
          },
          {1, 10, 1},
          {0, -1, 0},
@@ -221,8 +223,8 @@ TEST_F(QueryTest, EveryShapeIsHitOnItsSurface) {
         {"mesh quad, hit from below",
          [](SceneObject& o) {
              auto& m = o.add_component<MeshCollider>();
-             m.vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
-             m.triangles = {0, 1, 2, 0, 2, 3};
+             m.set_vertices({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}});
+             m.set_triangles({0, 1, 2, 0, 2, 3});
          },
          {1, -10, 1},
          {0, 1, 0},
@@ -271,10 +273,105 @@ TEST_F(QueryTest, CastsSeeObjectsWhereGameCodePutThem) {
     // A size changed by code counts from the next step.
     w.set_parent(nullptr);
     w.transform().set_position({0, 0, 0});
-    w.get_component<BoxCollider>()->size = {1, 1, 10};
+    w.get_component<BoxCollider>()->set_size({1, 1, 10});
     steps(1);
     ASSERT_TRUE(raycast(scene(), {0, 0, 20}, {0, 0, -1}, 100, ~0, &hit));
     EXPECT_NEAR(hit.point.z, 5, 1e-3f);
+}
+
+// Once the world has settled, nothing but the changes themselves tells it what to look at:
+// each case makes one change some steps after the last change of structure.
+struct ChangeCase {
+    const char* name;
+    std::function<void(SceneObject& base, SceneObject& post, SceneObject& arm)> change;
+    Vec3 from;  // a ray along +x from here
+    bool hits;
+    float hit_x;
+};
+
+TEST_F(QueryTest, CastsSeeChangesMadeLongAfterTheLastChangeOfStructure) {
+    const ChangeCase cases[] = {
+        {"nothing changed", [](SceneObject&, SceneObject&, SceneObject&) {}, {0, 0, 0}, true, 9.5f},
+        {"grandparent moved",
+         [](SceneObject& base, SceneObject&, SceneObject&) {
+             base.transform().set_position({0, 0, 20});
+         },
+         {0, 0, 20},
+         true,
+         9.5f},
+        {"grandparent turned",
+         [](SceneObject& base, SceneObject&, SceneObject&) {
+             base.transform().set_euler_angles({0, 180, 0});
+         },
+         {-20, 0, 0},
+         true,
+         -10.5f},
+        {"grandparent scaled",
+         [](SceneObject& base, SceneObject&, SceneObject&) {
+             base.transform().set_local_scale({2, 1, 1});
+         },
+         {0, 0, 0},
+         true,
+         19.0f},
+        {"size set",
+         [](SceneObject&, SceneObject& post, SceneObject&) {
+             post.get_component<BoxCollider>()->set_size({3, 4, 1});
+         },
+         {0, 0, 0},
+         true,
+         8.5f},
+        {"centre set",
+         [](SceneObject&, SceneObject& post, SceneObject&) {
+             post.get_component<BoxCollider>()->set_center({-2, 0, 0});
+         },
+         {0, 0, 0},
+         true,
+         7.5f},
+        {"made a trigger",
+         [](SceneObject&, SceneObject& post, SceneObject&) {
+             post.get_component<BoxCollider>()->set_trigger(true);
+         },
+         {0, 0, 0},
+         false,
+         0},
+        {"part moved on its kinematic body",
+         [](SceneObject&, SceneObject&, SceneObject& arm) {
+             arm.transform().set_local_position({5, 0, 0});
+         },
+         {0, 0, -30},
+         true,
+         4.5f},
+        {"part resized on its kinematic body",
+         [](SceneObject&, SceneObject&, SceneObject& arm) {
+             arm.get_component<BoxCollider>()->set_size({5, 1, 1});
+         },
+         {-10, 0, -30},
+         true,
+         -2.5f},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene().unload_all_but_kept();
+        steps(1);
+        SceneObject& base = object("base", {0, 0, 0});
+        SceneObject& mid = object("mid", {0, 0, 0}, Body::none, &base);
+        SceneObject& post = object("post", {10, 0, 0}, Body::none, &mid);
+        add_box(post, {1, 4, 1});
+        SceneObject& cart = object("cart", {0, 0, -30}, Body::kinematic);
+        SceneObject& arm = object("arm", {0, 0, -30}, Body::none, &cart);
+        add_box(arm, {1, 1, 1});
+        steps(5);
+        c.change(base, post, arm);
+        for (int check = 0; check < 2; ++check) {
+            SCOPED_TRACE(check == 0 ? "at once" : "after a step");
+            RaycastHit hit;
+            ASSERT_EQ(raycast(scene(), c.from, {1, 0, 0}, 100, ~0, &hit), c.hits);
+            if (c.hits) {
+                EXPECT_NEAR(hit.point.x, c.hit_x, 1e-3f);
+            }
+            steps(1);
+        }
+    }
 }
 
 TEST_F(QueryTest, BodyPartsKeepTheirOwnLayers) {

@@ -69,11 +69,11 @@ TEST_F(PhysicsSceneTest, SceneFilesBuildPhysics) {
     EXPECT_TRUE(rb.is_kinematic());
     EXPECT_TRUE(rb.freeze_rotation());
     const auto& cap = *find("Plane").get_component<CapsuleCollider>();
-    EXPECT_EQ(cap.height, 12);
-    EXPECT_EQ(cap.direction, 2);
-    EXPECT_EQ(cap.center, Vec3(0, 0.5f, 0));
-    EXPECT_TRUE(find("Stop").get_component<BoxCollider>()->is_trigger);
-    EXPECT_EQ(find("Ground").get_component<MeshCollider>()->triangles.size(), 6u);
+    EXPECT_EQ(cap.height(), 12);
+    EXPECT_EQ(cap.direction(), 2);
+    EXPECT_EQ(cap.center(), Vec3(0, 0.5f, 0));
+    EXPECT_TRUE(find("Stop").get_component<BoxCollider>()->is_trigger());
+    EXPECT_EQ(find("Ground").get_component<MeshCollider>()->triangles().size(), 6u);
     // Ground, plane (one body for both colliders), stop zone, ball.
     EXPECT_EQ(world().world_object_count(), 4u);
     EXPECT_EQ(find("Wing").get_component<BoxCollider>()->attached_body(), &rb);

@@ -86,7 +86,7 @@ class WakeTest : public SleepTest, public ::testing::WithParamInterface<WakeCase
         switch (cause) {
             case Cause::falling_ball: {
                 SceneObject& ball = object("ball", {0.3f, 4, 0}, Body::dynamic);
-                ball.add_component<SphereCollider>().radius = 0.3f;
+                ball.add_component<SphereCollider>().set_radius(0.3f);
                 body_of(ball).set_mass(20);
                 break;
             }
@@ -123,7 +123,7 @@ class WakeTest : public SleepTest, public ::testing::WithParamInterface<WakeCase
                 support.transform().set_position({10, 0.5f, 0});
                 break;
             case Cause::support_shrunk:
-                support.get_component<BoxCollider>()->size = {2, 0.2f, 2};
+                support.get_component<BoxCollider>()->set_size({2, 0.2f, 2});
                 break;
             case Cause::support_made_a_body:
                 support.add_component<RigidBody>().set_mass(5);
