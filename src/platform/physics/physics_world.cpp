@@ -121,6 +121,7 @@ ColliderRec* WorldImpl::collider_rec(Collider& c) {
     if (kind == ShapeKind::none) return nullptr;  // a bare Collider has no shape
     auto rec = std::make_unique<ColliderRec>();
     rec->collider = Ref<Collider>(&c);
+    rec->live = &c;
     rec->serial = c.serial_;
     rec->kind = kind;
     ColliderRec* raw = rec.get();
@@ -134,6 +135,7 @@ BodyRec* WorldImpl::body_rec(RigidBody& b) {
     if (it != bodies.end()) return it->second.get();
     auto rec = std::make_unique<BodyRec>();
     rec->body = Ref<RigidBody>(&b);
+    rec->live = &b;
     rec->serial = b.serial_;
     BodyRec* raw = rec.get();
     bodies.emplace(b.serial_, std::move(rec));
@@ -195,7 +197,8 @@ void WorldImpl::teardown(BodyRec& rec) {
 }
 
 void WorldImpl::drop_pairs(std::uint64_t serial) {
-    std::erase_if(tracked, [serial](const PairKey& k) { return k.a == serial || k.b == serial; });
+    std::erase_if(tracked,
+                  [serial](const Tracked& t) { return t.key.a == serial || t.key.b == serial; });
 }
 
 void WorldImpl::remove_collider(ColliderRec& rec) {
@@ -718,8 +721,8 @@ void WorldImpl::pre_step(float dt) {
     using physics_detail::to_bt;
     using physics_detail::to_vec;
     for (BodyRec* rec : body_list) {
-        RigidBody* b = rec->body.get();
-        if (!b || !rec->rb) continue;
+        RigidBody* b = rec->live;
+        if (!rec->rb) continue;
         const btTransform& t = rec->rb->getWorldTransform();
         rec->start = t;
         if (rec->kinematic) {
@@ -820,8 +823,7 @@ void WorldImpl::write_back() {
     for (BodyRec* rec : writeback_order) {
         // Asleep before and after the step: it has not moved.
         if (!rec->rb || rec->kinematic || (!rec->awake && !rec->rb->isActive())) continue;
-        RigidBody* b = rec->body.get();
-        if (!b) continue;
+        RigidBody* b = rec->live;
         const btTransform& t = rec->rb->getWorldTransform();
         b->object().transform().set_position_and_rotation(physics_detail::to_vec(t.getOrigin()),
                                                           physics_detail::to_quat(t.getRotation()));
@@ -831,11 +833,10 @@ void WorldImpl::write_back() {
 
 void WorldImpl::record_stamps() {
     for (BodyRec* rec : body_list) {
-        RigidBody* b = rec->body.get();
-        if (!b || rec->kinematic || !rec->rb || (!rec->awake && !rec->rb->isActive())) continue;
-        rec->stamp = b->object().transform().world_stamp();
+        if (rec->kinematic || !rec->rb || (!rec->awake && !rec->rb->isActive())) continue;
+        rec->stamp = rec->live->object().transform().world_stamp();
         for (ColliderRec* m : rec->members)
-            if (Collider* c = m->collider.get()) m->stamp = c->object().transform().world_stamp();
+            m->stamp = m->live->object().transform().world_stamp();
     }
     // The list now holds only the objects written back above, whose records are up to date;
     // what hangs under them may hold other records that moved with them.
@@ -846,7 +847,7 @@ void WorldImpl::record_stamps() {
 
 void WorldImpl::collect_events(std::vector<PendingEvent>& out) {
     contacts.clear();
-    resting.clear();
+    ++round;
     auto resolve = [](const Owner* o, int index) -> ColliderRec* {
         if (o->collider) return o->collider;
         if (!o->body || index < 0 || index >= static_cast<int>(o->body->children.size()))
@@ -891,7 +892,10 @@ void WorldImpl::collect_events(std::vector<PendingEvent>& out) {
             const PairKey key{a0, a1, trigger};
             if (at_rest) {
                 // One pair per manifold: its state stays what it was.
-                resting.push_back(key);
+                auto it =
+                    std::lower_bound(tracked.begin(), tracked.end(), key,
+                                     [](const Tracked& t, const PairKey& k) { return t.key < k; });
+                if (it != tracked.end() && it->key == key) it->rested = round;
                 break;
             }
             const bool touching = pt.getDistance() <= kTouching;
@@ -915,11 +919,14 @@ void WorldImpl::collect_events(std::vector<PendingEvent>& out) {
         if (x.key != y.key) return x.key < y.key;
         return std::pair(x.state.rep_a, x.state.rep_b) < std::pair(y.state.rep_a, y.state.rep_b);
     });
-    auto was_tracked = [this](const PairKey& key) {
-        return std::binary_search(tracked.begin(), tracked.end(), key);
-    };
-    // A pair begins when it first touches, and lasts while Bullet keeps its contact points.
+    // A pair begins when it first touches, and lasts while Bullet keeps its contact points;
+    // both lists are in pair order, so one walk over them makes the next list.
     next_tracked.clear();
+    size_t t = 0;
+    auto keep_rested_before = [&](const PairKey* key) {
+        for (; t < tracked.size() && (!key || tracked[t].key < *key); ++t)
+            if (tracked[t].rested == round) next_tracked.push_back(Tracked{tracked[t].key});
+    };
     for (size_t i = 0; i < contacts.size();) {
         const Contact& first = contacts[i];
         bool touching = false;
@@ -927,17 +934,16 @@ void WorldImpl::collect_events(std::vector<PendingEvent>& out) {
         for (; j < contacts.size() && contacts[j].key == first.key; ++j)
             touching = touching || contacts[j].state.touching;
         i = j;
-        const bool was = was_tracked(first.key);
+        keep_rested_before(&first.key);
+        const bool was = t < tracked.size() && tracked[t].key == first.key;
+        if (was) ++t;
         if (!was && !touching) continue;
-        next_tracked.push_back(first.key);
+        next_tracked.push_back(Tracked{first.key});
         if (!was)
             out.push_back(
                 PendingEvent{first.key.trigger, first.state.a->collider, first.state.b->collider});
     }
-    for (const PairKey& key : resting)
-        if (was_tracked(key)) next_tracked.push_back(key);
-    std::sort(next_tracked.begin(), next_tracked.end());
-    next_tracked.erase(std::unique(next_tracked.begin(), next_tracked.end()), next_tracked.end());
+    keep_rested_before(nullptr);
     tracked.swap(next_tracked);
 }
 

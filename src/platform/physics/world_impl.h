@@ -43,8 +43,12 @@ struct Owner {
     bool dynamic = false;  // moved by the solver (a non-kinematic body)
 };
 
+// The passes inside a step read a record's component through `live`: the step's flush has
+// just dropped every record whose component is gone or destroyed, and no game code runs
+// before the events go out. Everywhere else the Ref is read.
 struct ColliderRec {
     Ref<Collider> collider;
+    Collider* live = nullptr;
     std::uint64_t serial = 0;
     ShapeKind kind = ShapeKind::none;
     ShapeKey key;
@@ -73,6 +77,7 @@ struct ColliderRec {
 
 struct BodyRec {
     Ref<RigidBody> body;
+    RigidBody* live = nullptr;  // see ColliderRec
     std::uint64_t serial = 0;
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> rb;
@@ -148,7 +153,14 @@ struct WorldImpl {
     bool delivering = false;
     std::uint64_t structure_version = ~std::uint64_t{0};
 
-    std::vector<PairKey> tracked;  // pairs touching at the last step, sorted
+    // Pairs touching at the last step, sorted; `rested` is the round in which a pair at rest
+    // was last seen.
+    struct Tracked {
+        PairKey key;
+        std::uint64_t rested = 0;
+    };
+    std::vector<Tracked> tracked;
+    std::uint64_t round = 0;
 
     // Field changes told by the setters (serials), looked at by the next sync.
     std::vector<std::uint64_t> changed_colliders, changed_bodies;
@@ -172,8 +184,7 @@ struct WorldImpl {
         PairState state;
     };
     std::vector<Contact> contacts;
-    std::vector<PairKey> resting;  // pairs of things asleep: carried over as they were
-    std::vector<PairKey> next_tracked;
+    std::vector<Tracked> next_tracked;
 
     // --- structure
     bool flush();  // true when it changed anything
