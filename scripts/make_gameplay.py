@@ -345,8 +345,8 @@ def build_actors():
                C("PlaneController", planeBody="planeBody", moveSpeed=500, takeOffSpeed=10),
                C("AudioSource", clip="plane_engine", loop=True),
                C("CollisionAirPlaneBuilding", Image="planeCtrl", blast="blastFx", camera="rigCam"),
-               C("CamStats", distance=22, height=7, heightDamping=3),
-               C("MinimapIcon", icon="plane", color=[1, 1, 1, 1], size=2)])
+               C("CamStats", distance=22, height=7, heightDamping=3)])
+    map_icon("plane", "plane", (1, 1, 1, 1), 2)
     obj("planeBody", name="PlaneBody", parent="plane", pos=(0, 0.95, 0), comps=[model("plane_body")])
     obj("propeller", parent="planeBody", pos=(0, 0, 10.1), comps=[model("plane_propeller"), C("spin")])
     obj("aileronL", parent="planeBody", pos=(-7.5, -0.5, -0.8), comps=[model("plane_aileron"),
@@ -393,9 +393,10 @@ def build_ui():
     ui_text("instructionText", "instructionBox", "", (0.5, 0.5), (860, 90), font=34)
     ui_button("instructionBtn", "instructionBox", "关闭", (1.0, 1.0), (90, 44),
               [gc_op("HideInstructionBox")], offset=(-50, -25), active=False)
+    # Under the minimap, which takes the top right corner.
     obj("timer", parent="ui",
         comps=[C("Image", color=[0, 0, 0, 0.5],
-                 rect={"anchor": [0.92, 0.94], "offset": [0, 0], "size": [170, 60]})])
+                 rect={"anchor": [0.915, 0.66], "offset": [0, 0], "size": [170, 60]})])
     ui_text("timerText", "timer", "00:00", (0.5, 0.5), (160, 50), font=40,
             colour=(1, 0.9215686, 0.01568628, 1))
     ui_button("pauseBtn", "ui", "暂停", (0.05, 0.94), (110, 56),

@@ -17,10 +17,22 @@
 
 using namespace autopilot;
 
+namespace {
+
+// How the walker and the car look ahead: their outline (a little wider than the body, so they
+// pass corners with room to spare) and how far.
+constexpr Outline kWalker{0.5f, 0.45f, 0.9f};
+constexpr Outline kCar{1.2f, 2.4f, 0.3f};
+constexpr float kWalkerLook = 4.0f;
+constexpr float kCarLook = 16.0f;
+
+}  // namespace
+
 void Autopilot::walk(te::SceneObject& walker, Velk_GameController& gc) {
     te::Scene& scene = engine_.scene();
     const te::Vec3 at = walker.transform().position();
     std::optional<te::Vec3> target;
+    const te::SceneObject* goal = nullptr;  // bumping into it is the point
     if (losing_ && !gc.isTimerEnabled) {
         target = nearest_water(scene, at);
     } else if (losing_) {
@@ -34,7 +46,10 @@ void Autopilot::walk(te::SceneObject& walker, Velk_GameController& gc) {
         float best = std::numeric_limits<float>::max();
         for (auto* car : scene.all_components<CarControlsActivation>()) {
             const te::Vec3 p = car->object().transform().position();
-            if (ground_distance(p, at) < best) best = ground_distance(p, at), target = p;
+            if (ground_distance(p, at) < best) {
+                best = ground_distance(p, at), target = p;
+                goal = &car->object();
+            }
         }
     }
     if (!target)
@@ -50,7 +65,10 @@ void Autopilot::walk(te::SceneObject& walker, Velk_GameController& gc) {
         if (const te::Camera* cam = te::Camera::main(scene)) eye = &cam->object();
     }
     const te::Vec3 view = eye ? eye->transform().forward() : walker.transform().forward();
-    const float b = glm::radians(turn(heading_of(view), heading_of(*target - at)));
+    const float way =
+        clear_heading(scene, at, heading_of(*target - at),
+                      std::min(kWalkerLook, ground_distance(*target, at)), kWalker, goal);
+    const float b = glm::radians(turn(heading_of(view), way));
     engine_.input().set_axis(te::axes::kHorizontal, std::sin(b));
     engine_.input().set_axis(te::axes::kVertical, std::cos(b));
 }
@@ -74,8 +92,10 @@ void Autopilot::drive(te::SceneObject& car, Velk_GameController& gc) {
     }
     const auto* vehicle = car.get_component<te::VehicleController>();
     const float speed = vehicle ? std::abs(vehicle->speed()) : 0;
-    const float bearing = turn(heading_of(car.transform().forward()), heading_of(*target - at));
     const float distance = ground_distance(*target, at);
+    const float way = clear_heading(scene, at, heading_of(*target - at),
+                                    std::min(kCarLook, distance), kCar, nullptr);
+    const float bearing = turn(heading_of(car.transform().forward()), way);
     // Slow for sharp turns and near the zone; the zone takes the car as it rolls in.
     float wanted = distance < 30 ? 6.0f : 14.0f;
     if (std::abs(bearing) > 35) wanted = 4.0f;

@@ -52,6 +52,59 @@ inline std::optional<te::Vec3> nearest_water(te::Scene& scene, const te::Vec3& f
     return target;
 }
 
+// A mover's outline for looking ahead: half its width, how far its front lies ahead of its
+// origin, and the height above its origin at which it looks.
+struct Outline {
+    float half_width;
+    float front;
+    float height;
+};
+
+inline bool part_of(const te::SceneObject* o, const te::SceneObject* root) {
+    for (; o && root; o = o->parent())
+        if (o == root) return true;
+    return false;
+}
+
+// How far the way along `heading` is free, up to `look` metres: three rays from the middle and
+// both corners of the mover's front. What it is heading for (`goal` and its parts) is no
+// obstacle; trigger zones are not hit at all.
+inline float free_ahead(te::Scene& scene, const te::Vec3& at, float heading, float look,
+                        const Outline& body, const te::SceneObject* goal) {
+    const float h = glm::radians(heading);
+    const te::Vec3 dir(std::sin(h), 0, std::cos(h));
+    const te::Vec3 side(dir.z, 0, -dir.x);
+    const te::Vec3 front = at + dir * body.front + te::Vec3(0, body.height, 0);
+    float free = look;
+    for (const float k : {0.0f, -1.0f, 1.0f}) {
+        te::RaycastHit hit;
+        if (te::raycast(scene, front + side * (k * body.half_width), dir, look, -1, &hit) &&
+            !part_of(hit.object.get(), goal))
+            free = std::min(free, hit.distance);
+    }
+    return free;
+}
+
+// The heading nearest to `wanted` (degrees) whose way is free for `need` metres, looking up to
+// 90 degrees to either side, as a player looks ahead and turns around what stands in the way;
+// when no way is free that far, the freest.
+inline float clear_heading(te::Scene& scene, const te::Vec3& at, float wanted, float need,
+                           const Outline& body, const te::SceneObject* goal) {
+    float best = wanted, best_free = -1;
+    for (int step = 0; step <= 6; ++step) {
+        float pick = wanted, pick_free = -1;
+        for (const int sign : {1, -1}) {
+            if (step == 0 && sign < 0) continue;
+            const float h = wanted + static_cast<float>(sign * step) * 15.0f;
+            const float f = free_ahead(scene, at, h, need, body, goal);
+            if (f > pick_free) pick = h, pick_free = f;
+        }
+        if (pick_free >= need) return pick;
+        if (pick_free > best_free) best = pick, best_free = pick_free;
+    }
+    return best;
+}
+
 // The character the walking stick moves while the walking controls are on screen: the game
 // hands the one mover it enables to whoever the follow camera trails.
 inline te::SceneObject* walking_character(te::Scene& scene) {

@@ -13,6 +13,8 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/ui.h"
+#include "platform/packages/character.h"
+#include "platform/packages/minimap.h"
 #include "platform/physics/physics.h"
 #include "state/game_manager.h"
 #include "support/temp_folder.h"
@@ -94,6 +96,41 @@ TEST_F(GamePlayScene, EveryLevelStartsWithItsOwnContentAndControls) {
             EXPECT_NE(e.level, te::LogLevel::error) << e.text;
         log_->clear();
     }
+}
+
+// At the start of every level the two cars stand apart, and a walking character stands on the
+// ground beside them, not inside or on top of a car.
+TEST_F(GamePlayScene, AtEachLevelStartTheCarsAndTheWalkerStandApart) {
+    const auto apart = [](const te::SceneObject& a, const te::SceneObject& b) {
+        const te::Vec3 d = a.transform().position() - b.transform().position();
+        return glm::length(te::Vec2(d.x, d.z));
+    };
+    for (int level = 1; level <= 8; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        start(level);
+        if (level == 1) {
+            engine_->run_for(0.5);
+            gc().StoryOkBtn();
+        }
+        engine_->run_for(1.0);
+        const te::SceneObject& car1 = named("Car1");
+        const te::SceneObject& car2 = named("Car2");
+        EXPECT_GT(apart(car1, car2), 6);
+        const te::SceneObject* me = gc().Players[0].get();
+        ASSERT_NE(me, nullptr);
+        if (!me->get_component<te::CharacterMover>()) continue;
+        EXPECT_GT(apart(*me, car1), 2.5f);
+        EXPECT_GT(apart(*me, car2), 2.5f);
+        EXPECT_NEAR(me->transform().position().y, 162, 0.1f);
+    }
+}
+
+// Each parking, when it ends, hides the object of the first minimap icon in the scene: no icon
+// may sit on a car, walker or aeroplane itself, or that would vanish with it.
+TEST_F(GamePlayScene, MinimapIconsSitOnPartsThatMayBeHidden) {
+    start(2);
+    for (auto* icon : scene().all_components<te::MinimapIcon>(true))
+        EXPECT_EQ(icon->object().get_component<te::RigidBody>(), nullptr) << icon->object().name();
 }
 
 // The plane's chase camera is at its post behind and above the plane from the first frames

@@ -1,0 +1,119 @@
+// The autopilot on the ground, in the shipped gameplay scene: it finds its way to the zone or
+// the car when a building stands in the straight line, as a player looking ahead would.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/autopilot.h"
+#include "game/autopilot_steering.h"
+#include "game/game_types.h"
+#include "host/dev_host.h"
+#include "host/host_bridge.h"
+#include "level/velk_game_controller.h"
+#include "platform/core/engine.h"
+#include "platform/core/files.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/physics/physics.h"
+#include "state/game_manager.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+constexpr float kStep = 1.0f / 60;
+
+class AutopilotGround : public ::testing::Test {
+  protected:
+    AutopilotGround() {
+        te::Log::set_stderr_enabled(false);
+        te::set_data_dir(data_.str());
+        register_game_types(te::Registry::global());
+        set_host_bridge(make_dev_host());
+        engine_ = std::make_unique<te::Engine>(te::EngineConfig{TE_TEST_CONTENT_DIR});
+        engine_->build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
+    }
+    ~AutopilotGround() override {
+        engine_.reset();
+        set_host_bridge(nullptr);
+        te::set_data_dir("");
+        te::Log::set_stderr_enabled(true);
+    }
+    void start(int level) {
+        GameManager::Instance().CurrentLevel = level;
+        GameManager::Instance().CurrentPlayer = 0;
+        engine_->load_scene_now("GamePlay");
+        engine_->run_frames(2, kStep);
+    }
+    te::Scene& scene() { return engine_->scene(); }
+    te::SceneObject& named(const std::string& name) {
+        te::SceneObject* o = scene().find(name, true);
+        if (!o) throw std::runtime_error("no object named " + name);
+        return *o;
+    }
+    // Puts an object somewhere else before the autopilot takes over (a test's set-up, not
+    // the autopilot's doing).
+    void place(const std::string& name, const te::Vec3& at, float heading) {
+        te::SceneObject& o = named(name);
+        o.transform().set_position(at);
+        o.transform().set_euler_angles({0, heading, 0});
+        if (auto* body = o.get_component<te::RigidBody>()) body->set_velocity({0, 0, 0});
+    }
+    // Frames the autopilot plays until the objectives-left count falls to `left`; -1 if it
+    // has not within `budget` frames.
+    int play_until(int left, int budget) {
+        Autopilot pilot(*engine_, Autopilot::Config{});
+        for (int f = 0; f < budget; ++f) {
+            if (GameManager::Instance().Objectives <= left) return f;
+            pilot.step();
+            engine_->step(kStep);
+        }
+        return -1;
+    }
+
+    te::test::TempFolder data_;
+    te::ScopedMemoryLog log_;
+    std::unique_ptr<te::Engine> engine_;
+};
+
+// The look-ahead on its own: clear ground keeps the heading wanted; a building across the way
+// turns it aside until the way is free; what it heads for is no obstacle.
+TEST_F(AutopilotGround, LooksAheadAndTurnsAsideOnlyForWhatBlocksTheWay) {
+    start(2);
+    const autopilot::Outline car{1.2f, 2.4f, 0.3f};
+    // South of the office block at (30, 30), heading north into it.
+    const te::Vec3 at(30, 162.5f, 15);
+    EXPECT_LT(autopilot::free_ahead(scene(), at, 0, 16, car, nullptr), 10);
+    const float way = autopilot::clear_heading(scene(), at, 0, 16, car, nullptr);
+    EXPECT_NE(way, 0);
+    EXPECT_GE(autopilot::free_ahead(scene(), at, way, 16, car, nullptr), 16);
+    // Open street: straight on.
+    EXPECT_EQ(autopilot::clear_heading(scene(), {0, 162.5f, -200}, 0, 16, car, nullptr), 0);
+    // The block itself as the goal does not stand in the way.
+    te::SceneObject& office = named("cityBlock0");
+    EXPECT_EQ(autopilot::clear_heading(scene(), at, 0, 16, car, &office), 0);
+}
+
+// Level 2 with the car put behind the office block, the zone beyond it: the autopilot drives
+// round the block and parks; level 1's boss walks round it to the car.
+TEST_F(AutopilotGround, FindsItsWayRoundABuildingInTheStraightLine) {
+    start(2);
+    place("Car1", {30, 162.5f, 18}, 0);
+    // The straight line from there to the first zone at (0, 70) crosses the block.
+    te::RaycastHit hit;
+    ASSERT_TRUE(te::linecast(scene(), {30, 162.8f, 18}, {0, 162.8f, 70}, -1, &hit));
+    EXPECT_EQ(hit.object->name(), "cityBlock0");
+    EXPECT_GE(play_until(2, 3000), 0);
+
+    start(1);
+    engine_->run_for(0.5, kStep);
+    scene().first_component<Velk_GameController>()->StoryOkBtn();
+    engine_->run_for(0.5, kStep);
+    // East of the block, the car due west beyond it: the block stands square across the way.
+    place("Tycoon", {45, 162, 30}, -90);
+    place("Car1", {15, 162.5f, 30}, 0);
+    ASSERT_TRUE(te::linecast(scene(), {45, 163, 30}, {15, 163, 30}, -1, &hit));
+    EXPECT_EQ(hit.object->name(), "cityBlock0");
+    EXPECT_GE(play_until(1, 3000), 0);
+}
+
+}  // namespace
