@@ -6,49 +6,18 @@
 
 #include "game/autopilot.h"
 #include "game/autopilot_steering.h"
-#include "game/game_types.h"
-#include "host/dev_host.h"
-#include "host/host_bridge.h"
-#include "level/velk_game_controller.h"
-#include "platform/core/engine.h"
-#include "platform/core/files.h"
-#include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "gameplay_fixture.h"
 #include "platform/physics/physics.h"
-#include "state/game_manager.h"
-#include "support/temp_folder.h"
 
 namespace {
 
 constexpr float kStep = 1.0f / 60;
 
-class AutopilotGround : public ::testing::Test {
+class AutopilotGround : public GamePlayFixture {
   protected:
-    AutopilotGround() {
-        te::Log::set_stderr_enabled(false);
-        te::set_data_dir(data_.str());
-        register_game_types(te::Registry::global());
-        set_host_bridge(make_dev_host());
-        engine_ = std::make_unique<te::Engine>(te::EngineConfig{TE_TEST_CONTENT_DIR});
-        engine_->build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
-    }
-    ~AutopilotGround() override {
-        engine_.reset();
-        set_host_bridge(nullptr);
-        te::set_data_dir("");
-        te::Log::set_stderr_enabled(true);
-    }
     void start(int level) {
-        GameManager::Instance().CurrentLevel = level;
-        GameManager::Instance().CurrentPlayer = 0;
-        engine_->load_scene_now("GamePlay");
+        GamePlayFixture::start(level);
         engine_->run_frames(2, kStep);
-    }
-    te::Scene& scene() { return engine_->scene(); }
-    te::SceneObject& named(const std::string& name) {
-        te::SceneObject* o = scene().find(name, true);
-        if (!o) throw std::runtime_error("no object named " + name);
-        return *o;
     }
     // Puts an object somewhere else before the autopilot takes over (a test's set-up, not
     // the autopilot's doing).
@@ -69,10 +38,6 @@ class AutopilotGround : public ::testing::Test {
         }
         return -1;
     }
-
-    te::test::TempFolder data_;
-    te::ScopedMemoryLog log_;
-    std::unique_ptr<te::Engine> engine_;
 };
 
 // The look-ahead on its own: clear ground keeps the heading wanted; a building across the way
