@@ -14,6 +14,12 @@
 
 namespace te::physics_detail {
 
+// Gives Bullet its memory from a region of our own (see bullet_memory.cpp), so its blocks'
+// addresses, which it compares, are the same whenever its calls are.
+struct OrderedBulletMemory {
+    OrderedBulletMemory();
+};
+
 enum class ShapeKind { none, box, sphere, capsule, mesh };
 
 // What a collider's Bullet shape was built from; a difference means a rebuild.
@@ -130,6 +136,7 @@ struct WorldImpl {
     Engine& engine;
     Vec3 gravity{0, -9.81f, 0};
 
+    OrderedBulletMemory memory;  // before the first Bullet member
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
