@@ -3,7 +3,9 @@
 
 The scene is big (two districts, an airfield at each end, eight level roots, the panels and
 overlays), so it is written by this script: a car, a character, a building or a panel is one
-function here, placed as often as the levels need it. Edit this file and run it again.
+function here, placed as often as the levels need it. The car, the character, each kind of
+building and the panel are prefabs (content/prefabs/*.json, written by this script too) that
+the scene places with what differs. Edit this file and run it again.
 
 World layout (metres, ground at y = 162):
   - City district around the origin: hotel, streets, a harbour pool on its west side, the
@@ -28,18 +30,18 @@ PENDING_TYPES = set()
 
 objects = []
 ids = set()
+# Prefab files (content path -> their objects), written beside the scene.
+prefabs = {}
+# Ids other objects knew a part by before it moved into a prefab -> its path now.
+aliases = {}
 
 
-def obj(oid, name=None, parent=None, pos=None, euler=None, scale=None, tag=None, layer=None,
-        active=True, comps=()):
-    assert oid not in ids, oid
-    ids.add(oid)
-    o = {"id": oid, "name": name or oid}
+def place(o, parent, pos, euler, scale, tag, layer, active):
     if tag:
         o["tag"] = tag
     if layer is not None:
         o["layer"] = layer
-    if not active:
+    if active is False:
         o["active"] = False
     if parent:
         o["parent"] = parent
@@ -49,11 +51,49 @@ def obj(oid, name=None, parent=None, pos=None, euler=None, scale=None, tag=None,
         o["euler"] = [round(v, 5) for v in euler]
     if scale is not None:
         o["scale"] = [round(v, 5) for v in scale]
+
+
+def obj(oid, name=None, parent=None, pos=None, euler=None, scale=None, tag=None, layer=None,
+        active=True, comps=()):
+    assert oid not in ids, oid
+    ids.add(oid)
+    o = {"id": oid, "name": name or oid}
+    place(o, parent, pos, euler, scale, tag, layer, active)
     kept = [c for c in comps if c["type"] not in PENDING_TYPES]
     if kept:
         o["components"] = kept
     objects.append(o)
     return oid
+
+
+def prefab(path, make):
+    """The prefab file `path` holding what `make()` writes with obj(); made once."""
+    global objects, ids
+    if path not in prefabs:
+        outer = objects, ids
+        objects, ids = [], set()
+        make()
+        prefabs[path] = objects
+        objects, ids = outer
+    return path
+
+
+def instance(oid, path, name=None, parent=None, pos=None, euler=None, scale=None, tag=None,
+             layer=None, active=None, overrides=None):
+    """Places the prefab `path`; `overrides` maps its objects' ids to what differs here. Keys
+    left out (active=None) keep the prefab's values."""
+    assert oid not in ids, oid
+    ids.add(oid)
+    o = {"id": oid, "prefab": path, "name": name or oid}
+    place(o, parent, pos, euler, scale, tag, layer, active)
+    if overrides:
+        o["overrides"] = overrides
+    objects.append(o)
+    return oid
+
+
+def ref(oid):
+    return aliases.get(oid, oid)
 
 
 def C(type_, **fields):
@@ -99,10 +139,13 @@ BUILDING_SIZES = {
 
 
 def building(oid, kind, x, z, heading=0.0, parent="world"):
-    """A solid building tagged "Buildings": the plane loses on touching it."""
-    w, h, d = BUILDING_SIZES[kind]
-    return obj(oid, parent=parent, pos=(x, GROUND_Y, z), euler=(0, heading, 0), tag="Buildings",
-               comps=[model(kind), C("BoxCollider", size=[w, h, d], center=[0, h / 2, 0])])
+    """A solid building tagged "Buildings": the plane loses on touching it. One prefab per kind."""
+    def make():
+        w, h, d = BUILDING_SIZES[kind]
+        obj(kind, tag="Buildings",
+            comps=[model(kind), C("BoxCollider", size=[w, h, d], center=[0, h / 2, 0])])
+    return instance(oid, prefab("prefabs/%s.json" % kind, make), parent=parent,
+                    pos=(x, GROUND_Y, z), euler=(0, heading, 0))
 
 
 def tree(oid, x, z, kind="tree_round", parent="world"):
@@ -177,17 +220,24 @@ def collector(level, x, z):
         comps=[model("golf_kit")])
 
 
-def character(oid, name, tag, kind, x, z, heading=0.0, parent=None, active=True):
-    """A walking character: capsule body, its model, the walking mover fed by the joystick."""
-    obj(oid, name=name, parent=parent, pos=(x, GROUND_Y, z), euler=(0, heading, 0), tag=tag,
-        active=active,
-        comps=[model(kind),
+def character_prefab():
+    obj("character", name="Character",
+        comps=[model("person"),
                C("RigidBody", mass=70, freeze_rotation=True),
                C("CapsuleCollider", radius=0.35, height=1.8, center=[0, 0.9, 0]),
                # The game enables the mover of the character it hands control to.
-               C("CharacterMover", enabled=False, camera="rigCam")])
-    map_icon(oid, "person", (0.2, 1, 0.3, 1), 1.0)
-    return oid
+               C("CharacterMover", enabled=False)])
+    map_icon("character", "person", (0.2, 1, 0.3, 1), 1.0)
+
+
+def character(oid, name, tag, kind, x, z, heading=0.0, parent=None, active=True):
+    """A walking character: capsule body, its model, the walking mover fed by the joystick."""
+    return instance(oid, prefab("prefabs/character.json", character_prefab), name=name,
+                    parent=parent, pos=(x, GROUND_Y, z), euler=(0, heading, 0), tag=tag,
+                    active=active,
+                    overrides={".": {"components": [model(kind),
+                                                    C("CharacterMover", camera="rigCam")]},
+                               "characterIcon": {"name": oid + "Icon"}})
 
 
 def map_icon(oid, icon, colour, size):
@@ -197,22 +247,32 @@ def map_icon(oid, icon, colour, size):
                comps=[C("MinimapIcon", icon=icon, color=list(colour), size=size)])
 
 
+def car_prefab():
+    obj("car", name="Car",
+        comps=[C("RigidBody", mass=1200, angular_drag=0.5),
+               C("BoxCollider", size=[1.8, 1.2, 4.4], center=[0, 0.3, 0]),
+               C("VehicleController", engine_sound="engine:AudioSource"),
+               # Its rigs and camera are the scene's: set where the car is placed.
+               C("CarControlsActivation")])
+    map_icon("car", "car", (1, 0.3, 0.2, 1), 1.2)
+    obj("model", parent="car", pos=(0, -0.5, 0), comps=[model("car_sedan")])
+    obj("driver", name="Driver", parent="car", pos=(-0.4, -0.05, -0.2), comps=[model("driver")])
+    obj("engine", parent="car", comps=[C("AudioSource", clip="engine", loop=True, volume=0.6)])
+
+
 def car(oid, name, tag, kind, x, z, heading, driver_id, is_objective=True):
     """A car: body, model, driver figure (hidden until someone drives), engine sound, the
     vehicle controller, and the hand-over a walking passenger triggers by bumping it."""
-    root = obj(oid, name=name, pos=(x, GROUND_Y + 0.5, z), euler=(0, heading, 0), tag=tag,
-               comps=[C("RigidBody", mass=1200, angular_drag=0.5),
-                      C("BoxCollider", size=[1.8, 1.2, 4.4], center=[0, 0.3, 0]),
-                      C("VehicleController", engine_sound=oid + "Engine:AudioSource"),
-                      C("CarControlsActivation", Drive_Component="driveRig",
-                        Mobile_Component="mobileRig", Drive_Cam="driveCam",
-                        isObjective=is_objective)])
-    map_icon(oid, "car", (1, 0.3, 0.2, 1), 1.2)
-    obj(oid + "Model", parent=root, pos=(0, -0.5, 0), comps=[model(kind)])
-    obj(driver_id, name="Driver", parent=root, pos=(-0.4, -0.05, -0.2), comps=[model("driver")])
-    obj(oid + "Engine", parent=root,
-        comps=[C("AudioSource", clip="engine", loop=True, volume=0.6)])
-    return root
+    aliases[driver_id] = oid + "/driver"
+    return instance(
+        oid, prefab("prefabs/car.json", car_prefab), name=name, tag=tag,
+        pos=(x, GROUND_Y + 0.5, z), euler=(0, heading, 0),
+        overrides={".": {"components": [C("CarControlsActivation", Drive_Component="driveRig",
+                                          Mobile_Component="mobileRig", Drive_Cam="driveCam",
+                                          isObjective=is_objective)]},
+                   "carIcon": {"name": oid + "Icon"},
+                   "model": {"name": oid + "Model", "components": [model(kind)]},
+                   "engine": {"name": oid + "Engine"}})
 
 
 def ui_text(oid, parent, text, anchor, size, offset=(0, 0), font=32, colour=(1, 1, 1, 1),
@@ -247,14 +307,24 @@ def panel_op(panel, op):
     return {"target": panel, "component": "PanelSwitch", "op": op}
 
 
-def panel(oid, title, buttons, colour=(0.05, 0.08, 0.15, 0.88)):
-    """A centred dialog with a title and a row of buttons; hidden until the game opens it."""
-    obj(oid, parent="ui", active=False,
-        comps=[C("Image", color=list(colour),
+PANEL_COLOUR = (0.05, 0.08, 0.15, 0.88)
+
+
+def panel_prefab():
+    obj("panel", name="Panel", active=False,
+        comps=[C("Image", color=list(PANEL_COLOUR),
                  rect={"anchor": [0.5, 0.5], "offset": [0, 0], "size": [640, 380]}),
-               C("PanelSwitch", panel=oid)])
-    ui_text(oid + "Title", oid, title, (0.5, 0.5), (600, 80), offset=(0, 110), font=48,
+               C("PanelSwitch", panel="panel")])
+    ui_text("title", "panel", "", (0.5, 0.5), (600, 80), offset=(0, 110), font=48,
             colour=(1, 0.85, 0.2, 1))
+
+
+def panel(oid, title, buttons, colour=PANEL_COLOUR):
+    """A centred dialog with a title and a row of buttons; hidden until the game opens it."""
+    overrides = {"title": {"name": oid + "Title", "components": [C("Text", text=title)]}}
+    if colour != PANEL_COLOUR:
+        overrides["."] = {"components": [C("Image", color=list(colour))]}
+    instance(oid, prefab("prefabs/panel.json", panel_prefab), parent="ui", overrides=overrides)
     n = len(buttons)
     for i, (bid, label, binds) in enumerate(buttons):
         x = (i - (n - 1) / 2) * 200
@@ -635,7 +705,7 @@ def build_controller(levels):
                                "LevelFailedSFX": "fail", "CountDown": "countDown"},
                  PlayableLevels=8, Levels=levels, GameWinDelay=2, GameLooseDelay=1.5,
                  instructionBox="instructionBox", instructionBox1="storyText",
-                 driver1="driver1", driver2="driver2", slider="throttle", okBtn="okBtn",
+                 driver1=ref("driver1"), driver2=ref("driver2"), slider="throttle", okBtn="okBtn",
                  instructionBtn="instructionBtn", storyImage="storyImage",
                  instructionSound="storySound:AudioSource", Drive_Component="driveRig",
                  Mobile_Component="mobileRig", Tycoon="vip", Plane="plane")])
@@ -658,15 +728,22 @@ def main():
     build_ui()
     levels = build_levels()
     build_controller(levels)
-    scene = {"name": "GamePlay",
-             "comment": "Written by scripts/make_gameplay.py; edit the script, not this file.",
-             "objects": objects}
-    with open(out, "w", encoding="utf-8") as f:
-        f.write("{\"name\": \"GamePlay\",\n \"comment\": %s,\n \"objects\": [\n"
-                % json.dumps(scene["comment"]))
-        f.write(",\n".join("  " + json.dumps(o, ensure_ascii=False) for o in objects))
+    write(out, "GamePlay", objects)
+    # The prefabs lie in the content folder's prefabs/, beside scenes/.
+    content = os.path.dirname(os.path.dirname(os.path.abspath(out)))
+    for path, objs in sorted(prefabs.items()):
+        os.makedirs(os.path.dirname(os.path.join(content, path)), exist_ok=True)
+        write(os.path.join(content, path), os.path.splitext(os.path.basename(path))[0], objs)
+
+
+def write(path, name, objs):
+    comment = "Written by scripts/make_gameplay.py; edit the script, not this file."
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("{\"name\": %s,\n \"comment\": %s,\n \"objects\": [\n"
+                % (json.dumps(name), json.dumps(comment)))
+        f.write(",\n".join("  " + json.dumps(o, ensure_ascii=False) for o in objs))
         f.write("\n]}\n")
-    print("%s: %d objects" % (out, len(objects)))
+    print("%s: %d objects" % (path, len(objs)))
 
 
 if __name__ == "__main__":
