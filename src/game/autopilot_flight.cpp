@@ -23,7 +23,7 @@ constexpr float kCruise = 60;      // metres above the ground between take-off a
 constexpr float kClearance = 15;   // metres kept over anything solid ahead
 constexpr float kLookAhead = 300;  // metres of the way ahead searched for buildings
 constexpr float kHalfSpan = 12;    // half the wingspan and a little more
-constexpr float kMaxClimb = 14;    // degrees of nose up: steeper, the chase camera drops under
+constexpr float kMaxClimb = 14;    // degrees of nose up: a climb the chase camera stays above
 constexpr float kMaxDive = 12;
 
 // The next guidance zone on the way to `finish`: of the zones nearer the finish than the plane,
