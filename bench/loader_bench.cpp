@@ -1,5 +1,5 @@
 // Scene loading at 10,000 objects against the floor under it: reading, parsing and freeing
-// the same JSON without building anything.
+// the same JSON without building anything; and the same number placed as prefab instances.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -42,15 +42,42 @@ std::string scene_json(int n, bool rich) {
     return s + "]}";
 }
 
+// The same number of objects as instances of a four-object prefab (a mesh on each, a button
+// bound inside the instance), each instance moved and one of its fields overridden.
+std::string prefab_json() {
+    return R"({"objects": [
+        {"id": "root", "name": "Crate", "components": [{"type": "MeshRenderer", "mesh": "crate"}]},
+        {"id": "lid", "name": "Lid", "parent": "root", "position": [0, 1, 0],
+         "components": [{"type": "MeshRenderer", "mesh": "crate"}]},
+        {"id": "side", "name": "Side", "parent": "root", "position": [1, 0, 0],
+         "components": [{"type": "MeshRenderer", "mesh": "crate"}]},
+        {"id": "tag", "name": "Tag", "parent": "lid", "components": [{"type": "Button",
+         "label": "Go", "on_click": [{"target": "root", "op": "play"}]}]}]})";
+}
+std::string instances_json(int n) {
+    std::string s = R"({"name": "Bench", "objects": [)";
+    for (int i = 0; i < n / 4; ++i) {
+        if (i) s += ",\n";
+        s += fmt::format(R"({{"id": "c{}", "prefab": "prefabs/crate.json", "name": "Crate {}", )"
+                         R"("position": [{}, 1.5, {}], "overrides": {{"lid": {{"components": )"
+                         R"([{{"type": "MeshRenderer", "mesh": "lid"}}]}}}}}})",
+                         i, i, i % 97, i / 97);
+    }
+    return s + "]}";
+}
+
 class ContentDir {
   public:
-    ContentDir(int n, bool rich) {
+    ContentDir(int n, bool rich, bool prefabs = false) {
         std::string pattern = (std::filesystem::temp_directory_path() / "te-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
         std::filesystem::create_directories(path_ / "scenes");
+        std::filesystem::create_directories(path_ / "prefabs");
         std::ofstream(path_ / "build.json")
             << R"({"scenes": [{"name": "Bench", "file": "scenes/bench.json"}]})";
-        std::ofstream(path_ / "scenes/bench.json") << scene_json(n, rich);
+        std::ofstream(path_ / "scenes/bench.json")
+            << (prefabs ? instances_json(n) : scene_json(n, rich));
+        std::ofstream(path_ / "prefabs/crate.json") << prefab_json();
     }
     ~ContentDir() {
         std::error_code ec;
@@ -84,7 +111,7 @@ BENCHMARK(BM_ReadParseFree)
 void BM_SceneLoad(benchmark::State& state) {
     te::Log::set_stderr_enabled(false);
     te::register_core_types(te::Registry::global());
-    ContentDir dir(static_cast<int>(state.range(0)), state.range(1) != 0);
+    ContentDir dir(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         auto engine = std::make_unique<te::Engine>(te::EngineConfig{dir.str()});
@@ -92,14 +119,18 @@ void BM_SceneLoad(benchmark::State& state) {
         state.ResumeTiming();
         engine->load_scene_now(0);
         state.PauseTiming();
+        if (engine->scene().objects().size() != static_cast<size_t>(state.range(0)))
+            state.SkipWithError("the scene did not load every object");
         engine.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SceneLoad)
-    ->ArgsProduct({{10000}, {0, 1}})
-    ->ArgNames({"objects", "rich"})
+    ->Args({10000, 0, 0})
+    ->Args({10000, 1, 0})
+    ->Args({10000, 1, 1})
+    ->ArgNames({"objects", "rich", "prefabs"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

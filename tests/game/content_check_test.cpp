@@ -114,6 +114,12 @@ TEST_F(ContentCheck, NamesWhatIsBroken) {
          },
          "scenes/sample.json: object 'sign1' (prefab 'prefabs/sign.json'): object 'post' (Post), "
          "field 'prefab': cannot open prefab 'prefabs/post.json'"},
+        {"shipped prefab broken",
+         [](const fs::path& root) {
+             replace_once(root / "prefabs/car.json", "\"mass\": 1200", "\"mass\": \"heavy\"");
+         },
+         "scenes/gameplay.json: object 'car1' (Car1) (prefab 'prefabs/car.json'): object 'car' "
+         "(Car), field 'RigidBody.mass': expected a number"},
         {"scene file missing",
          [](const fs::path& root) { fs::remove(root / "scenes/sample.json"); },
          "scenes/sample.json: scene 'Sample' of the build list cannot be read"},
