@@ -642,6 +642,15 @@ class SceneBuilder {
         read_with_overrides(i, components, layers->second);
     }
 
+    // A list of components under an override; nullptr when absent or (with the error) not a list.
+    const Json* layer_array(size_t rec, const Layer& layer, const Json* list, const char* key) {
+        if (!list || list->is_array()) return list;
+        At at(*this, rec, &layer);
+        LoadContext::Field guard(ctx_, key);
+        ctx_.error("expected an array");
+        return nullptr;
+    }
+
     // The object's own components, then those its instances' overrides add; each field is
     // read once, from the outermost override that sets it, in the file that override is in.
     void read_with_overrides(size_t rec, const Json* own, const std::vector<Layer>& layers) {
@@ -654,29 +663,16 @@ class SceneBuilder {
         if (own)
             for (const Json& cj : *own)
                 sources.push_back({&cj, kNone});
-        for (size_t l = 0; l < layers.size(); ++l) {
-            const Json* add = layers[l].add_components;
-            if (!add) continue;
-            if (!add->is_array()) {
-                At at(*this, rec, &layers[l]);
-                LoadContext::Field guard(ctx_, "add_components");
-                ctx_.error("expected an array");
-                continue;
-            }
-            for (const Json& cj : *add)
-                sources.push_back({&cj, l});
-        }
+        for (size_t l = 0; l < layers.size(); ++l)
+            if (const Json* add =
+                    layer_array(rec, layers[l], layers[l].add_components, "add_components"))
+                for (const Json& cj : *add)
+                    sources.push_back({&cj, l});
         // The override entries of each layer, checked once; used ones are cleared.
         std::vector<std::vector<const Json*>> merges(layers.size());
         for (size_t l = 0; l < layers.size(); ++l) {
-            const Json* list = layers[l].components;
+            const Json* list = layer_array(rec, layers[l], layers[l].components, "components");
             if (!list) continue;
-            if (!list->is_array()) {
-                At at(*this, rec, &layers[l]);
-                LoadContext::Field guard(ctx_, "components");
-                ctx_.error("expected an array");
-                continue;
-            }
             for (const Json& cj : *list) {
                 At at(*this, rec, &layers[l]);
                 if (component_type(cj, ctx_)) merges[l].push_back(&cj);

@@ -523,6 +523,8 @@ TEST_F(PrefabTest, ErrorsNameTheFileObjectAndFieldThroughInstances) {
              "overrides": {"seat": {"components": [{"type": "Camera"}]}}})",
          "field 'overrides.seat.Camera': the object has no Camera to override (add one under "
          "\"add_components\")"},
+        {R"({"id": "c", "prefab": "prefabs/car.json", "overrides": {"seat": {"add_components": 3}}})",
+         "object 'c', field 'overrides.seat.add_components': expected an array"},
         {R"({"id": "c", "prefab": "prefabs/car.json", "overrides": {"seat": {"parent": "m"}}})",
          "object 'c', field 'overrides.seat.parent': unknown override key"},
         {R"({"id": "c", "prefab": "prefabs/dangling.json"})",
