@@ -166,11 +166,12 @@ const std::vector<Option>& option_table() {
         text("--record", "[--record FILE | --replay FILE]", "--record needs a file",
              &Options::record_file),
         text("--replay", "", "--replay needs a file", &Options::replay_file),
-        flag("--autopilot", "[--autopilot [--autopilot-levels N] [--autopilot-lose]]",
+        flag("--autopilot", "[--autopilot [--autopilot-levels N] [--autopilot-lose OBJECTIVE]]",
              &Options::autopilot),
         whole("--autopilot-levels", "", "--autopilot-levels needs a number of levels >= 1", 1, 1000,
               &Options::autopilot_levels),
-        flag("--autopilot-lose", "", &Options::autopilot_lose),
+        whole("--autopilot-lose", "", "--autopilot-lose needs an objective number >= 1", 1, 1000,
+              &Options::autopilot_lose),
         flag("--stats", "[--stats]", &Options::stats),
     };
     return table;

@@ -33,7 +33,7 @@ struct Options {
     std::string record_file;              // write every input read, frame by frame
     bool autopilot = false;               // play with the autopilot's inputs
     std::optional<int> autopilot_levels;  // stop after this many levels completed
-    bool autopilot_lose = false;          // lose the first level once, revive, play on
+    std::optional<int> autopilot_lose;    // lose on the way to this objective, revive, play on
     std::string replay_file;              // play a recording's inputs instead of the devices
     bool stats = false;                   // print frames, steps and frame costs at exit
 };

@@ -97,7 +97,8 @@ void Session::before_frame() {
     if (opt_.autopilot && !replayer_ && !pilot_) {
         Autopilot::Config config;
         config.levels = opt_.autopilot_levels.value_or(0);
-        config.lose_first = opt_.autopilot_lose;
+        config.lose_first = opt_.autopilot_lose.has_value();
+        config.lose_at = opt_.autopilot_lose.value_or(1);
         pilot_ = std::make_unique<Autopilot>(engine_, config);
     }
     if (pilot_) pilot_->step();

@@ -29,7 +29,7 @@
 using namespace autopilot;
 
 Autopilot::Autopilot(te::Engine& engine, Config config)
-    : engine_(engine), config_(config), losing_(config.lose_first) {}
+    : engine_(engine), config_(config), lose_pending_(config.lose_first) {}
 
 void Autopilot::release() {
     te::Input& in = engine_.input();
@@ -77,23 +77,28 @@ te::SceneObject* Autopilot::live_finish_point(Velk_GameController& gc) const {
     return fp && fp->active_in_hierarchy() ? fp : nullptr;
 }
 
-// Scene bookkeeping shared by both calls of a frame; the controller of the gameplay scene, or
-// none elsewhere.
-static Velk_GameController* controller(te::Scene& scene) {
-    return scene.first_component<Velk_GameController>();
+// The component that runs the screen: the level controller, a front-end screen's, or none.
+static te::Component* screen_of(te::Scene& scene) {
+    if (auto* gc = scene.first_component<Velk_GameController>()) return gc;
+    if (auto* menu = scene.first_component<Velk_MainMenu>()) return menu;
+    if (auto* levels = scene.first_component<Velk_LevelSelection>()) return levels;
+    return scene.first_component<Velk_PlayerSelection>();
 }
 
 void Autopilot::step() {
     if (finished_) return;
     te::Scene& scene = engine_.scene();
-    if (scene.name() != scene_) {
+    te::Component* screen = screen_of(scene);
+    // The next level reloads the same scene: a new controller means a fresh start.
+    if (scene.name() != scene_ || screen != screen_.get()) {
         scene_ = scene.name();
+        screen_ = te::Ref<te::Component>(screen);
         throttle_set_ = false;
         outcome_frame_ = -1;
         menu_pressed_ = false;
         scene_since_ = engine_.time().unscaled_now();
     }
-    Velk_GameController* gc = controller(scene);
+    auto* gc = dynamic_cast<Velk_GameController*>(screen);
     if (!gc) {
         front_end();
         return;
@@ -103,8 +108,8 @@ void Autopilot::step() {
 }
 
 void Autopilot::after_frame() {
-    if (finished_ || engine_.scene().name() != scene_) return;
-    if (Velk_GameController* gc = controller(engine_.scene())) held(*gc);
+    if (finished_) return;
+    if (auto* gc = dynamic_cast<Velk_GameController*>(screen_.get())) held(*gc);
 }
 
 // Presses the first shown button of the scene bound to `op` (with the whole-number argument
@@ -168,7 +173,7 @@ bool Autopilot::held(Velk_GameController& gc) {
         if (outcome_frame_ >= 0) return true;  // waiting for the host's answer
         outcome("lost");
         outcome_frame_ = engine_.time().frame();
-        if (!losing_ || revived_) {
+        if (!lose_pending_ || revived_) {
             failed_ = true;
             finished_ = true;
             return true;
@@ -180,6 +185,7 @@ bool Autopilot::held(Velk_GameController& gc) {
         if (!awaiting_revival_)
             te::log_warning("Autopilot: the failure panel has no revive button.");
         revived_ = true;
+        lose_pending_ = false;
         losing_ = false;
         return true;
     }
@@ -188,10 +194,16 @@ bool Autopilot::held(Velk_GameController& gc) {
     return false;
 }
 
+// What the player's inputs move: the walker the walking stick moves, or the controlled object.
+te::SceneObject* Autopilot::controlled(Velk_GameController& gc) const {
+    if (te::SceneObject* walker = walking_character(engine_.scene())) return walker;
+    return gc.Players.empty() ? nullptr : gc.Players[0].get();
+}
+
 // The host's answer closed the failure panel: the level must run again as it stood, and the
 // player must have the controls back.
 void Autopilot::watch_revival(Velk_GameController& gc) {
-    te::SceneObject* me = gc.Players.empty() ? nullptr : gc.Players[0].get();
+    te::SceneObject* me = controlled(gc);
     const std::string level = std::to_string(GameManager::Instance().CurrentLevel);
     const std::string frame = std::to_string(engine_.time().frame());
     if (awaiting_revival_) {
@@ -209,21 +221,24 @@ void Autopilot::watch_revival(Velk_GameController& gc) {
         return;
     }
     if (!watching_control_ || !me || engine_.time().scale() != 1) return;
-    const float moved = glm::length(me->transform().position() - revived_at_);
-    if (moved < 2) return;
+    if (glm::length(me->transform().position() - revived_at_) < 1) return;
     watching_control_ = false;
     te::log_info("Autopilot: level " + level + " under control again at frame " + frame + ".");
 }
 
 void Autopilot::play(Velk_GameController& gc) {
+    // A loss after the first objectives shows that the revival keeps what was done.
+    const size_t level = static_cast<size_t>(gc.Current - 1);
+    const int objectives =
+        level < gc.Levels.size() ? static_cast<int>(gc.Levels[level].Objectives.size()) : 0;
+    losing_ = lose_pending_ && gc.FinishCount >= std::min(config_.lose_at, objectives);
     if (te::SceneObject* story = gc.storyImage.get(); story && story->active_in_hierarchy()) {
         press_if_shown(gc.okBtn.get());
         return;
     }
     press_if_shown(gc.instructionBtn.get());
 
-    te::SceneObject* me = gc.Players.empty() ? nullptr : gc.Players[0].get();
-    if (te::SceneObject* walker = walking_character(engine_.scene())) me = walker;
+    te::SceneObject* me = controlled(gc);
     if (!me || !me->active_in_hierarchy() || kinematic(*me) || engine_.time().scale() == 0) {
         release();
         return;

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "platform/core/math.h"
+#include "platform/core/ref.h"
 
 namespace te {
+class Component;
 class Engine;
 class SceneObject;
 }  // namespace te
@@ -25,6 +27,7 @@ class Autopilot {
     struct Config {
         int levels = 0;           // levels to complete before stopping; 0: until the final panel
         bool lose_first = false;  // lose the first level once, revive, then win it
+        int lose_at = 1;          // ... on the way to this objective (the last, if it has fewer)
     };
     Autopilot(te::Engine& engine, Config config);
 
@@ -41,6 +44,7 @@ class Autopilot {
     // Panels that freeze the level: outcome, revival. True while the level is held by one.
     bool held(Velk_GameController& gc);
     void watch_revival(Velk_GameController& gc);
+    te::SceneObject* controlled(Velk_GameController& gc) const;
     void front_end();
     bool press_in_scene(const char* op, int arg = -1);
     void play(Velk_GameController& gc);
@@ -58,7 +62,8 @@ class Autopilot {
     bool finished_ = false;
     bool failed_ = false;
     int completed_ = 0;
-    bool losing_ = false;
+    bool lose_pending_ = false;  // to lose once, then revive
+    bool losing_ = false;        // heading for the loss now
     bool revived_ = false;
     bool awaiting_revival_ = false;  // revive pressed, the host's answer not yet in
     bool watching_control_ = false;  // revived; waiting for the player to move again
@@ -69,5 +74,6 @@ class Autopilot {
     double scene_since_ = 0;     // unscaled time the current scene was first seen
     long outcome_frame_ = -1;    // frame of the outcome panel last reported
     bool throttle_set_ = false;
-    std::string scene_;  // the scene the state above belongs to
+    std::string scene_;              // the scene the state above belongs to
+    te::Ref<te::Component> screen_;  // and the controller of its screen
 };

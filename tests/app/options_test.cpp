@@ -66,12 +66,15 @@ TEST(Options, HelpAndConflicts) {
 
 TEST(Options, AutopilotModesNeedTheAutopilot) {
     app::Options o;
-    auto r = parse({"--autopilot", "--autopilot-levels", "2", "--autopilot-lose"}, o);
+    auto r = parse({"--autopilot", "--autopilot-levels", "2", "--autopilot-lose", "3"}, o);
     ASSERT_EQ(r.status, app::ParseResult::Status::run) << r.error;
     EXPECT_EQ(o.autopilot_levels, 2);
-    EXPECT_TRUE(o.autopilot_lose);
+    EXPECT_EQ(o.autopilot_lose, 3);
     const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
-        {{"--autopilot-lose"}, "--autopilot-levels and --autopilot-lose need --autopilot"},
+        {{"--autopilot-lose", "1"}, "--autopilot-levels and --autopilot-lose need --autopilot"},
+        {{"--autopilot", "--autopilot-lose"}, "--autopilot-lose needs an objective number >= 1"},
+        {{"--autopilot", "--autopilot-lose", "0"},
+         "--autopilot-lose needs an objective number >= 1 (got '0')"},
         {{"--autopilot-levels", "1"}, "--autopilot-levels and --autopilot-lose need --autopilot"},
         {{"--autopilot", "--autopilot-levels", "0"},
          "--autopilot-levels needs a number of levels >= 1 (got '0')"},
