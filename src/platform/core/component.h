@@ -91,12 +91,14 @@ class Component : public Object {
   private:
     friend class Scene;
     friend class SceneObject;
-    SceneObject* owner_ = nullptr;  // the owning object outlives its components
+    // The flags first: they fill the base's tail padding beside its destroyed flag, so the
+    // frame walk's checks read the line that the hook call reads anyway.
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
     bool live_ = false;              // on_enable has run and on_disable has not
     std::uint8_t hooks_ = hook_all;  // unknown type: every hook is called
+    SceneObject* owner_ = nullptr;   // the owning object outlives its components
 };
 
 template <class T>

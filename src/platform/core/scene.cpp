@@ -228,13 +228,15 @@ void Scene::rebuild_hook_lists() {
     physics_hooks_.clear();
     frame_hooks_.clear();
     late_hooks_.clear();
+    hook_owners_.clear();
     for (auto& o : objects_) {
         if (o->destroyed_) continue;
         for (auto& c : o->components_) {
-            if (c->destroyed_) continue;
-            if (c->hooks_ & hook_physics_step) physics_hooks_.push_back(c);
-            if (c->hooks_ & hook_frame) frame_hooks_.push_back(c);
-            if (c->hooks_ & hook_late_frame) late_hooks_.push_back(c);
+            if (c->destroyed_ || !(c->hooks_ & hook_all)) continue;
+            hook_owners_.push_back(c);
+            if (c->hooks_ & hook_physics_step) physics_hooks_.push_back(c.get());
+            if (c->hooks_ & hook_frame) frame_hooks_.push_back(c.get());
+            if (c->hooks_ & hook_late_frame) late_hooks_.push_back(c.get());
         }
     }
 }
@@ -253,8 +255,12 @@ void Scene::run_hook(Hook hook) {
         Walk(const Walk&) = delete;
         Walk& operator=(const Walk&) = delete;
     } walk(walking_);
+    // The components lie wherever the heap put them; fetching a few ahead keeps a large
+    // scene's walk about as fast per component as a small one's.
+    constexpr size_t kAhead = 32;
     for (size_t i = 0, n = list.size(); i < n; ++i) {
-        Component* c = list[i].get();
+        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
+        Component* c = list[i];
         // live_ follows the object's activation and destruction as they happen, so the object
         // itself need not be read.
         if (!c->live_ || !c->started_ || c->destroyed_) continue;

@@ -94,9 +94,11 @@ class Scene {
     };
     std::vector<Delayed> delayed_;
     void rebuild_hook_lists();
-    // Components with on_physics_step, on_frame and on_late_frame, in load order. Shared
-    // owners: a component freed by a scene change during a walk stays valid until it ends.
-    std::vector<std::shared_ptr<Component>> physics_hooks_, frame_hooks_, late_hooks_;
+    // Components with on_physics_step, on_frame and on_late_frame, in load order, as plain
+    // pointers so a walk streams through as little memory as it can. `hook_owners_` holds each
+    // of them: a component freed by a scene change during a walk stays valid until it ends.
+    std::vector<Component*> physics_hooks_, frame_hooks_, late_hooks_;
+    std::vector<std::shared_ptr<Component>> hook_owners_;
     bool hooks_dirty_ = true;
     int walking_ = 0;  // walks under way; the lists stay as they are meanwhile
     std::uint64_t structure_version_ = 0;
