@@ -38,10 +38,10 @@ namespace {
 void resample_effect(int /*channel*/, void* stream, int len, void* udata) {
     auto& v = *static_cast<MixerAudio::Voice*>(udata);
     auto* out = static_cast<Sint16*>(stream);
-    const int out_frames = len / 4;
+    const size_t out_frames = len > 0 ? static_cast<size_t>(len) / 4 : 0;
     const float pitch = std::clamp(v.pitch.load(std::memory_order_relaxed), 0.05f, 8.0f);
     const size_t n = v.frame_count;
-    for (int i = 0; i < out_frames; ++i) {
+    for (size_t i = 0; i < out_frames; ++i) {
         if (n == 0 || (!v.loop && v.position >= static_cast<double>(n))) {
             out[2 * i] = out[2 * i + 1] = 0;
             v.ended.store(true, std::memory_order_relaxed);

@@ -113,7 +113,7 @@ FileContents read_regular_file(const std::string& path, std::size_t max_size) {
     if (!S_ISREG(st.st_mode))
         return fail(Failure::not_regular,
                     std::string("not a regular file (") + kind_of(st.st_mode) + ")");
-    const auto too_large = [&](std::string size) {
+    const auto too_large = [&](const std::string& size) {
         return fail(Failure::too_large, "file is " + size + " bytes, more than the limit of " +
                                             std::to_string(max_size));
     };

@@ -275,8 +275,7 @@ struct Codec<Ref<T>> {
         detail::check_ref_text(j, ctx);
         if (!j.is_string()) return;
         Ref<T>* slot = &out;
-        const Json copy = j;
-        ctx.defer([slot, copy](LoadContext& c) {
+        ctx.defer([slot, copy = j](LoadContext& c) {
             std::string type_name;
             SceneObject* o = detail::resolve_object_ref(copy, c, &type_name);
             if (!o) return;

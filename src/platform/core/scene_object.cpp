@@ -236,12 +236,13 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
 }
 
 Component& SceneObject::add_component(std::shared_ptr<Component> component) {
-    component->owner_ = this;
-    components_.push_back(component);
+    Component& added = *component;
+    added.owner_ = this;
+    components_.push_back(std::move(component));
     scene_.hooks_changed();
     scene_.bump();
-    if (!scene_.loading()) scene_.refresh(*component);
-    return *component;
+    if (!scene_.loading()) scene_.refresh(added);
+    return added;
 }
 
 }  // namespace te

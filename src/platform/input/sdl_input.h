@@ -14,7 +14,7 @@
 #include "platform/core/ui_input.h"
 
 union SDL_Event;
-struct _SDL_GameController;
+struct _SDL_GameController;  // NOLINT(bugprone-reserved-identifier): SDL's own name for it
 
 namespace te {
 

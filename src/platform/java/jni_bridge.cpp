@@ -202,6 +202,7 @@ class VmState {
         texts.emplace_back("-Xrs");
         texts.insert(texts.end(), config.jvm_options.begin(), config.jvm_options.end());
         std::vector<JavaVMOption> options;
+        options.reserve(texts.size());
         for (auto& text : texts)
             options.push_back({text.data(), nullptr});
 

@@ -107,6 +107,7 @@ struct BodyRec {
 struct PairKey {
     std::uint64_t a = 0, b = 0;  // a < b
     bool trigger = false;
+    // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy 14 misreads the defaulted <=>
     auto operator<=>(const PairKey&) const = default;
 };
 
