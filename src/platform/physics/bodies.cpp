@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "platform/physics/convert.h"
 #include "platform/physics/world_impl.h"
 
@@ -230,6 +231,54 @@ void MeshCollider::set_vertices(std::vector<Vec3> v) {
 void MeshCollider::set_triangles(std::vector<int> t) {
     triangles_ = std::move(t);
     reshaped();
+}
+
+void RigidBody::register_type(Registry& r) {
+    r.component<RigidBody>("RigidBody")
+        .field("mass", &RigidBody::mass, &RigidBody::set_mass)
+        .field("drag", &RigidBody::drag, &RigidBody::set_drag)
+        .field("angular_drag", &RigidBody::angular_drag, &RigidBody::set_angular_drag)
+        .field("use_gravity", &RigidBody::use_gravity, &RigidBody::set_use_gravity)
+        .field("is_kinematic", &RigidBody::is_kinematic, &RigidBody::set_kinematic)
+        .field("freeze_rotation", &RigidBody::freeze_rotation, &RigidBody::set_freeze_rotation);
+}
+
+void Collider::register_type(Registry& r) {
+    // The base holds the common fields but is not itself a type a scene may name: a collider
+    // without a shape would do nothing.
+    TypeInfo& base = r.add_type("Collider", typeid(Collider));
+    base.is_component = true;
+    base.cast = [](Component* c) -> void* { return dynamic_cast<Collider*>(c); };
+    TypeBuilder<Collider>(base, r)
+        .field("is_trigger", &Collider::is_trigger, &Collider::set_trigger)
+        .field("center", &Collider::center, &Collider::set_center);
+}
+
+void BoxCollider::register_type(Registry& r) {
+    r.component<BoxCollider>("BoxCollider")
+        .base<Collider>()
+        .field("size", &BoxCollider::size, &BoxCollider::set_size);
+}
+
+void SphereCollider::register_type(Registry& r) {
+    r.component<SphereCollider>("SphereCollider")
+        .base<Collider>()
+        .field("radius", &SphereCollider::radius, &SphereCollider::set_radius);
+}
+
+void CapsuleCollider::register_type(Registry& r) {
+    r.component<CapsuleCollider>("CapsuleCollider")
+        .base<Collider>()
+        .field("radius", &CapsuleCollider::radius, &CapsuleCollider::set_radius)
+        .field("height", &CapsuleCollider::height, &CapsuleCollider::set_height)
+        .field("direction", &CapsuleCollider::direction, &CapsuleCollider::set_direction);
+}
+
+void MeshCollider::register_type(Registry& r) {
+    r.component<MeshCollider>("MeshCollider")
+        .base<Collider>()
+        .field("vertices", &MeshCollider::vertices, &MeshCollider::set_vertices)
+        .field("triangles", &MeshCollider::triangles, &MeshCollider::set_triangles);
 }
 
 }  // namespace te

@@ -74,6 +74,7 @@ enum class ForceMode {
 // the object's origin.
 class RigidBody : public Component {
   public:
+    static void register_type(Registry& registry);
     float mass() const { return mass_; }
     void set_mass(float m);               // clamped to [1e-6, 1e9]; a non-finite value is ignored
     float drag() const { return drag_; }  // linear drag, see the step formula above
@@ -129,6 +130,7 @@ class RigidBody : public Component {
 // shape at the next step. Its layer is its object's layer (0-31), read when it is needed.
 class Collider : public Component {
   public:
+    static void register_type(Registry& registry);
     bool is_trigger() const { return is_trigger_; }
     void set_trigger(bool on);
     const Vec3& center() const { return center_; }  // in the object's frame
@@ -157,6 +159,7 @@ class Collider : public Component {
 // Sizes are scaled by the object's scale.
 class BoxCollider : public Collider {
   public:
+    static void register_type(Registry& registry);
     const Vec3& size() const { return size_; }
     void set_size(const Vec3& s);
 
@@ -166,6 +169,7 @@ class BoxCollider : public Collider {
 
 class SphereCollider : public Collider {
   public:
+    static void register_type(Registry& registry);
     float radius() const { return radius_; }
     void set_radius(float r);
 
@@ -176,6 +180,7 @@ class SphereCollider : public Collider {
 // Capsule along the object's axis `direction` (0 x, 1 y, 2 z); `height` includes the caps.
 class CapsuleCollider : public Collider {
   public:
+    static void register_type(Registry& registry);
     float radius() const { return radius_; }
     void set_radius(float r);
     float height() const { return height_; }
@@ -195,6 +200,7 @@ class CapsuleCollider : public Collider {
 // surface: it has no inside.
 class MeshCollider : public Collider {
   public:
+    static void register_type(Registry& registry);
     const std::vector<Vec3>& vertices() const { return vertices_; }
     void set_vertices(std::vector<Vec3> v);
     const std::vector<int>& triangles() const { return triangles_; }
@@ -226,6 +232,7 @@ bool linecast(Scene& scene, const Vec3& from, const Vec3& to, int layer_mask,
 // engine's scene; objects that go away (destroyed, inactive, scene change) leave it.
 class PhysicsWorld : public EngineSystem {
   public:
+    static void register_type(Registry& registry);
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;

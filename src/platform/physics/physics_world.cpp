@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/physics/convert.h"
 #include "platform/physics/world_impl.h"
@@ -997,6 +999,11 @@ void WorldImpl::step(float dt) {
     deliver(events);
     // What the handlers changed reaches the world now.
     flush();
+}
+
+void PhysicsWorld::register_type(Registry& r) {
+    // Casts and bodies find the world from the scene load on, whatever the scene holds.
+    r.scene_system<PhysicsWorld>();
 }
 
 }  // namespace te
