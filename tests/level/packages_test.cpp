@@ -4,7 +4,6 @@
 #include "game/game_types.h"
 #include "missions/levels_script.h"
 #include "platform/packages/minimap.h"
-#include "platform/packages/package_types.h"
 #include "platform/packages/vehicle.h"
 #include "support/engine_test.h"
 
@@ -70,10 +69,7 @@ TEST_F(PackagesTest, DrivingControlsFeedTheAxesAndLetGoWhenOff) {
 class LevelsScriptTest : public te::test::EngineTest {
   protected:
     LevelsScriptTest() {
-        te::Registry::global()
-            .component<Levels_Script>("Levels_Script")
-            .field("mPerson", &Levels_Script::mPerson)
-            .field("mStandingMan", &Levels_Script::mStandingMan);
+        register_game_types(te::Registry::global());
         load(R"({"objects": [
             {"id": "s", "name": "Scripts", "components": [{"type": "Levels_Script"}]},
             {"id": "p", "name": "Person", "tag": "Person"},
