@@ -102,26 +102,33 @@ void* allocate_plain(std::size_t size) {
     return allocate(size, static_cast<int>(kAlign));
 }
 
-}  // namespace
-
-OrderedBulletMemory::OrderedBulletMemory() {
+bool install() {
     // Once, before the first Bullet object of the process: blocks of Bullet's own allocator
     // must never reach ours.
     static const bool installed = [] {
         void* base = ::mmap(nullptr, kRegionBytes, PROT_READ | PROT_WRITE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (base == MAP_FAILED) {
-            log_warning(
-                "physics: no address space for Bullet's memory; steps may differ "
-                "between a run and its replay");
-            return false;
-        }
+        if (base == MAP_FAILED) return false;
         region().base = static_cast<char*>(base);
         btAlignedAllocSetCustomAligned(allocate, release);
         btAlignedAllocSetCustom(allocate_plain, release);
         return true;
     }();
-    (void)installed;
+    return installed;
+}
+
+// At start-up, so that even Bullet objects made without a world (benchmarks) come from it.
+const bool g_installed_at_start = install();
+
+}  // namespace
+
+OrderedBulletMemory::OrderedBulletMemory() {
+    // Told here, not at start-up, where the log may not be there yet.
+    static const bool told = install() || (log_warning("physics: no address space for Bullet's "
+                                                       "memory; steps may differ between a run "
+                                                       "and its replay"),
+                                           true);
+    (void)told;
 }
 
 }  // namespace te::physics_detail
