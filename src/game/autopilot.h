@@ -74,6 +74,9 @@ class Autopilot {
     double scene_since_ = 0;     // unscaled time the current scene was first seen
     long outcome_frame_ = -1;    // frame of the outcome panel last reported
     bool throttle_set_ = false;
+    long drive_frame_ = -2;          // the last frame the car was driven
+    int stuck_frames_ = 0;           // frames the car has stood still under throttle
+    int reverse_frames_ = 0;         // frames left of backing off
     std::string scene_;              // the scene the state above belongs to
     te::Ref<te::Component> screen_;  // and the controller of its screen
 };

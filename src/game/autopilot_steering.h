@@ -66,11 +66,33 @@ inline bool part_of(const te::SceneObject* o, const te::SceneObject* root) {
     return false;
 }
 
+// Where a way from `from` along the ground direction `dir` enters a pool widened by `margin`,
+// in metres along it; `look` when it does not within that.
+inline float distance_to_pool(const te::SceneObject& pool, const te::Vec3& from,
+                              const te::Vec3& dir, float look, float margin) {
+    const te::Vec3 c = pool.transform().position();
+    const te::Vec3 half = pool.transform().lossy_scale() * 0.5f + te::Vec3(margin);
+    float enter = 0, leave = look;
+    for (const int axis : {0, 2}) {
+        const float lo = c[axis] - half[axis] - from[axis];
+        const float hi = c[axis] + half[axis] - from[axis];
+        if (std::abs(dir[axis]) < 1e-6f) {
+            if (lo > 0 || hi < 0) return look;
+            continue;
+        }
+        float t0 = lo / dir[axis], t1 = hi / dir[axis];
+        if (t0 > t1) std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    return enter <= leave ? enter : look;
+}
+
 // How far the way along `heading` is free, up to `look` metres: three rays from the middle and
-// both corners of the mover's front. What it is heading for (`goal` and its parts) is no
-// obstacle; trigger zones are not hit at all.
+// both corners of the mover's front, and, unless `into_water`, the edges of the pools. What it
+// is heading for (`goal` and its parts) is no obstacle; other trigger zones are not hit.
 inline float free_ahead(te::Scene& scene, const te::Vec3& at, float heading, float look,
-                        const Outline& body, const te::SceneObject* goal) {
+                        const Outline& body, const te::SceneObject* goal, bool into_water = false) {
     const float h = glm::radians(heading);
     const te::Vec3 dir(std::sin(h), 0, std::cos(h));
     const te::Vec3 side(dir.z, 0, -dir.x);
@@ -82,6 +104,10 @@ inline float free_ahead(te::Scene& scene, const te::Vec3& at, float heading, flo
             !part_of(hit.object.get(), goal))
             free = std::min(free, hit.distance);
     }
+    if (!into_water) {
+        for (auto* w : scene.all_components<WaterScript>())
+            free = std::min(free, distance_to_pool(w->object(), front, dir, look, body.half_width));
+    }
     return free;
 }
 
@@ -89,14 +115,15 @@ inline float free_ahead(te::Scene& scene, const te::Vec3& at, float heading, flo
 // 90 degrees to either side, as a player looks ahead and turns around what stands in the way;
 // when no way is free that far, the freest.
 inline float clear_heading(te::Scene& scene, const te::Vec3& at, float wanted, float need,
-                           const Outline& body, const te::SceneObject* goal) {
+                           const Outline& body, const te::SceneObject* goal,
+                           bool into_water = false) {
     float best = wanted, best_free = -1;
     for (int step = 0; step <= 6; ++step) {
         float pick = wanted, pick_free = -1;
         for (const int sign : {1, -1}) {
             if (step == 0 && sign < 0) continue;
             const float h = wanted + static_cast<float>(sign * step) * 15.0f;
-            const float f = free_ahead(scene, at, h, need, body, goal);
+            const float f = free_ahead(scene, at, h, need, body, goal, into_water);
             if (f > pick_free) pick = h, pick_free = f;
         }
         if (pick_free >= need) return pick;

@@ -56,10 +56,17 @@ TEST_F(AutopilotGround, LooksAheadAndTurnsAsideOnlyForWhatBlocksTheWay) {
     // The block itself as the goal does not stand in the way.
     te::SceneObject& office = named("cityBlock0");
     EXPECT_EQ(autopilot::clear_heading(scene(), at, 0, 16, car, &office), 0);
+    // East of the harbour pool, facing it: the water blocks the way unless it is wanted.
+    const te::Vec3 shore(-120, 162.5f, 0);
+    EXPECT_NEAR(autopilot::free_ahead(scene(), shore, -90, 30, car, nullptr), 140 - 120 - 2.4 - 1.2,
+                0.1);
+    EXPECT_EQ(autopilot::free_ahead(scene(), shore, -90, 30, car, nullptr, true), 30);
+    EXPECT_EQ(autopilot::free_ahead(scene(), shore, 90, 30, car, nullptr), 30);
 }
 
 // Level 2 with the car put behind the office block, the zone beyond it: the autopilot drives
-// round the block and parks; level 1's boss walks round it to the car.
+// round the block and parks, also from up against its wall; level 1's boss walks round it to
+// the car.
 TEST_F(AutopilotGround, FindsItsWayRoundABuildingInTheStraightLine) {
     start(2);
     place("Car1", {30, 162.5f, 18}, 0);
@@ -67,6 +74,11 @@ TEST_F(AutopilotGround, FindsItsWayRoundABuildingInTheStraightLine) {
     te::RaycastHit hit;
     ASSERT_TRUE(te::linecast(scene(), {30, 162.8f, 18}, {0, 162.8f, 70}, -1, &hit));
     EXPECT_EQ(hit.object->name(), "cityBlock0");
+    EXPECT_GE(play_until(2, 3000), 0);
+    // Nose up against the block's wall, where the look-ahead's rays start inside it: the car
+    // backs off and goes round.
+    start(2);
+    place("Car1", {30, 162.5f, 22.4f}, 0);
     EXPECT_GE(play_until(2, 3000), 0);
 
     start(1);
