@@ -51,12 +51,13 @@ struct Checker {
     std::set<std::string> clips_seen;
     bool any_text = false;
 
-    void problem(const te::SceneObject& o, const std::string& field, const std::string& what) {
-        report.problems.push_back(file + ": object '" + o.name() + "', field '" + field +
-                                  "': " + what);
+    std::string label;  // the object being checked, as the loader names it
+
+    void problem(const std::string& field, const std::string& what) {
+        report.problems.push_back(file + ": object " + label + ", field '" + field + "': " + what);
     }
 
-    void mesh(const te::SceneObject& o, const std::string& name) {
+    void mesh(const std::string& name) {
         if (te::is_builtin_mesh(name)) return;
         const std::string path = join(content, name);
         std::string why;
@@ -65,23 +66,22 @@ struct Checker {
         else if (!te::file_exists(path))
             why = "no such file";
         if (!why.empty()) {
-            problem(o, "MeshRenderer.mesh", "model '" + name + "': " + why);
+            problem("MeshRenderer.mesh", "model '" + name + "': " + why);
             return;
         }
         if (models_seen.insert(name).second) ++report.models;
     }
 
     // A clip named "engine" is sounds/engine.wav or .ogg; a name with an extension is a path.
-    void clip(const te::SceneObject& o, const std::string& field, const std::string& name) {
+    void clip(const std::string& field, const std::string& name) {
         if (name.empty()) return;
         const bool has_ext = name.find('.') != std::string::npos;
         const bool found = has_ext ? te::file_exists(join(content, name))
                                    : te::file_exists(join(content, "sounds/" + name + ".wav")) ||
                                          te::file_exists(join(content, "sounds/" + name + ".ogg"));
         if (!found) {
-            problem(o, field,
-                    "sound '" + name + "' not found" +
-                        (has_ext ? std::string() : " (sounds/" + name + ".wav or .ogg)"));
+            problem(field, "sound '" + name + "' not found" +
+                               (has_ext ? std::string() : " (sounds/" + name + ".wav or .ogg)"));
             return;
         }
         if (clips_seen.insert(name).second) ++report.sounds;
@@ -89,18 +89,18 @@ struct Checker {
 
     void object(const te::SceneObject& o) {
         for (const auto& c : o.components()) {
-            if (auto* m = dynamic_cast<const te::MeshRenderer*>(c.get())) mesh(o, m->mesh);
+            if (auto* m = dynamic_cast<const te::MeshRenderer*>(c.get())) mesh(m->mesh);
             if (auto* a = dynamic_cast<const te::AudioSource*>(c.get()))
-                clip(o, "AudioSource.clip", a->clip);
+                clip("AudioSource.clip", a->clip);
             if (auto* i = dynamic_cast<const te::Image*>(c.get()); i && !i->sprite.empty()) {
                 if (!te::file_exists(join(content, i->sprite)))
-                    problem(o, "Image.sprite", "texture '" + i->sprite + "': no such file");
+                    problem("Image.sprite", "texture '" + i->sprite + "': no such file");
             }
             if (dynamic_cast<const te::Text*>(c.get())) any_text = true;
             if (auto* g = dynamic_cast<const Velk_GameController*>(c.get())) {
-                clip(o, "Velk_GameController.SFX_Elements.LevelCompleteSFX",
+                clip("Velk_GameController.SFX_Elements.LevelCompleteSFX",
                      g->SFX_Elements.LevelCompleteSFX);
-                clip(o, "Velk_GameController.SFX_Elements.LevelFailedSFX",
+                clip("Velk_GameController.SFX_Elements.LevelFailedSFX",
                      g->SFX_Elements.LevelFailedSFX);
             }
         }
@@ -115,7 +115,7 @@ const char* default_ui_font() {
 
 ContentReport check_content(te::Engine& engine, const std::string& font_file) {
     ContentReport report;
-    Checker check{engine, report, engine.config().content_dir, {}, {}, {}, false};
+    Checker check{engine, report, engine.config().content_dir, {}, {}, {}, false, {}};
     te::BuildList list;
     try {
         list = te::BuildList::load(check.content);
@@ -137,10 +137,13 @@ ContentReport check_content(te::Engine& engine, const std::string& font_file) {
             const std::string text(bytes->begin(), bytes->end());
             const te::Json doc = te::parse_scene_text(text, entry.file);
             // Built, not added: no start-up runs, nothing is saved.
-            const auto objects = te::build_scene_objects(engine.scene(), doc, entry.file);
+            std::vector<std::string> labels;
+            const auto objects = te::build_scene_objects(engine.scene(), doc, entry.file, &labels);
             ++report.scenes;
-            for (const auto& o : objects)
-                if (o) check.object(*o);
+            for (size_t i = 0; i < objects.size(); ++i) {
+                check.label = labels[i];
+                check.object(*objects[i]);
+            }
         } catch (const te::SceneError& e) {
             report.problems.emplace_back(e.what());
         }

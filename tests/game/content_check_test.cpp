@@ -76,8 +76,14 @@ TEST_F(ContentCheck, NamesWhatIsBroken) {
              replace_once(root / "scenes/gameplay.json", "models/car_sedan.gltf",
                           "models/car_sedna.gltf");
          },
-         "scenes/gameplay.json: object 'car1Model', field 'MeshRenderer.mesh': model "
-         "'models/car_sedna.gltf': no such file"},
+         "scenes/gameplay.json: object 'car1' (Car1) (prefab 'prefabs/car.json'): object 'model' "
+         "(car1Model), field 'MeshRenderer.mesh': model 'models/car_sedna.gltf': no such file"},
+        {"model of a prefab renamed",
+         [](const fs::path& root) {
+             replace_once(root / "prefabs/car.json", "models/driver.gltf", "models/drivr.gltf");
+         },
+         "scenes/gameplay.json: object 'car2' (Car2) (prefab 'prefabs/car.json'): object 'driver' "
+         "(Driver), field 'MeshRenderer.mesh': model 'models/drivr.gltf': no such file"},
         {"model buffer missing",
          [](const fs::path& root) { fs::remove(root / "models/suitcase.bin"); },
          "field 'MeshRenderer.mesh': model 'models/suitcase.gltf': buffer 'suitcase.bin' is "
@@ -93,7 +99,7 @@ TEST_F(ContentCheck, NamesWhatIsBroken) {
              replace_once(root / "scenes/gameplay.json", "\"clip\": \"crash\"",
                           "\"clip\": \"no_such_clip\"");
          },
-         "object 'Blast', field 'AudioSource.clip': sound 'no_such_clip' not found"},
+         "object 'blastFx' (Blast), field 'AudioSource.clip': sound 'no_such_clip' not found"},
         {"scene reference dangling",
          [](const fs::path& root) {
              replace_once(root / "scenes/gameplay.json", "\"SpawnPoint\": \"spawn3\"",

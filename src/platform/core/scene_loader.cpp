@@ -23,7 +23,8 @@ struct LoadingGuard {
 };
 
 // "'id' (name)", or "'#3'" for an object without an id. Built only for error messages.
-std::string label_of(const Json& obj, size_t index) {
+// `built`: the name the object ended up with, overrides applied, instead of the file's.
+std::string label_of(const Json& obj, size_t index, const SceneObject* built = nullptr) {
     const Json* id = nullptr;
     const Json* name = nullptr;
     if (obj.is_object()) {
@@ -32,7 +33,11 @@ std::string label_of(const Json& obj, size_t index) {
     }
     std::string label =
         id ? fmt::format("'{}'", id->get_ref<const std::string&>()) : fmt::format("'#{}'", index);
-    if (name) label += fmt::format(" ({})", name->get_ref<const std::string&>());
+    if (built) {
+        if (!built->name().empty()) label += fmt::format(" ({})", built->name());
+    } else if (name) {
+        label += fmt::format(" ({})", name->get_ref<const std::string&>());
+    }
     return label;
 }
 
@@ -227,7 +232,8 @@ class SceneBuilder {
         chain_.push_back(top);
     }
 
-    std::vector<std::shared_ptr<SceneObject>> build(const Json& doc) {
+    std::vector<std::shared_ptr<SceneObject>> build(const Json& doc,
+                                                    std::vector<std::string>* labels) {
         const std::string& file = ctx_.file;
         const Json* objects = doc.is_object() ? find_key(doc, "objects") : nullptr;
         if (!objects || !objects->is_array())
@@ -264,6 +270,13 @@ class SceneBuilder {
             for (auto& o : out_)
                 scene_.destroy(*o);
             throw SceneError(message);
+        }
+        if (labels) {
+            // The plain entries made the objects, in this order.
+            labels->clear();
+            for (size_t i = 0; i < records_.size(); ++i)
+                if (records_[i].object && records_[i].instance == kNone)
+                    labels->push_back(label(i, true));
         }
         return std::move(out_);
     }
@@ -325,12 +338,12 @@ class SceneBuilder {
         size_t index_, scope_, depth_;
     };
 
-    std::string label(size_t record) const {
+    std::string label(size_t record, bool built = false) const {
         const Record& r = records_[record];
         const Scope& s = scopes_[r.scope];
-        std::string own = label_of(*r.json, r.index);
+        std::string own = label_of(*r.json, r.index, built ? r.object : nullptr);
         if (s.placing == kNone) return own;
-        return label(s.placing) + " (prefab '" + s.file + "'): object " + own;
+        return label(s.placing, built) + " (prefab '" + s.file + "'): object " + own;
     }
 
     // The record an id (or a path through instances, "car1/body") names in `scope`.
@@ -738,9 +751,10 @@ class SceneBuilder {
 }  // namespace
 
 std::vector<std::shared_ptr<SceneObject>> build_scene_objects(Scene& scene, const Json& doc,
-                                                              const std::string& file) {
+                                                              const std::string& file,
+                                                              std::vector<std::string>* labels) {
     LoadingGuard loading(scene);
-    return SceneBuilder(scene, file).build(doc);
+    return SceneBuilder(scene, file).build(doc, labels);
 }
 
 Json component_to_json(const Component& c, SaveContext& ctx) {

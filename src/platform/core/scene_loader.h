@@ -13,8 +13,12 @@ namespace te {
 // Builds the objects of a scene file, and of the prefabs it places (files named relative to
 // the engine's content folder), without adding them to the scene. Throws SceneError listing
 // every problem (file, object, field, through instances) so nothing half-built ever runs.
-std::vector<std::shared_ptr<SceneObject>> build_scene_objects(Scene& scene, const Json& doc,
-                                                              const std::string& file);
+// With `labels`, each object's place for messages, as the loader's errors name it ("'car1'
+// (Car1) (prefab 'prefabs/car.json'): object 'body' (Body)", with the names the objects
+// ended up with), in the order of the objects.
+std::vector<std::shared_ptr<SceneObject>> build_scene_objects(
+    Scene& scene, const Json& doc, const std::string& file,
+    std::vector<std::string>* labels = nullptr);
 // Parses a scene or build file; any fault (syntax, a number too large for a double, nesting
 // deeper than kMaxSceneDepth, bytes after the document) throws SceneError naming the file.
 Json parse_scene_text(const std::string& text, const std::string& file);
