@@ -17,6 +17,7 @@
 #include "host/host_bridge.h"
 #include "platform/core/engine.h"
 #include "platform/core/files.h"
+#include "platform/core/input.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/java/java_bridge.h"
@@ -167,6 +168,10 @@ int main(int argc, char** argv) {
     config.content_dir = opt.content_dir.empty() ? default_content_dir(argv[0]) : opt.content_dir;
     config.headless = opt.headless;
     te::Engine engine(config);
+    // The cockpit's parts follow the flying stick in every mode (the window's input binds the
+    // same), so a headless run and its replay in a window move them alike.
+    engine.input().bind_axis_keys("Mouse X", te::Key::Z, te::Key::X);
+    engine.input().bind_axis_keys("Mouse Y", te::Key::A, te::Key::S);
     te::Services::of(engine).set_reachability(
         std::make_unique<te::SystemReachability>(opt.offline));
     if (opt.check_content) return run_content_check(engine);
@@ -224,15 +229,22 @@ int main(int argc, char** argv) {
 #ifdef TE_HAVE_WINDOW
     if (window) {
         te::GameLoopOptions loop;
-        loop.frames = opt.frames;
-        if (!opt.screenshot.empty() && !loop.frames) loop.frames = 1;
+        loop.frames = session.frames_to_run();
+        // A screenshot is of the last frame: the first one, unless the autopilot or a replay
+        // decides when the run ends.
+        if (!opt.screenshot.empty() && !loop.frames && !session.autopilot()) loop.frames = 1;
         loop.fixed_dt = opt.dt;
         loop.screenshot = opt.screenshot;
         loop.print_frame_times = opt.frame_times;
-        loop.before_frame = [&engine](int width, int height) {
+        loop.before_frame = [&engine, &session](int width, int height) {
             if (auto* ui = engine.find_system<te::UiRenderer>()) ui->set_viewport(width, height);
+            session.before_frame();
         };
+        if (session.frame_dt()) loop.frame_dt = [&session] { return *session.frame_dt(); };
+        loop.after_step = [&session] { return session.after_frame(); };
         status = te::run_game_loop(engine, *window, loop);
+        const int ended = session.finish();
+        if (status == 0) status = ended;
         if (opt.gl_debug)
             te::log_info("GL debug output: " + std::to_string(window->gl_error_count()) +
                          " errors");

@@ -92,6 +92,11 @@ std::optional<long> Session::frames_to_run() const {
                               : (rec.events.empty() ? 0 : rec.events.back().frame);
 }
 
+std::optional<float> Session::frame_dt() const {
+    if (replayer_) return replayer_->next_dt();
+    return std::nullopt;
+}
+
 void Session::before_frame() {
     // A replay's inputs, the autopilot's included, come from the recording.
     if (opt_.autopilot && !replayer_ && !pilot_) {
@@ -114,7 +119,7 @@ int Session::run() {
     const std::optional<long> frames = frames_to_run();
     for (long f = 0; (!frames || f < *frames) && !engine_.quit_requested(); ++f) {
         before_frame();
-        engine_.step(replayer_ ? replayer_->next_dt() : opt_.dt.value_or(1.0f / 60.0f));
+        engine_.step(frame_dt().value_or(opt_.dt.value_or(1.0f / 60.0f)));
         if (!after_frame()) break;
     }
     return finish();

@@ -32,6 +32,9 @@ class Session {
 
     // Frames the run is to last; empty: until the game quits. A replay lasts to its end.
     std::optional<long> frames_to_run() const;
+    // The time of the next frame when the run decides it (a replay's recorded step).
+    std::optional<float> frame_dt() const;
+    bool autopilot() const { return opt_.autopilot && !replayer_; }
     // Around each frame's step; after_frame returns false when the run is over (the
     // autopilot has come to its end).
     void before_frame();

@@ -34,6 +34,10 @@ void Input::key_up(Key key) {
 }
 
 void Input::bind_axis_keys(const std::string& axis, Key negative, Key positive, float threshold) {
+    for (const AxisKeys& b : axis_keys_)
+        if (b.axis == axis && b.negative == negative && b.positive == positive &&
+            b.threshold == threshold)
+            return;  // bound already (the game and a device both set it up)
     axis_keys_.push_back({axis, negative, positive, threshold});
 }
 

@@ -37,7 +37,8 @@ class Input {
 
     // A virtual axis that also holds keys: beyond `threshold` the positive key reads held,
     // below -threshold the negative one, so parts that listen to keys also follow a stick or
-    // a pad. A physical key of the pair always wins over the axis.
+    // a pad. A physical key of the pair always wins over the axis. Binding the same pair
+    // again changes nothing.
     void bind_axis_keys(const std::string& axis, Key negative, Key positive,
                         float threshold = 0.5f);
     // Lets go of every key (a window losing focus misses the releases).

@@ -46,10 +46,11 @@ int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options
         if (!window.pump_events() || engine.quit_requested()) break;
         renderer.set_viewport(window.width(), window.height());
         if (options.before_frame) options.before_frame(window.width(), window.height());
-        engine.step(dt);
+        engine.step(options.frame_dt ? options.frame_dt() : dt);
         const Clock::time_point stepped = Clock::now();
 
-        const bool last_frame = options.frames && frame + 1 == *options.frames;
+        const bool stop = options.after_step && !options.after_step();
+        const bool last_frame = stop || (options.frames && frame + 1 == *options.frames);
         if (last_frame && !options.screenshot.empty()) {
             std::string error;
             if (!write_png(options.screenshot, window.read_pixels(), error)) {
@@ -83,7 +84,7 @@ int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options
                         static_cast<long long>(timing.frame), timing.total_ms, timing.update_ms,
                         timing.render_ms, timing.present_ms);
         window.report_frame(timing);
-        if (engine.quit_requested()) break;
+        if (stop || engine.quit_requested()) break;
     }
     return 0;
 }

@@ -20,6 +20,10 @@ struct GameLoopOptions {
     Image8* capture = nullptr;       // receives the last frame's pixels (tests)
     // Before every frame, with the drawable's size: other drawing systems follow resizes.
     std::function<void(int width, int height)> before_frame;
+    // Each frame's time, when something else decides it (a replay's recorded steps).
+    std::function<float()> frame_dt;
+    // After each frame's step: false makes it the last frame (its screenshot is taken).
+    std::function<bool()> after_step;
 };
 
 // Runs until the window closes, the game quits or the frame count is reached. Returns the
