@@ -308,6 +308,8 @@ class SceneBuilder {
     struct Prefab {
         Json doc;
         std::string error;
+        size_t expanded = 0;  // objects one instance makes, nested ones included; 0: not counted
+        bool counting = false;
     };
 
     // Puts the context where the text of a record or of a layer of overrides is.
@@ -504,8 +506,8 @@ class SceneBuilder {
         }
     }
 
-    // The prefab's document, read once per load; nullptr with the error given.
-    const Json* prefab_doc(const std::string& path) {
+    // The prefab's document, read once per load; its error is given by prefab_doc.
+    Prefab& prefab(const std::string& path) {
         auto [it, fresh] = prefabs_.try_emplace(path);
         Prefab& p = it->second;
         if (fresh) {
@@ -527,11 +529,43 @@ class SceneBuilder {
                 }
             }
         }
+        return p;
+    }
+
+    // nullptr with the error given.
+    const Json* prefab_doc(const std::string& path) {
+        Prefab& p = prefab(path);
         if (!p.error.empty()) {
             ctx_.error(p.error);
             return nullptr;
         }
         return &p.doc["objects"];
+    }
+
+    // How many objects one instance of the prefab makes, counting what it places in turn, up
+    // to just past kMaxSceneObjects. A few lines of prefabs placing each other ten times over
+    // would otherwise build objects until memory runs out. Broken entries and cycles count as
+    // nothing here: the build itself reports them.
+    size_t expanded_size(const std::string& path, size_t depth) {
+        Prefab& p = prefab(path);
+        if (!p.error.empty() || p.counting || depth > kMaxPrefabDepth) return 0;
+        if (p.expanded) return p.expanded;
+        p.counting = true;
+        size_t total = 0;
+        for (const Json& entry : p.doc["objects"]) {
+            total += 1;
+            const Json* child = entry.is_object() ? find_key(entry, "prefab") : nullptr;
+            std::string why;
+            if (child && child->is_string()) {
+                const std::string child_path =
+                    normal_prefab_path(child->get_ref<const std::string&>(), why);
+                if (!child_path.empty()) total += expanded_size(child_path, depth + 1);
+            }
+            if (total > kMaxSceneObjects) break;
+        }
+        p.counting = false;
+        p.expanded = std::min(total, kMaxSceneObjects + 1);
+        return p.expanded;
     }
 
     // Builds the instance an entry places; returns its root object (nullptr when broken).
@@ -542,6 +576,12 @@ class SceneBuilder {
             LoadContext::Field guard(ctx_, "prefab");
             path = checked_prefab(pj);
             if (!path.empty()) objects = prefab_doc(path);
+            if (objects &&
+                records_.size() + expanded_size(path, chain_.size()) > kMaxSceneObjects) {
+                ctx_.error("the instance would take the scene past " +
+                           std::to_string(kMaxSceneObjects) + " objects");
+                objects = nullptr;
+            }
         }
         if (!objects) return nullptr;
         const size_t scope = scopes_.size();

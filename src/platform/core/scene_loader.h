@@ -25,6 +25,8 @@ Json parse_scene_text(const std::string& text, const std::string& file);
 inline constexpr int kMaxSceneDepth = 256;
 // How deep prefabs may place prefabs.
 inline constexpr size_t kMaxPrefabDepth = 16;
+// How many objects prefab instances may bring a scene to.
+inline constexpr size_t kMaxSceneObjects = 1'000'000;
 
 // Copies a subtree through the registry; references into the subtree point at the copy.
 std::vector<std::shared_ptr<SceneObject>> copy_objects(Scene& scene, const SceneObject& root);

@@ -548,6 +548,8 @@ TEST_F(PrefabTest, ErrorsNameTheFileObjectAndFieldThroughInstances) {
          "prefabs/loop_a.json -> prefabs/loop_b.json -> prefabs/loop_a.json"},
         {R"({"id": "c", "prefab": "prefabs/self.json"})",
          "prefab cycle: prefabs/self.json -> prefabs/self.json"},
+        {R"({"id": "c", "prefab": "prefabs/fan0.json"})",
+         "object 'c', field 'prefab': the instance would take the scene past 1000000 objects"},
         {R"({"id": "c", "prefab": "scenes/test.json"})", "prefab cycle: scenes/test.json -> "},
         {R"({"id": "c", "prefab": "prefabs/not_json.json"})",
          "object 'c', field 'prefab': prefabs/not_json.json: not valid JSON"},
