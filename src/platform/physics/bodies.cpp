@@ -182,52 +182,31 @@ void Collider::on_destroy() {
 }
 
 void Collider::set_trigger(bool on) {
-    if (on == is_trigger_) return;
-    is_trigger_ = on;
-    reshaped();
+    reshape(is_trigger_, on);
 }
-
 void Collider::set_center(const Vec3& c) {
-    if (c == center_) return;
-    center_ = c;
-    reshaped();
+    reshape(center_, c);
 }
-
 void BoxCollider::set_size(const Vec3& s) {
-    if (s == size_) return;
-    size_ = s;
-    reshaped();
+    reshape(size_, s);
 }
-
 void SphereCollider::set_radius(float r) {
-    if (r == radius_) return;
-    radius_ = r;
-    reshaped();
+    reshape(radius_, r);
 }
-
 void CapsuleCollider::set_radius(float r) {
-    if (r == radius_) return;
-    radius_ = r;
-    reshaped();
+    reshape(radius_, r);
 }
-
 void CapsuleCollider::set_height(float h) {
-    if (h == height_) return;
-    height_ = h;
-    reshaped();
+    reshape(height_, h);
 }
-
 void CapsuleCollider::set_direction(int axis) {
-    if (axis == direction_) return;
-    direction_ = axis;
-    reshaped();
+    reshape(direction_, axis);
 }
-
+// A new vector is always a new mesh: comparing the contents would cost as much as the build.
 void MeshCollider::set_vertices(std::vector<Vec3> v) {
     vertices_ = std::move(v);
     reshaped();
 }
-
 void MeshCollider::set_triangles(std::vector<int> t) {
     triangles_ = std::move(t);
     reshaped();

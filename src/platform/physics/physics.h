@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -144,7 +145,13 @@ class Collider : public Component {
     void on_destroy() override;
 
   protected:
-    // Tells the world that the shape must be looked at again.
+    // Sets a field the shape is built from; the world looks at the shape again if it changed.
+    template <class V>
+    void reshape(V& field, V value) {
+        if (field == value) return;
+        field = std::move(value);
+        reshaped();
+    }
     void reshaped();
 
   private:

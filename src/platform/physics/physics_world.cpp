@@ -528,6 +528,12 @@ void WorldImpl::sync() {
     }
 }
 
+// What the body was built as differs from its fields now.
+bool WorldImpl::kind_changed(const BodyRec& rec, const RigidBody& b) {
+    return b.is_kinematic_ != rec.kinematic || b.freeze_rotation_ != rec.freeze ||
+           physics_detail::safe_mass(b.mass_) != rec.mass;
+}
+
 // After a change of structure: every record is looked at.
 void WorldImpl::sync_all(bool& rebuild) {
     for (BodyRec* rec : body_list) {
@@ -536,9 +542,7 @@ void WorldImpl::sync_all(bool& rebuild) {
             dirty = true;  // gone without a word; the next flush drops it
             continue;
         }
-        if (!rec->rb || b->is_kinematic_ != rec->kinematic || b->freeze_rotation_ != rec->freeze ||
-            physics_detail::safe_mass(b->mass_) != rec->mass)
-            rec->dirty = true;
+        if (!rec->rb || kind_changed(*rec, *b)) rec->dirty = true;
         sync_body(*rec, rebuild);
     }
     for (ColliderRec* rec : collider_list) {
@@ -570,8 +574,7 @@ void WorldImpl::sync_changed(bool& rebuild) {
         BodyRec& rec = *it->second;
         RigidBody* b = rec.body.get();
         if (!b) continue;
-        if (b->is_kinematic_ != rec.kinematic || b->freeze_rotation_ != rec.freeze ||
-            physics_detail::safe_mass(b->mass_) != rec.mass) {
+        if (kind_changed(rec, *b)) {
             rec.dirty = true;
             rebuild = true;
         }

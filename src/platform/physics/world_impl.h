@@ -212,6 +212,7 @@ struct WorldImpl {
 
     // --- per step
     void sync();
+    static bool kind_changed(const BodyRec& rec, const RigidBody& b);
     void sync_all(bool& rebuild);
     void sync_changed(bool& rebuild);
     void sync_body(BodyRec& rec, bool& rebuild);
