@@ -1,10 +1,87 @@
 #include "platform/core/component.h"
 
+#include <array>
+#include <mutex>
+#include <new>
+
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 
 namespace te {
+
+namespace component_memory {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+constexpr std::size_t kGrain = 16;  // the heap's own alignment, enough for every usual type
+constexpr std::size_t kLargest = 512;
+constexpr std::size_t kSlab = 64 * 1024;
+constexpr std::size_t kClasses = kLargest / kGrain + 1;
+
+struct Pool {
+    std::mutex mutex;
+    std::array<void*, kClasses> free{};  // freed blocks of each size, linked through themselves
+    std::array<char*, kClasses> next{}, end{};
+};
+
+Pool& pool() {
+    // Never destroyed: components may go after static destruction has begun.
+    static Pool* p = new Pool;
+    return *p;
+}
+
+bool pooled(std::size_t bytes, std::size_t align) {
+    return kPooled && bytes > 0 && bytes <= kLargest && align <= kGrain;
+}
+
+}  // namespace
+
+void* take(std::size_t bytes, std::size_t align) {
+    if (!pooled(bytes, align)) return ::operator new (bytes, std::align_val_t{align});
+    const std::size_t cls = (bytes + kGrain - 1) / kGrain;
+    const std::size_t size = cls * kGrain;
+    Pool& p = pool();
+    std::lock_guard lock(p.mutex);
+    if (void* block = p.free[cls]) {
+        p.free[cls] = *static_cast<void**>(block);
+        return block;
+    }
+    if (static_cast<std::size_t>(p.end[cls] - p.next[cls]) < size) {
+        p.next[cls] = static_cast<char*>(::operator new(kSlab));
+        p.end[cls] = p.next[cls] + kSlab;
+    }
+    void* block = p.next[cls];
+    p.next[cls] += size;
+    return block;
+}
+
+void give_back(void* block, std::size_t bytes, std::size_t align) noexcept {
+    if (!block) return;
+    if (!pooled(bytes, align)) {
+        ::operator delete (block, std::align_val_t{align});
+        return;
+    }
+    const std::size_t cls = (bytes + kGrain - 1) / kGrain;
+    Pool& p = pool();
+    std::lock_guard lock(p.mutex);
+    *static_cast<void**>(block) = p.free[cls];
+    p.free[cls] = block;
+}
+
+}  // namespace component_memory
 
 bool Component::is_destroyed() const {
     return destroyed_ || !owner_ || owner_->is_destroyed();

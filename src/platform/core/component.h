@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -100,6 +102,42 @@ class Component : public Object {
     std::uint8_t hooks_ = hook_all;  // unknown type: every hook is called
     SceneObject* owner_ = nullptr;   // the owning object outlives its components
 };
+
+namespace component_memory {
+// Blocks of one size come from shared slabs in the order they are asked for, so the components
+// of a scene built in order lie in that order and the frame walk reads memory as it lies.
+// Freed blocks are reused for components of the same size; slabs stay until the program
+// ends. Sanitizer builds take every block from the plain heap, which then checks each one.
+void* take(std::size_t bytes, std::size_t align);
+void give_back(void* p, std::size_t bytes, std::size_t align) noexcept;
+}  // namespace component_memory
+
+template <class T>
+struct ComponentAllocator {
+    using value_type = T;
+    ComponentAllocator() = default;
+    template <class U>
+    ComponentAllocator(const ComponentAllocator<U>&) noexcept {
+    }  // NOLINT(google-explicit-constructor)
+    T* allocate(std::size_t n) {
+        return static_cast<T*>(component_memory::take(n * sizeof(T), alignof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        component_memory::give_back(p, n * sizeof(T), alignof(T));
+    }
+    template <class U>
+    bool operator==(const ComponentAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// Makes a component of type T with its type's hooks, as every component must be made.
+template <class T, class... Args>
+std::shared_ptr<T> make_component(Args&&... args) {
+    auto c = std::allocate_shared<T>(ComponentAllocator<T>{}, std::forward<Args>(args)...);
+    c->set_hooks(Component::hooks_of<T>());
+    return c;
+}
 
 template <class T>
 constexpr std::uint8_t Component::hooks_of() {

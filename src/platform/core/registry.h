@@ -452,11 +452,7 @@ TypeBuilder<T> Registry::component(const std::string& name) {
     TypeInfo& info = add_type(name, typeid(T));
     info.is_component = true;
     if constexpr (std::is_default_constructible_v<T>) {
-        info.create = [] {
-            auto c = std::make_shared<T>();
-            c->set_hooks(Component::hooks_of<T>());
-            return std::shared_ptr<Component>(std::move(c));
-        };
+        info.create = [] { return std::shared_ptr<Component>(make_component<T>()); };
     }
     info.cast = [](Component* c) -> void* { return dynamic_cast<T*>(c); };
     return TypeBuilder<T>(info, *this);

@@ -156,8 +156,7 @@ namespace te {
 template <class T, class... Args>
 T& SceneObject::add_component(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    auto c = std::make_shared<T>(std::forward<Args>(args)...);
-    c->set_hooks(Component::hooks_of<T>());
+    auto c = make_component<T>(std::forward<Args>(args)...);
     T& ref = *c;
     add_component(std::shared_ptr<Component>(std::move(c)));
     return ref;

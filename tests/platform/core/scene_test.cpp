@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -285,6 +287,53 @@ TEST_F(SceneTest, MovedListNamesWrittenWatchedObjectsOnceAndNeverFreedOnes) {
     frames(1);
     scene().take_moved(moved);
     EXPECT_EQ(moved, std::vector<SceneObject*>{&a});
+}
+
+// A component too large for the shared slabs, and one that must start on a 64-byte boundary.
+class Big : public Component {
+  public:
+    std::array<int, 200> values{};
+};
+class alignas(64) Aligned : public Component {
+  public:
+    int value = 7;
+};
+
+TEST_F(SceneTest, ComponentMemoryIsReusedWithoutMixingUpComponents) {
+    std::vector<Ref<Probe>> kept, dropped;
+    std::vector<Ref<Big>> bigs;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 300; ++i) {
+            SceneObject& o = scene().create_object("p");
+            auto& p = o.add_component<Probe>();
+            p.value = round * 1000 + i;
+            p.label = "probe " + std::to_string(p.value) + " with a label past the short form";
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&o.add_component<Aligned>()) % 64, 0u);
+            if (i % 10 == 0) bigs.emplace_back(&o.add_component<Big>());
+            (i % 3 == 0 ? kept : dropped).emplace_back(&p);
+        }
+        for (auto& r : dropped)
+            if (Probe* p = r.get()) scene().destroy(p->object());
+        frames(1);
+        // The dropped ones' Refs hold their memory, so nothing new can take it.
+        for (auto& r : dropped)
+            EXPECT_FALSE(r);
+        dropped.clear();  // now it may be reused by the next round
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const Probe* p = kept[i].get();
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->label,
+                  "probe " + std::to_string(p->value) + " with a label past the short form");
+        EXPECT_EQ(p->frames, 1 + 2 - (p->value / 1000));  // one frame per round since made
+        EXPECT_EQ(p->object().get_component<Aligned>()->value, 7);
+    }
+    for (auto& r : bigs) {
+        if (Big* b = r.get()) {
+            EXPECT_EQ(b->values[199], 0);
+        }
+    }
 }
 
 TEST_F(SceneTest, DelayedRemovalWaitsGameTime) {
