@@ -459,8 +459,8 @@ def build_ui():
     # HUD: instruction box, timer, pause, parking progress.
     obj("instructionBox", parent="ui", active=False,
         comps=[C("Image", color=[0, 0, 0, 0.6],
-                 rect={"anchor": [0.5, 0.86], "offset": [0, 0], "size": [900, 110]})])
-    ui_text("instructionText", "instructionBox", "", (0.5, 0.5), (860, 90), font=34)
+                 rect={"anchor": [0.5, 0.86], "offset": [0, 0], "size": [860, 110]})])
+    ui_text("instructionText", "instructionBox", "", (0.5, 0.5), (820, 90), font=34)
     ui_button("instructionBtn", "instructionBox", "关闭", (1.0, 1.0), (90, 44),
               [gc_op("HideInstructionBox")], offset=(-50, -25), active=False)
     # Under the minimap, which takes the top right corner.
@@ -532,7 +532,8 @@ def build_ui():
                  on_value_changed=[{"target": "gc", "component": "Velk_GameController",
                                     "op": "PlaneForward", "dynamic": True}])])
     ui_text("throttleHint", "throttle", "油门", (0.5, 0.0), (120, 40), offset=(0, -30), font=26)
-    ui_button("camBtn", "planeCtrl", "视角", (0.92, 0.72), (110, 56),
+    # Between the timer under the minimap and the throttle.
+    ui_button("camBtn", "planeCtrl", "视角", (0.915, 0.5625), (110, 56),
               [{"target": "rigCam", "component": "FollowCamera", "op": "CameraSwitch"}])
 
     # Sounds: music, the countdown warning; the controller adds the effects source itself.
