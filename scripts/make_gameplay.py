@@ -386,7 +386,7 @@ def build_world():
         building("ridgeTowerB%d" % i, "building_tower", x, 5000)
     water("airportPool", -190, -120, 5480, 5620)
     water("airfieldBLake", 90, 226, 4750, 4880)
-    for i, (x, z) in enumerate([(-20, 5740), (60, 5740), (100, 5780), (-80, 5780), (30, 5620)]):
+    for i, (x, z) in enumerate([(-35, 5765), (60, 5740), (100, 5780), (-80, 5780), (30, 5620)]):
         tree("airportTree%d" % i, x, z, "tree_pine" if i % 2 else "tree_round")
 
     # The explosion that hazards copy where something crashes; a template, never shown itself.
