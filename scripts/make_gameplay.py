@@ -338,6 +338,10 @@ def panel(oid, title, buttons, colour=PANEL_COLOUR):
 def build_world():
     obj("world", name="World")
     # City district.
+    # Farmland under and around the districts, a little lower than their ground: the view
+    # never ends in the void, and a car that leaves a district rolls on instead of falling.
+    ground("countryside", -1500, 1700, -1500, 7000, parent="world", colour=(0.42, 0.55, 0.30),
+           top=GROUND_Y - 0.6)
     ground("cityGround", -250, 250, -250, 250, parent="world")
     ground("airfieldAGround", 60, 226, 250, 2100, parent="world", colour=(0.40, 0.58, 0.32))
     for i, (x0, x1, z0, z1) in enumerate([(-120, 240, -6, 6), (-6, 6, -240, 240),
@@ -527,13 +531,13 @@ def build_ui():
                  rect={"anchor": [0.13, 0.2], "offset": [0, 0], "size": [220, 220]})])
     ui_text("flyHint", "flyStick", "方向", (0.5, 0.5), (200, 40), font=28)
     obj("throttle", name="Throttle", parent="planeCtrl",
-        comps=[C("Slider", value=0, min_value=0, max_value=1,
-                 rect={"anchor": [0.92, 0.3], "offset": [0, 0], "size": [60, 300]},
+        comps=[C("Slider", value=0, min_value=0, max_value=1, direction="bottom_to_top",
+                 rect={"anchor": [0.92, 0.29], "offset": [0, 0], "size": [60, 270]},
                  on_value_changed=[{"target": "gc", "component": "Velk_GameController",
                                     "op": "PlaneForward", "dynamic": True}])])
     ui_text("throttleHint", "throttle", "油门", (0.5, 0.0), (120, 40), offset=(0, -30), font=26)
     # Between the timer under the minimap and the throttle.
-    ui_button("camBtn", "planeCtrl", "视角", (0.915, 0.5625), (110, 56),
+    ui_button("camBtn", "planeCtrl", "视角", (0.915, 0.579), (110, 56),
               [{"target": "rigCam", "component": "FollowCamera", "op": "CameraSwitch"}])
 
     # Sounds: music, the countdown warning; the controller adds the effects source itself.
