@@ -171,7 +171,7 @@ def main_menu():
     s.obj("helpTitle", name="HelpTitle", parent="help",
           comps=[text("玩法说明", (0.5, 0.88), (600, 60), font=44, colour=(1, 0.85, 0.2, 1))])
     s.obj("helpText", name="HelpText", parent="help",
-          comps=[C("Text", font_size=28, color=[1, 1, 1, 1], align="left",
+          comps=[C("Text", font_size=28, color=[1, 1, 1, 1], align="left", wrap=True,
                    text="驾驶汽车、护送大亨、驾驶飞机，完成每一关的任务。\n"
                         "把车停进停车区、送大亨上车、让飞机在跑道上停稳，就完成了一个目标。\n"
                         "撞上建筑或掉进水里，任务就会失败；限时关卡要在时间用完前完成。",

@@ -276,10 +276,12 @@ def car(oid, name, tag, kind, x, z, heading, driver_id, is_objective=True):
 
 
 def ui_text(oid, parent, text, anchor, size, offset=(0, 0), font=32, colour=(1, 1, 1, 1),
-            active=True):
-    return obj(oid, parent=parent, active=active,
-               comps=[C("Text", text=text, font_size=font, color=list(colour),
-                        rect={"anchor": list(anchor), "offset": list(offset), "size": list(size)})])
+            active=True, wrap=False):
+    t = C("Text", text=text, font_size=font, color=list(colour),
+          rect={"anchor": list(anchor), "offset": list(offset), "size": list(size)})
+    if wrap:  # longer texts break into lines inside their box
+        t["wrap"] = True
+    return obj(oid, parent=parent, active=active, comps=[t])
 
 
 def ui_image(oid, parent, anchor, size, colour, offset=(0, 0), active=True, sprite=None,
@@ -464,7 +466,7 @@ def build_ui():
     obj("instructionBox", parent="ui", active=False,
         comps=[C("Image", color=[0, 0, 0, 0.6],
                  rect={"anchor": [0.5, 0.86], "offset": [0, 0], "size": [860, 110]})])
-    ui_text("instructionText", "instructionBox", "", (0.5, 0.5), (820, 90), font=34)
+    ui_text("instructionText", "instructionBox", "", (0.5, 0.5), (820, 90), font=34, wrap=True)
     ui_button("instructionBtn", "instructionBox", "关闭", (1.0, 1.0), (90, 44),
               [gc_op("HideInstructionBox")], offset=(-50, -25), active=False)
     # Under the minimap, which takes the top right corner.
@@ -498,7 +500,7 @@ def build_ui():
           [("hsClose", "知道了", [panel_op("helpScreen", "Close")])])
     ui_text("helpText", "helpScreen",
             "走路：用左边的摇杆。开车：方向和油门。飞行：摇杆控制方向，右边的滑块控制油门。",
-            (0.5, 0.5), (600, 140), font=26)
+            (0.5, 0.5), (600, 140), font=26, wrap=True)
     obj("loadingScreen", parent="ui", active=False,
         comps=[C("Image", color=[0, 0, 0, 1],
                  rect={"anchor": [0.5, 0.5], "offset": [0, 0], "size": [1280, 720]})])
@@ -510,7 +512,8 @@ def build_ui():
                  rect={"anchor": [0.5, 0.5], "offset": [0, 0], "size": [900, 420]})])
     ui_text("storyTitle", "storyImage", "故事", (0.5, 0.5), (800, 60), offset=(0, 160), font=44,
             colour=(1, 0.85, 0.2, 1))
-    ui_text("storyText", "storyImage", "", (0.5, 0.5), (820, 220), offset=(0, 10), font=30)
+    ui_text("storyText", "storyImage", "", (0.5, 0.5), (820, 220), offset=(0, 10), font=30,
+            wrap=True)
     obj("storySound", parent="storyImage", comps=[C("AudioSource", clip="click", volume=0.5)])
     ui_button("okBtn", "storyImage", "好的", (0.5, 0.5), (180, 64), [gc_op("StoryOkBtn")],
               offset=(0, -160), active=False)
