@@ -39,10 +39,18 @@ void Autopilot::release() {
         if (in.axis(axis) != 0) in.set_axis(axis, 0);
 }
 
+// The UI refuses a button that is hidden or not interactable, as it does a player's tap.
 bool Autopilot::press_if_shown(te::SceneObject* button) {
-    if (!button || !button->active_in_hierarchy()) return false;
-    auto* b = button->get_component<te::Button>();
-    return b && b->visible() && b->interactable && engine_.ui().press(*b);
+    return button && engine_.ui().press(*button);
+}
+
+// Whether a click on `b` calls `op` (with the whole-number argument `arg`, when it is not -1).
+static bool bound_to(const te::Button& b, const char* op, int arg = -1) {
+    for (const auto& binding : b.on_click)
+        if (binding.op == op &&
+            (arg < 0 || (binding.arg.is_number_integer() && binding.arg.get<int>() == arg)))
+            return true;
+    return false;
 }
 
 // Presses the first shown button under `panel` bound to the controller's operation `op`.
@@ -51,10 +59,8 @@ bool Autopilot::press_bound(te::SceneObject& panel, const char* op) {
     while (!todo.empty()) {
         te::SceneObject* o = todo.back();
         todo.pop_back();
-        if (auto* b = o->get_component<te::Button>()) {
-            for (const auto& binding : b->on_click)
-                if (binding.op == op) return press_if_shown(o);
-        }
+        if (auto* b = o->get_component<te::Button>(); b && bound_to(*b, op))
+            return press_if_shown(o);
         for (te::SceneObject* child : o->children())
             todo.push_back(child);
     }
@@ -117,13 +123,7 @@ void Autopilot::after_frame() {
 bool Autopilot::press_in_scene(const char* op, int arg) {
     for (const auto& o : engine_.scene().objects()) {
         auto* b = o->is_destroyed() ? nullptr : o->get_component<te::Button>();
-        if (!b) continue;
-        for (const auto& binding : b->on_click) {
-            if (binding.op != op) continue;
-            if (arg >= 0 && !(binding.arg.is_number_integer() && binding.arg.get<int>() == arg))
-                continue;
-            if (press_if_shown(o.get())) return true;
-        }
+        if (b && bound_to(*b, op, arg) && press_if_shown(o.get())) return true;
     }
     return false;
 }

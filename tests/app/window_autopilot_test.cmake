@@ -5,14 +5,8 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/data)
 
-get_filename_component(WITH_XVFB ${CMAKE_CURRENT_LIST_DIR}/../support/with_xvfb.sh ABSOLUTE)
-find_program(XVFB_RUN xvfb-run)
-find_program(XVFB Xvfb)
-if(NOT XVFB_RUN OR NOT XVFB)
-  message("SKIP: xvfb-run/Xvfb are not installed (scripts/setup installs them)")
-  return()
-endif()
 include(${CMAKE_CURRENT_LIST_DIR}/expect_exit.cmake)
+require_xvfb()
 
 function(run status pattern)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -3,15 +3,8 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-find_program(XVFB_RUN xvfb-run)
-find_program(XVFB Xvfb)
-get_filename_component(WITH_XVFB ${CMAKE_CURRENT_LIST_DIR}/../support/with_xvfb.sh ABSOLUTE)
-if(NOT XVFB_RUN OR NOT XVFB)
-  message("SKIP: xvfb-run/Xvfb are not installed (scripts/setup installs them); no X server to run the window on")
-  return()
-endif()
-
 include(${CMAKE_CURRENT_LIST_DIR}/expect_exit.cmake)
+require_xvfb()
 
 function(run_windowed status pattern)
   execute_process(

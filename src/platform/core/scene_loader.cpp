@@ -684,7 +684,7 @@ class SceneBuilder {
             ctx_.error("expected an array");
             components = nullptr;
         }
-        auto layers = layers_.empty() ? layers_.end() : layers_.find(i);
+        auto layers = layers_.find(i);
         if (layers == layers_.end()) {
             if (!components) return;
             At at(*this, i, nullptr);
