@@ -144,7 +144,7 @@ void BM_PhysicsStep(benchmark::State& state) {
 BENCHMARK(BM_PhysicsStep)->Iterations(kMeasured)->Unit(benchmark::kMicrosecond);
 
 void BM_BareBulletStep(benchmark::State& state) {
-    Level level;  // built from the same scene, before it has moved
+    Level level;  // built from the same scene, two frames after it loaded
     BareBullet bare(level.engine.scene());
     for (int i = 0; i < kSettle; ++i)
         bare.step();

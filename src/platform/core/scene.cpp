@@ -255,8 +255,8 @@ void Scene::run_hook(Hook hook) {
         Walk(const Walk&) = delete;
         Walk& operator=(const Walk&) = delete;
     } walk(walking_);
-    // The components lie wherever the heap put them; fetching a few ahead keeps a large
-    // scene's walk about as fast per component as a small one's.
+    // Components of other sizes lie in other slabs and freed blocks are reused out of order;
+    // fetching a few ahead keeps a large scene's walk about as fast per component as a small one's.
     constexpr size_t kAhead = 32;
     for (size_t i = 0, n = list.size(); i < n; ++i) {
         if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);

@@ -25,10 +25,6 @@ void Transform::touch() {
     }
 }
 
-std::uint64_t Transform::change_count() {
-    return g_stamp.load(std::memory_order_relaxed) - 1;
-}
-
 std::uint64_t Transform::world_stamp() const {
     std::uint64_t s = stamp_;
     for (const SceneObject* p = owner_.parent(); p; p = p->parent())

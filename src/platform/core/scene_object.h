@@ -62,8 +62,6 @@ class Transform {
 
     // Grows whenever this placement or a parent's changes; the physics world compares it.
     std::uint64_t world_stamp() const;
-    // The newest stamp handed out to any placement: unchanged means nothing moved anywhere.
-    static std::uint64_t change_count();
 
   private:
     friend class SceneObject;

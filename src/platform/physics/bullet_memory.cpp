@@ -10,6 +10,7 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -62,13 +63,16 @@ bool in_region(const void* p) {
 }
 
 void* allocate(std::size_t size, int alignment) {
-    if (alignment > static_cast<int>(kAlign)) {
-        // Not asked for by Bullet's own types; the heap serves it.
-        const auto a = static_cast<std::size_t>(alignment);
+    // Bullet never checks for null: what the region cannot serve (over-aligned blocks, Bullet's
+    // own types never ask; a block past the largest class, or a full region) the heap serves,
+    // at the cost of its addresses.
+    const auto heap = [&] {
+        const auto a = static_cast<std::size_t>(std::max(alignment, static_cast<int>(kAlign)));
         return std::aligned_alloc(a, (size + a - 1) / a * a);
-    }
+    };
+    if (alignment > static_cast<int>(kAlign)) return heap();
     const int c = class_of(size + kHeader);
-    if (c >= kClasses) return nullptr;
+    if (c >= kClasses) return heap();
     Region& r = region();
     std::lock_guard lock(r.mutex);
     char* block = static_cast<char*>(r.free_list[c]);
@@ -76,7 +80,7 @@ void* allocate(std::size_t size, int alignment) {
         r.free_list[c] = *reinterpret_cast<void**>(block);
     } else {
         const std::size_t bytes = class_bytes(c);
-        if (r.used + bytes > kRegionBytes) return nullptr;
+        if (r.used + bytes > kRegionBytes) return heap();
         block = r.base + r.used;
         r.used += bytes;
     }
