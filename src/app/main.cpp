@@ -22,6 +22,7 @@
 #include "platform/core/registry.h"
 #include "platform/java/java_bridge.h"
 #include "platform/services/services.h"
+#include "platform/services/settings.h"
 #ifdef TE_HAVE_WINDOW
 #include "platform/render/renderer.h"
 #include "platform/ui/ui_renderer.h"
@@ -115,6 +116,10 @@ int main(int argc, char** argv) {
         app::print_usage(stdout);
         return 0;
     }
+    if (parsed.status == app::ParseResult::Status::version) {
+        std::printf("tycoon-express %s\n", TE_VERSION);
+        return 0;
+    }
     if (parsed.status == app::ParseResult::Status::error) {
         std::fprintf(stderr, "tycoon-express: %s\n", parsed.error.c_str());
         app::print_usage(stderr);
@@ -168,6 +173,11 @@ int main(int argc, char** argv) {
     config.content_dir = opt.content_dir.empty() ? default_content_dir(argv[0]) : opt.content_dir;
     config.headless = opt.headless;
     te::Engine engine(config);
+    // The player's settings: always in a window; headless only from a folder named for it,
+    // so tests and servers never take up what a player chose on this machine.
+    if (!opt.config_dir.empty()) te::set_config_dir(opt.config_dir);
+    te::SettingsStore::of(engine).load(!opt.headless || te::config_dir_given() ? te::settings_path()
+                                                                               : std::string());
     // The cockpit's parts follow the flying stick in every mode (the window's input binds the
     // same), so a headless run and its replay in a window move them alike.
     engine.input().bind_axis_keys("Mouse X", te::Key::Z, te::Key::X);

@@ -132,6 +132,9 @@ const std::vector<Option>& option_table() {
         real("--dt", "[--dt SECONDS]", "--dt needs seconds in (0, 1]", 0.0, true, 1.0,
              &Options::dt),
         text("--data-dir", "[--data-dir DIR]", "--data-dir needs a folder", &Options::data_dir),
+        text("--config-dir", "[--config-dir DIR]", "--config-dir needs a folder",
+             &Options::config_dir),
+        choice("--lang", "[--lang zh|en]", "--lang needs zh or en", {"zh", "en"}, &Options::lang),
         text("--content", "[--content DIR]", "--content needs a folder", &Options::content_dir),
         text("--log-file", "[--log-file FILE]", "--log-file needs a file", &Options::log_file),
         choice("--host", "[--host dev|java|none]", "--host needs dev, java or none",
@@ -190,6 +193,7 @@ ParseResult parse_options(int argc, const char* const* argv, Options& out) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--help" || a == "-h") return {Status::help, {}};
+        if (a == "--version") return {Status::version, {}};
         const Option* opt = find_option(a);
         if (!opt) return {Status::error, "unknown argument '" + std::string(a) + "'"};
         if (!opt->takes_value) {

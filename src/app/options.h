@@ -23,6 +23,8 @@ struct Options {
     std::string screenshot;
     std::string data_dir;
     std::string content_dir;
+    std::string config_dir;           // the settings' folder (default: the XDG config home's)
+    std::optional<std::string> lang;  // "zh" or "en" for this run, over the settings
     std::string log_file;
     std::string host = "dev";
     double host_delay = 2.0;
@@ -39,7 +41,7 @@ struct Options {
 };
 
 struct ParseResult {
-    enum class Status { run, help, error };
+    enum class Status { run, help, version, error };
     Status status = Status::run;
     std::string error;  // the message for Status::error
 };

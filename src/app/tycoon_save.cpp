@@ -19,6 +19,7 @@ void print_usage(std::FILE* to) {
     std::fputs(
         "usage: tycoon-save show FILE\n"
         "       tycoon-save write FILE --level N [--coins N] [--remove-ads true|false]\n"
+        "       tycoon-save --version\n"
         "\n"
         "show   prints the progress held in FILE as one line:\n"
         "       RemoveAds=<true|false> Level=<n> Coins=<n>\n"
@@ -121,6 +122,10 @@ int write(const std::string& path, int argc, char** argv, int first) {
 int main(int argc, char** argv) {
     if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         print_usage(stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("tycoon-save %s\n", TE_VERSION);
         return 0;
     }
     if (argc < 3) {

@@ -38,6 +38,17 @@ TEST(Options, DefaultsAndEveryOptionRead) {
     EXPECT_EQ(d.host, "dev");
 }
 
+TEST(Options, SettingsFolderAndLanguage) {
+    app::Options o;
+    ASSERT_EQ(parse({"--config-dir", "cfg", "--lang", "en"}, o).status,
+              app::ParseResult::Status::run);
+    EXPECT_EQ(o.config_dir, "cfg");
+    EXPECT_EQ(o.lang, "en");
+    app::Options d;
+    EXPECT_FALSE(d.lang);  // the settings decide
+    EXPECT_EQ(parse({"--lang", "fr"}, d).error, "--lang needs zh or en (got 'fr')");
+}
+
 TEST(Options, LevelVehicleAndContentCheck) {
     app::Options o;
     auto r = parse({"--level", "8", "--vehicle", "1", "--check-content"}, o);
@@ -58,6 +69,7 @@ TEST(Options, HelpAndConflicts) {
     app::Options o;
     EXPECT_EQ(parse({"--frames", "1", "-h"}, o).status, app::ParseResult::Status::help);
     EXPECT_EQ(parse({"--help"}, o).status, app::ParseResult::Status::help);
+    EXPECT_EQ(parse({"--version"}, o).status, app::ParseResult::Status::version);
     app::Options c;
     auto r = parse({"--scene", "A", "--build-index", "0"}, c);
     EXPECT_EQ(r.status, app::ParseResult::Status::error);

@@ -5,25 +5,33 @@
 
 namespace te {
 
+namespace {
+constexpr const char* kKeyNames[] = {
+    "A",         "B",         "C",          "D",           "E",
+    "F",         "G",         "H",          "I",           "J",
+    "K",         "L",         "M",          "N",           "O",
+    "P",         "Q",         "R",          "S",           "T",
+    "U",         "V",         "W",          "X",           "Y",
+    "Z",         "Alpha0",    "Alpha1",     "Alpha2",      "Alpha3",
+    "Alpha4",    "Alpha5",    "Alpha6",     "Alpha7",      "Alpha8",
+    "Alpha9",    "Space",     "Enter",      "Escape",      "Tab",
+    "Backspace", "LeftShift", "RightShift", "LeftControl", "RightControl",
+    "Up",        "Down",      "Left",       "Right"};
+static_assert(std::size(kKeyNames) == static_cast<size_t>(Key::Count));
+}  // namespace
+
 bool key_from_name(std::string_view name, Key& out) {
-    static constexpr const char* kNames[] = {
-        "A",         "B",         "C",          "D",           "E",
-        "F",         "G",         "H",          "I",           "J",
-        "K",         "L",         "M",          "N",           "O",
-        "P",         "Q",         "R",          "S",           "T",
-        "U",         "V",         "W",          "X",           "Y",
-        "Z",         "Alpha0",    "Alpha1",     "Alpha2",      "Alpha3",
-        "Alpha4",    "Alpha5",    "Alpha6",     "Alpha7",      "Alpha8",
-        "Alpha9",    "Space",     "Enter",      "Escape",      "Tab",
-        "Backspace", "LeftShift", "RightShift", "LeftControl", "RightControl",
-        "Up",        "Down",      "Left",       "Right"};
-    static_assert(std::size(kNames) == static_cast<size_t>(Key::Count));
-    for (size_t i = 0; i < std::size(kNames); ++i)
-        if (name == kNames[i]) {
+    for (size_t i = 0; i < std::size(kKeyNames); ++i)
+        if (name == kKeyNames[i]) {
             out = static_cast<Key>(i);
             return true;
         }
     return false;
+}
+
+const char* key_name(Key key) {
+    const auto i = static_cast<size_t>(key);
+    return i < std::size(kKeyNames) ? kKeyNames[i] : "";
 }
 
 void Input::key_down(Key key) {

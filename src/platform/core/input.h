@@ -20,6 +20,8 @@ enum class Key {
 
 // The key's name as written in scene data ("A", "Alpha9", "Escape"); false when unknown.
 bool key_from_name(std::string_view name, Key& out);
+// The name key_from_name reads; empty for Key::Count.
+const char* key_name(Key key);
 
 // Keys held and pressed this frame, and named virtual axes in [-1, 1]. Windowed backends,
 // on-screen controls and tests feed it; events take effect at the start of the next frame.
