@@ -87,7 +87,7 @@ void set_config_dir(const std::string& dir);  // empty: back to the default orde
 bool config_dir_given();
 std::string settings_path();  // config_dir()/settings.json
 
-inline constexpr std::size_t kSettingsFileLimit = 64 * 1024;
+inline constexpr std::size_t kSettingsFileLimit = std::size_t{64} * 1024;
 
 // Strict reading of the file's JSON; nullopt with `error` naming the entry when anything is
 // unknown, of the wrong type or out of range.
