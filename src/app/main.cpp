@@ -20,6 +20,7 @@
 #include "platform/core/input.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/core/user_dirs.h"
 #include "platform/java/java_bridge.h"
 #include "platform/services/services.h"
 #include "platform/services/settings.h"
@@ -36,15 +37,20 @@
 
 namespace {
 
-std::string default_content_dir(const char* argv0) {
+constexpr int kLogRunsKept = 5;
+
+// --content wins, then TYCOON_CONTENT_DIR; an installed game's content lies at a fixed place
+// from the program itself, and a program run from its build folder reads the source tree's.
+std::string default_content_dir() {
     if (const char* env = std::getenv("TYCOON_CONTENT_DIR"); env && *env) return env;
-#ifdef TE_CONTENT_DIR
-    (void)argv0;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const std::filesystem::path installed =
+            (self.parent_path() / TE_CONTENT_FROM_PROGRAM).lexically_normal();
+        if (std::filesystem::is_regular_file(installed / "build.json", ec)) return installed;
+    }
     return TE_CONTENT_DIR;
-#else
-    (void)argv0;
-    return "content";
-#endif
 }
 
 // --level / --vehicle: what level and player selection would leave in the game state, with
@@ -147,6 +153,12 @@ int main(int argc, char** argv) {
         opt.host_delay = 0;
     }
     if (!opt.data_dir.empty()) te::set_data_dir(opt.data_dir);
+    // A player's windowed run keeps its log in the state folder, the last five runs' of them.
+    if (!opt.headless) {
+        auto sink = std::make_shared<te::FileLogSink>(
+            te::rotate_logs(te::state_dir(), "log", kLogRunsKept));
+        if (sink->ok()) te::Log::add_sink(sink);
+    }
 #ifndef TE_HAVE_WINDOW
     if (!opt.headless) {
         std::fprintf(stderr,
@@ -170,8 +182,9 @@ int main(int argc, char** argv) {
 
     register_game_types(te::Registry::global());
     te::EngineConfig config;
-    config.content_dir = opt.content_dir.empty() ? default_content_dir(argv[0]) : opt.content_dir;
+    config.content_dir = opt.content_dir.empty() ? default_content_dir() : opt.content_dir;
     config.headless = opt.headless;
+    te::log_info("Content folder: " + config.content_dir);
     te::Engine engine(config);
     // The player's settings: always in a window; headless only from a folder named for it,
     // so tests and servers never take up what a player chose on this machine.

@@ -8,6 +8,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/core/user_dirs.h"
 #include "platform/render/renderer.h"
 #include "platform/window/window.h"
 
@@ -19,18 +20,6 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 }  // namespace
-
-std::string screenshot_path_in_data_dir() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char name[64];
-    std::strftime(name, sizeof name, "screenshot-%Y%m%d-%H%M%S", &tm);
-    std::string path = data_path(std::string(name) + ".png");
-    for (int n = 2; file_exists(path); ++n)
-        path = data_path(std::string(name) + "-" + std::to_string(n) + ".png");
-    return path;
-}
 
 int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options) {
     Renderer& renderer = engine.system<Renderer>();
@@ -61,9 +50,7 @@ int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options
         }
         if (last_frame && options.capture) *options.capture = window.read_pixels();
         if (window.take_screenshot_request()) {
-            std::error_code ec;
-            std::filesystem::create_directories(data_dir(), ec);
-            const std::string path = screenshot_path_in_data_dir();
+            const std::string path = screenshot_path();
             std::string error;
             if (write_png(path, window.read_pixels(), error))
                 log_info("Screenshot written to " + path);

@@ -30,7 +30,4 @@ struct GameLoopOptions {
 // exit status: 0, or 2 when the screenshot could not be written. SceneError passes through.
 int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options);
 
-// Where F12 puts a screenshot: the data folder, named by the local time.
-std::string screenshot_path_in_data_dir();
-
 }  // namespace te
