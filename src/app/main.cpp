@@ -29,6 +29,7 @@
 #include "platform/ui/ui_renderer.h"
 #include "platform/ui/windowed_io.h"
 #include "platform/window/game_loop.h"
+#include "platform/window/package_passes.h"
 #include "platform/window/window.h"
 #endif
 #include "state/game_manager.h"
@@ -91,6 +92,45 @@ int run_content_check(te::Engine& engine) {
     return 0;
 }
 
+#ifdef TE_HAVE_WINDOW
+// --stats, windowed: what the drawing cost per frame, from the renderer's own counters; each
+// render pass's share of the rendering time (the UI and the rest are what the passes leave).
+void print_render_stats(te::Engine& engine, double render_seconds) {
+    const te::Renderer* renderer = engine.find_system<te::Renderer>();
+    if (!renderer) return;
+    const te::Renderer::Totals& t = renderer->totals();
+    const double n = t.frames > 0 ? static_cast<double>(t.frames) : 1.0;
+    std::int64_t calls = 0, triangles = 0;
+    double passes_ms = 0;
+    for (const auto& p : t.passes) {
+        calls += p.draw_calls;
+        triangles += p.triangles;
+        passes_ms += p.ms;
+    }
+    const te::UiRenderer* ui = engine.find_system<te::UiRenderer>();
+    const std::int64_t ui_calls = ui ? ui->draw_calls() : 0,
+                       ui_triangles = ui ? ui->triangles() : 0;
+    fmt::print(
+        "stats: graphics {}, {} rendered frames: per frame {:.1f} draw calls and {:.0f} "
+        "triangles ({:.1f} and {:.0f} of them the UI's)\n",
+        te::graphics_preset_name(renderer->graphics().preset), t.frames,
+        static_cast<double>(calls + ui_calls) / n,
+        static_cast<double>(triangles + ui_triangles) / n, static_cast<double>(ui_calls) / n,
+        static_cast<double>(ui_triangles) / n);
+    const double render_ms = render_seconds * 1e3;
+    std::string shares;
+    for (const auto& p : t.passes)
+        shares += fmt::format(
+            "{}{} {:.1f}% ({:.1f} calls, {:.0f} triangles)", shares.empty() ? "" : ", ", p.name,
+            render_ms > 0 ? 100.0 * p.ms / render_ms : 0.0, static_cast<double>(p.draw_calls) / n,
+            static_cast<double>(p.triangles) / n);
+    shares +=
+        fmt::format(", UI and the rest {:.1f}%",
+                    render_ms > 0 ? 100.0 * std::max(0.0, render_ms - passes_ms) / render_ms : 0.0);
+    fmt::print("stats: render passes by share of the rendering time: {}\n", shares);
+}
+#endif
+
 // --stats: where the frames of the run went. Rendering is shown when there is a window.
 void print_stats(te::Engine& engine, double wall) {
     const te::RunStats& s = engine.run_stats();
@@ -110,6 +150,9 @@ void print_stats(te::Engine& engine, double wall) {
     fmt::print("stats: frame cost mean {:.3f} ms ({}), worst {:.3f} ms ({})\n",
                s.sum.total() * 1e3 / n, split(s.sum, 1e3 / n), s.worst.total() * 1e3,
                split(s.worst, 1e3));
+#ifdef TE_HAVE_WINDOW
+    if (windowed) print_render_stats(engine, s.sum.render);
+#endif
     std::fflush(stdout);
 }
 
@@ -216,7 +259,13 @@ int main(int argc, char** argv) {
             return 2;
         }
         // Before the first scene, so its models and textures are checked as it loads.
-        engine.system<te::Renderer>().set_viewport(window->width(), window->height());
+        te::Renderer& renderer = te::scene_renderer(engine);
+        renderer.set_viewport(window->width(), window->height());
+        if (!opt.graphics.empty())
+            renderer.set_graphics(
+                te::GraphicsSettings::of(*te::parse_graphics_preset(opt.graphics)));
+        // Each pass's time is measured only when it is to be printed: it waits for the GL.
+        renderer.set_pass_timing(opt.stats);
         // UI drawing, sound and input devices on the window's context and event pump.
         // Escape and the pad's B press the shown button of the game's pause, resume or back
         // command.

@@ -165,6 +165,8 @@ const std::vector<Option>& option_table() {
         text("--screenshot", "[--screenshot FILE]", "--screenshot needs a file",
              &Options::screenshot),
         flag("--gl-debug", "[--gl-debug]", &Options::gl_debug),
+        choice("--graphics", "[--graphics low|medium|high]", "--graphics needs low, medium or high",
+               {"low", "medium", "high"}, &Options::graphics),
         flag("--frame-times", "[--frame-times]", &Options::frame_times),
         text("--record", "[--record FILE | --replay FILE]", "--record needs a file",
              &Options::record_file),
@@ -209,6 +211,8 @@ ParseResult parse_options(int argc, const char* const* argv, Options& out) {
         return {Status::error, "give --scene or --build-index, not both"};
     if (out.headless && !out.screenshot.empty())
         return {Status::error, "--screenshot needs the window: leave out --headless"};
+    if (out.headless && !out.graphics.empty())
+        return {Status::error, "--graphics needs the window: leave out --headless"};
     if (!out.record_file.empty() && !out.replay_file.empty())
         return {Status::error, "give --record or --replay, not both"};
     if (!out.autopilot && (out.autopilot_levels || out.autopilot_lose))

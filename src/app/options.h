@@ -20,6 +20,7 @@ struct Options {
     bool no_vsync = false;
     bool gl_debug = false;
     bool frame_times = false;
+    std::string graphics;  // low, medium or high; empty: the settings' choice
     std::string screenshot;
     std::string data_dir;
     std::string content_dir;

@@ -76,6 +76,17 @@ TEST(Options, HelpAndConflicts) {
     EXPECT_EQ(r.error, "give --scene or --build-index, not both");
 }
 
+TEST(Options, GraphicsPresetByName) {
+    for (const char* name : {"low", "medium", "high"}) {
+        app::Options o;
+        ASSERT_EQ(parse({"--graphics", name}, o).status, app::ParseResult::Status::run);
+        EXPECT_EQ(o.graphics, name);
+    }
+    app::Options unset;
+    ASSERT_EQ(parse({}, unset).status, app::ParseResult::Status::run);
+    EXPECT_TRUE(unset.graphics.empty()) << "the settings' choice, not a preset";
+}
+
 TEST(Options, AutopilotModesNeedTheAutopilot) {
     app::Options o;
     auto r = parse({"--autopilot", "--autopilot-levels", "2", "--autopilot-lose", "3"}, o);
@@ -133,6 +144,10 @@ TEST(Options, RefusesEveryValueThatIsNotWholeInRangeAndFinite) {
         {{"--host", "android"}, "--host needs dev, java or none"},
         {{"--scene", ""}, "--scene needs a scene name"},
         {{"--fly"}, "unknown argument '--fly'"},
+        {{"--graphics", "ultra"}, "--graphics needs low, medium or high"},
+        {{"--graphics", "Low"}, "--graphics needs low, medium or high"},
+        {{"--graphics"}, "--graphics needs low, medium or high"},
+        {{"--headless", "--graphics", "low"}, "--graphics needs the window: leave out --headless"},
     };
     for (const Case& c : cases) {
         app::Options o;

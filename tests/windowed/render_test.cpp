@@ -13,6 +13,8 @@
 #include "platform/packages/fader.h"
 #include "platform/packages/package_types.h"
 #include "platform/physics/physics.h"
+#include "platform/render/minimap_pass.h"
+#include "platform/render/render_pass.h"
 #include "platform/render/renderer.h"
 #include "platform/window/game_loop.h"
 #include "platform/window/window.h"
@@ -154,22 +156,123 @@ TEST_F(Windowed, SampleSceneShowsSkyAboveGroundBelowAndTheLitCrate) {
     EXPECT_GT(wood.luma(), 0.25f) << "and lit";
 }
 
+// On every preset: low keeps its shadows readable.
 TEST_F(Windowed, TheSunsShadowDarkensTheGroundBesideTheCrate) {
-    // Down-sun of the crate (+x) the ground is in its shadow; up-sun it is lit.
-    const Vec3 shadowed{0.9f, 0, 0}, lit{-0.9f, 0, -0.3f};
-    load(crate_scene(false));
-    const Image8 plain = frames(2);
-    const Vec2 ps = pixel_of(shadowed), pl = pixel_of(lit);
-    load(crate_scene(true));
-    const Image8 shaded = frames(2);
-    const float in_shadow = mean(shaded, static_cast<int>(ps.x), static_cast<int>(ps.y), 2).luma();
-    const float without = mean(plain, static_cast<int>(ps.x), static_cast<int>(ps.y), 2).luma();
-    const float beside = mean(shaded, static_cast<int>(pl.x), static_cast<int>(pl.y), 2).luma();
-    EXPECT_LT(in_shadow, without * 0.75f);
-    EXPECT_LT(in_shadow, beside * 0.75f);
-    EXPECT_NEAR(beside, mean(plain, static_cast<int>(pl.x), static_cast<int>(pl.y), 2).luma(),
-                0.03f)
-        << "the lit side is as bright as with no shadows at all";
+    for (GraphicsPreset preset :
+         {GraphicsPreset::low, GraphicsPreset::medium, GraphicsPreset::high}) {
+        SCOPED_TRACE(graphics_preset_name(preset));
+        renderer().set_graphics(GraphicsSettings::of(preset));
+        // Down-sun of the crate (+x) the ground is in its shadow; up-sun it is lit.
+        const Vec3 shadowed{0.9f, 0, 0}, lit{-0.9f, 0, -0.3f};
+        load(crate_scene(false));
+        const Image8 plain = frames(2);
+        const Vec2 ps = pixel_of(shadowed), pl = pixel_of(lit);
+        load(crate_scene(true));
+        const Image8 shaded = frames(2);
+        const float in_shadow =
+            mean(shaded, static_cast<int>(ps.x), static_cast<int>(ps.y), 2).luma();
+        const float without = mean(plain, static_cast<int>(ps.x), static_cast<int>(ps.y), 2).luma();
+        const float beside = mean(shaded, static_cast<int>(pl.x), static_cast<int>(pl.y), 2).luma();
+        EXPECT_LT(in_shadow, without * 0.75f);
+        EXPECT_LT(in_shadow, beside * 0.75f);
+        EXPECT_NEAR(beside, mean(plain, static_cast<int>(pl.x), static_cast<int>(pl.y), 2).luma(),
+                    0.03f)
+            << "the lit side is as bright as with no shadows at all";
+    }
+}
+
+// The draws of one pass in the last frame, from the running totals.
+struct PassDraws {
+    std::int64_t calls = 0, triangles = 0;
+};
+PassDraws pass_draws(const Renderer& r, const std::string& name) {
+    for (const auto& p : r.totals().passes)
+        if (p.name == name) return {p.draw_calls, p.triangles};
+    return {};
+}
+
+// A row of 40 crates in front of the camera, 40 behind it and 40 beyond the shadowed range.
+std::string crowd_scene() {
+    std::string extra;
+    for (int i = 0; i < 40; ++i) {
+        const std::string x = std::to_string(i % 8 - 4), c = std::to_string(0.2 + 0.02 * i);
+        extra += R"(, {"id": "front)" + std::to_string(i) + R"(", "name": "F", "position": [)" + x +
+                 ", 0.5, " + std::to_string(2 + i / 8) +
+                 R"(], "components": [{"type": "MeshRenderer",
+                 "material": {"color": [)" +
+                 c + R"(, 0.4, 0.3]}}]})";
+        extra += R"(, {"id": "back)" + std::to_string(i) + R"(", "name": "B", "position": [)" + x +
+                 ", 0.5, " + std::to_string(-20 - i / 8) +
+                 R"(], "components": [{"type": "MeshRenderer"}]})";
+        extra += R"(, {"id": "far)" + std::to_string(i) + R"(", "name": "D", "position": [)" + x +
+                 ", 0.5, " + std::to_string(250 + i) +
+                 R"(], "components": [{"type": "MeshRenderer"}]})";
+    }
+    return crate_scene(true, extra);
+}
+
+TEST_F(Windowed, OnlyWhatTheCameraAndTheSunSeeIsDrawnAndCopiesShareOneCall) {
+    load(crowd_scene());
+    frames(2);
+    const PassDraws views0 = pass_draws(renderer(), "views"),
+                    shadows0 = pass_draws(renderer(), "shadows");
+    frames(1);
+    const PassDraws views = {pass_draws(renderer(), "views").calls - views0.calls,
+                             pass_draws(renderer(), "views").triangles - views0.triangles};
+    const PassDraws shadows = {pass_draws(renderer(), "shadows").calls - shadows0.calls,
+                               pass_draws(renderer(), "shadows").triangles - shadows0.triangles};
+    // Seen: the ground, the crate and the 40 in front (the far row lies past the fog's end,
+    // still inside the camera's range: culled by the frustum or not, it is one more batch).
+    EXPECT_GE(renderer().stats().meshes, 42);
+    EXPECT_LE(renderer().stats().meshes, 82) << "the 40 behind the camera are left out";
+    // Sky, ground, and every box in one instanced call.
+    EXPECT_EQ(views.calls, 3);
+    EXPECT_LE(views.triangles, 1 + 2 * 2 + 82 * 12);
+    // The sun's map covers the view's first 90 m: the far row casts nothing into it.
+    EXPECT_LE(shadows.calls, 2);
+    EXPECT_LE(shadows.triangles, 4 + 81 * 12);
+    EXPECT_GE(shadows.triangles, 41 * 12);
+}
+
+TEST_F(Windowed, MinimapGroundIsDrawnOncePerSceneAndLeavesMovingThingsToTheirIcons) {
+    // A still magenta slab under the map; a green ball on a body, and a cyan box with an
+    // icon: only the slab is part of the ground map.
+    const std::string extra = R"(, {"id": "map", "name": "Map", "components": [
+        {"type": "Minimap", "target": "crate", "height": 40}]},
+      {"id": "slab", "name": "Slab", "position": [-6, 0.05, 6], "scale": [6, 0.1, 6],
+       "components": [{"type": "MeshRenderer", "material": {"color": [1, 0, 1], "emission": [1, 0, 1]}}]},
+      {"id": "ball", "name": "Ball", "position": [6, 0.6, -6], "scale": [5, 1, 5],
+       "components": [{"type": "RigidBody", "use_gravity": false, "is_kinematic": true},
+                      {"type": "MeshRenderer", "material": {"color": [0, 1, 0], "emission": [0, 1, 0]}}]},
+      {"id": "marked", "name": "Marked", "position": [6, 0.6, 6], "scale": [5, 1, 5],
+       "components": [{"type": "MinimapIcon", "size": 0.1, "color": [1, 1, 0]},
+                      {"type": "MeshRenderer", "material": {"color": [0, 1, 1], "emission": [0, 1, 1]}}]})";
+    load(crate_scene(true, extra));
+    const Image8 img = frames(2);
+    auto* map = dynamic_cast<MinimapPass*>(renderer().find_pass("minimap"));
+    ASSERT_NE(map, nullptr);
+    const std::size_t made = map->tiles_made();
+    EXPECT_GE(made, 1u);
+    EXPECT_LE(made, 4u);
+    frames(20);
+    EXPECT_EQ(map->tiles_made(), made) << "the same tiles, laid again";
+
+    const float side = std::round(std::min(img.width, img.height) * 0.26f);
+    const float margin = std::round(std::min(img.width, img.height) * 0.02f);
+    const float cx = img.width - margin - side / 2, cy = margin + side / 2;
+    const float off = side / 2 * 6 / 20;  // 6 m of a 40-unit-high map
+    auto at = [&](float east, float north) {
+        return mean(img, static_cast<int>(cx + east * off), static_cast<int>(cy - north * off), 1);
+    };
+    const Rgb slab = at(-1, 1), ball = at(1, -1), marked = at(1, 1);
+    EXPECT_TRUE(slab.r > 0.6f && slab.b > 0.6f && slab.g < 0.4f) << "the still slab is on the map";
+    EXPECT_LT(ball.g, 0.6f) << "a body moves: it is not baked into the ground";
+    EXPECT_FALSE(marked.g > 0.6f && marked.b > 0.6f) << "a marked thing shows as its icon only";
+
+    // A new scene starts a new map.
+    load(crate_scene(true, extra));
+    frames(1);
+    EXPECT_GT(map->tiles_made(), made);
 }
 
 TEST_F(Windowed, FaderCoversEverythingAtOneAndNothingAtZero) {
@@ -302,8 +405,9 @@ TEST_F(Windowed, CamerasDrawInDepthOrder) {
 }
 
 // The aeroplane's camera: near 5, far 2500. A runway lying 5 cm over the ground stays
-// whole on the screen out to 2 km.
+// whole on the screen out to 2 km (on the preset whose view reaches that far).
 TEST_F(Windowed, LongClipRangeKeepsNearlyFlushSurfacesApart) {
+    renderer().set_graphics(GraphicsSettings::of(GraphicsPreset::high));
     load(R"({"objects": [
       {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 30, 0], "euler": [2, 0, 0],
        "components": [{"type": "Camera", "near_clip": 5, "far_clip": 2500}]},

@@ -1,24 +1,30 @@
 #pragma once
-// The windowed 3D renderer (OpenGL 3.3 core). An engine system: engine.system<Renderer>()
-// once a GL context is current. It draws, in order, for every enabled camera by depth: sun
-// shadows, the sky, opaque meshes, see-through meshes, explosions; then the minimap in its
-// corner, the overlay passes (UI), and the screen fader over everything.
-#include <functional>
+// The windowed 3D renderer (OpenGL 3.3 core, kept to what OpenGL ES 3.0 also has). An engine
+// system: engine.system<Renderer>() once a GL context is current. It draws every enabled
+// camera's view by depth into its own target (sky, opaque meshes, see-through meshes), with
+// passes around each view (the sun's shadows before, particles after), copies the views into
+// the window, runs the passes that draw over the views (a minimap, when one is handed in); the
+// UI draws next, and last the passes over the UI (a screen cover, when one is handed in). The
+// pass API is in render_pass.h.
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/render/graphics.h"
 
 namespace te {
 
 class Camera;
+class RenderPass;
 
-// Draws the screen fader's cover after every other drawing system.
-class ScreenCoverPass : public EngineSystem {
+// Runs the renderer's passes that go over the UI (order 1000, after the UI's system).
+class RenderOverUi : public EngineSystem {
   public:
-    explicit ScreenCoverPass(Engine& engine) : engine_(engine) {}
+    explicit RenderOverUi(Engine& engine) : engine_(engine) {}
     int order() const override { return 1000; }
     void render() override;
 
@@ -36,28 +42,41 @@ class Renderer : public EngineSystem {
     int width() const;
     int height() const;
 
-    // Drawn right after the 3D view and the minimap, inside this system's render(). The UI can
-    // use this or be a drawing system of its own between orders 100 and 1000; either way the
-    // fader's cover (order 1000) comes after it. The default framebuffer is bound, viewport
-    // the whole window, depth test off.
-    using OverlayPass = std::function<void(int width, int height)>;
-    int add_overlay_pass(OverlayPass pass);
-    void remove_overlay_pass(int id);
+    void set_graphics(const GraphicsSettings& settings);
+    const GraphicsSettings& graphics() const;
 
-    // Opacity of the full-screen cover in [0, 1] and its colour, read once per frame. Unset,
-    // the renderer asks the scene's fader (see renderer.cpp).
-    using CoverSource = std::function<float(Color& colour)>;
-    void set_cover_source(CoverSource source);
+    // Adds a pass (render_pass.h); the renderer keeps it until it goes.
+    RenderPass& add_pass(std::unique_ptr<RenderPass> pass);
+    RenderPass* find_pass(std::string_view name) const;
 
     // Milliseconds the last render() took to submit its passes (CPU side).
     double last_render_ms() const;
+
+    // Draw calls and triangles of the last frame, all passes.
     struct Stats {
         int cameras = 0;
-        int meshes = 0;  // mesh renderers drawn in the main pass, all cameras
-        int shadow_casters = 0;
-        int draw_calls = 0;
+        int meshes = 0;  // mesh renderers drawn in the camera views
+        std::int64_t draw_calls = 0;
+        std::int64_t triangles = 0;
     };
     const Stats& stats() const;
+
+    // Totals since the renderer was made, per pass ("views" is the cameras' own drawing,
+    // "copy" putting them into the window),
+    // for --stats. With pass timing on, the GL work is waited for at each pass's end, so
+    // each pass's time includes the drawing itself (software GL draws on other threads).
+    struct PassTotals {
+        std::string name;
+        std::int64_t draw_calls = 0;
+        std::int64_t triangles = 0;
+        double ms = 0;
+    };
+    struct Totals {
+        std::int64_t frames = 0;
+        std::vector<PassTotals> passes;
+    };
+    const Totals& totals() const;
+    void set_pass_timing(bool on);
 
     // Where a world point lands for this camera: pixels from the top left of the viewport;
     // nullopt behind the camera.
@@ -75,8 +94,8 @@ class Renderer : public EngineSystem {
     void scene_unloading() override;
     void physics_step(float dt) override;
     void render() override;
-    // The fader's cover, over the UI too (ScreenCoverPass calls it last).
-    void draw_cover();
+    // The passes over the UI (RenderOverUi calls it last).
+    void render_over_ui();
 
   private:
     struct Impl;

@@ -3,26 +3,32 @@
 
 namespace te::shaders {
 
+// Meshes are drawn instanced: each instance brings its placement, normal matrix, colour and
+// emission, so many copies of one model go in one call.
 inline constexpr const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec3 a_color;
-uniform mat4 u_model;
-uniform mat3 u_normal_matrix;
+layout(location = 4) in mat4 i_model;
+layout(location = 8) in mat3 i_normal;
+layout(location = 11) in vec4 i_color;
+layout(location = 12) in vec3 i_emission;
 uniform mat4 u_view_proj;
 uniform mat4 u_light_matrix;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
-out vec3 v_color;
+out vec4 v_color;
+out vec3 v_emission;
 out vec4 v_light;
 void main() {
-    vec4 world = u_model * vec4(a_position, 1.0);
+    vec4 world = i_model * vec4(a_position, 1.0);
     v_world = world.xyz;
-    v_normal = u_normal_matrix * a_normal;
+    v_normal = i_normal * a_normal;
     v_uv = a_uv;
-    v_color = a_color;
+    v_color = i_color * vec4(a_color, 1.0);
+    v_emission = i_emission;
     v_light = u_light_matrix * world;
     gl_Position = u_view_proj * world;
 }
@@ -32,10 +38,9 @@ inline constexpr const char* kMeshFragment = R"(#version 330 core
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
-in vec3 v_color;
+in vec4 v_color;
+in vec3 v_emission;
 in vec4 v_light;
-uniform vec4 u_color;
-uniform vec3 u_emission;
 uniform sampler2D u_texture;
 uniform bool u_has_texture;
 uniform bool u_two_sided;
@@ -47,6 +52,7 @@ uniform vec3 u_ambient_ground;
 uniform sampler2DShadow u_shadow_map;
 uniform bool u_shadows;
 uniform float u_shadow_texel;
+uniform int u_shadow_taps;  // 1, 4 or 9
 uniform vec3 u_camera_position;
 uniform bool u_fog;
 uniform vec3 u_fog_color;
@@ -60,17 +66,27 @@ float sun_visibility(float n_dot_l) {
     vec3 p = v_light.xyz / v_light.w;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = mix(0.0025, 0.0006, n_dot_l);
+    float z = p.z - bias;
+    if (u_shadow_taps <= 1) return texture(u_shadow_map, vec3(p.xy, z));
+    if (u_shadow_taps <= 4) {
+        // Four filtered taps half a texel apart: a soft edge three texels wide.
+        float h = 0.5 * u_shadow_texel;
+        return 0.25 * (texture(u_shadow_map, vec3(p.xy + vec2(-h, -h), z)) +
+                       texture(u_shadow_map, vec3(p.xy + vec2(h, -h), z)) +
+                       texture(u_shadow_map, vec3(p.xy + vec2(-h, h), z)) +
+                       texture(u_shadow_map, vec3(p.xy + vec2(h, h), z)));
+    }
     float lit = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y)
-            lit += texture(u_shadow_map, vec3(p.xy + vec2(x, y) * u_shadow_texel, p.z - bias));
+            lit += texture(u_shadow_map, vec3(p.xy + vec2(x, y) * u_shadow_texel, z));
     return lit / 9.0;
 }
 
 void main() {
     vec3 n = normalize(v_normal);
     if (u_two_sided && !gl_FrontFacing) n = -n;
-    vec4 base = u_color * vec4(v_color, 1.0);
+    vec4 base = v_color;
     if (u_has_texture) base *= texture(u_texture, v_uv);
     vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
     if (u_has_sun) {
@@ -84,7 +100,7 @@ void main() {
         float fall = clamp(1.0 - dist / u_point_position[i].w, 0.0, 1.0);
         light += u_point_color[i] * fall * fall * max(dot(n, d / dist), 0.0);
     }
-    vec3 c = base.rgb * light + u_emission;
+    vec3 c = base.rgb * light + v_emission;
     if (u_fog) {
         float f = clamp((distance(v_world, u_camera_position) - u_fog_range.x) /
                             max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
@@ -96,22 +112,24 @@ void main() {
 
 inline constexpr const char* kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
-uniform mat4 u_model;
+layout(location = 4) in mat4 i_model;
 uniform mat4 u_view_proj;
-void main() { gl_Position = u_view_proj * u_model * vec4(a_position, 1.0); }
+void main() { gl_Position = u_view_proj * i_model * vec4(a_position, 1.0); }
 )";
 
 inline constexpr const char* kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
-// A full-screen triangle; the sky colour follows the height of the view ray.
+// A full-screen triangle at the far depth, drawn after the opaque meshes so only the pixels
+// they left are shaded; the sky colour follows the height of the view ray.
 inline constexpr const char* kSkyVertex = R"(#version 330 core
+uniform float u_far_depth;
 out vec2 v_ndc;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     v_ndc = p;
-    gl_Position = vec4(p, 0.0, 1.0);
+    gl_Position = vec4(p, u_far_depth, 1.0);
 }
 )";
 

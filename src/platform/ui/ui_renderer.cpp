@@ -190,6 +190,13 @@ void UiRenderer::render() {
                    6 * screen_.scale, 0, std::max(2.0f, 3 * screen_.scale));
     }
     ImGui::Render();
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int i = 0; i < data->CmdListsCount; ++i)
+        for (const ImDrawCmd& cmd : data->CmdLists[i]->CmdBuffer)
+            if (!cmd.UserCallback) {
+                ++draw_calls_;
+                triangles_ += cmd.ElemCount / 3;
+            }
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // Draws the UI over the 3D view (and under the screen fader) with Dear ImGui's draw lists:
 // every shown canvas's texts, images, sliders and buttons in scene order, scaled from the
 // 1280x720 reference to the window. Needs a current OpenGL 3.3 context.
@@ -37,9 +38,13 @@ class UiRenderer : public EngineSystem {
 
     int order() const override { return 200; }  // after the 3D view, before the fader
     void render() override;
+    // Draw calls and triangles the UI submitted since it was made (--stats).
+    std::int64_t draw_calls() const { return draw_calls_; }
+    std::int64_t triangles() const { return triangles_; }
     void scene_loaded() override;
 
   private:
+    std::int64_t draw_calls_ = 0, triangles_ = 0;
     void apply_size(int width, int height);
     bool add_texts();  // true when the atlas lacks a code point of a shown text
     void build_atlas();

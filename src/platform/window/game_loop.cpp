@@ -10,6 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/user_dirs.h"
 #include "platform/render/renderer.h"
+#include "platform/window/package_passes.h"
 #include "platform/window/window.h"
 
 namespace te {
@@ -22,7 +23,7 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
 }  // namespace
 
 int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options) {
-    Renderer& renderer = engine.system<Renderer>();
+    Renderer& renderer = scene_renderer(engine);
     // A long stall (a debugger, a dragged window) must not turn into a burst of game time.
     constexpr float kMaxFrameTime = 0.25f;
     Clock::time_point last = Clock::now();

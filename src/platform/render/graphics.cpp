@@ -1,0 +1,64 @@
+#include "platform/render/graphics.h"
+
+namespace te {
+
+GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
+    GraphicsSettings s;
+    s.preset = preset;
+    switch (preset) {
+        case GraphicsPreset::low:
+            s.shadow_size = 1024;
+            s.shadow_taps = 1;
+            s.shadow_distance = 60;
+            s.view_distance = 800;
+            s.point_lights = 2;
+            s.samples = 1;
+            s.render_scale = 0.5f;
+            s.particles = 0.35f;
+            s.map_tile_size = 256;
+            break;
+        case GraphicsPreset::medium:
+            s.shadow_size = 1536;
+            s.shadow_taps = 4;
+            s.shadow_distance = 90;
+            s.view_distance = 1500;
+            s.point_lights = 4;
+            s.samples = 1;
+            s.render_scale = 0.75f;
+            s.particles = 0.6f;
+            s.map_tile_size = 512;
+            break;
+        case GraphicsPreset::high:
+            s.shadow_size = 2048;
+            s.shadow_taps = 9;
+            s.shadow_distance = 120;
+            s.view_distance = 1e9f;
+            s.point_lights = 8;
+            s.samples = 4;
+            s.particles = 1.0f;
+            s.map_tile_size = 512;
+            break;
+    }
+    return s;
+}
+
+std::optional<GraphicsPreset> parse_graphics_preset(std::string_view name) {
+    if (name == "low") return GraphicsPreset::low;
+    if (name == "medium") return GraphicsPreset::medium;
+    if (name == "high") return GraphicsPreset::high;
+    return std::nullopt;
+}
+
+const char* graphics_preset_name(GraphicsPreset preset) {
+    switch (preset) {
+        case GraphicsPreset::low:
+            return "low";
+        case GraphicsPreset::medium:
+            return "medium";
+        case GraphicsPreset::high:
+            return "high";
+    }
+    return "medium";
+}
+
+}  // namespace te

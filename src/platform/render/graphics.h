@@ -1,0 +1,31 @@
+#pragma once
+// Graphics presets: how much the renderer spends on a frame. Every preset draws the same scene,
+// UI and markers; they differ in shadow detail, how far the view reaches, point lights,
+// smoothing of edges and particle counts.
+#include <optional>
+#include <string_view>
+
+namespace te {
+
+enum class GraphicsPreset { low, medium, high };
+
+// The members' defaults are the medium preset's.
+struct GraphicsSettings {
+    GraphicsPreset preset = GraphicsPreset::medium;
+    int shadow_size = 1536;         // texels a side of the sun's shadow map
+    int shadow_taps = 4;            // samples per lit pixel: 1, 4 or 9
+    float shadow_distance = 90.0f;  // metres of shadow at most (the scene may ask for less)
+    float view_distance = 1500.0f;  // metres; farther objects are not drawn, fog closes first
+    int point_lights = 4;           // nearest point lights and flashes that light a pixel
+    int samples = 1;                // multisampling of the 3D view (1: none)
+    float render_scale = 0.75f;     // of the 3D view's pixels to the window's (the UI: 1)
+    float particles = 0.6f;         // share of each burst's particles drawn
+    int map_tile_size = 512;        // texels a side of a minimap tile (256 m)
+
+    static GraphicsSettings of(GraphicsPreset preset);
+};
+
+std::optional<GraphicsPreset> parse_graphics_preset(std::string_view name);
+const char* graphics_preset_name(GraphicsPreset preset);
+
+}  // namespace te

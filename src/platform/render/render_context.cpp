@@ -1,0 +1,574 @@
+#include "platform/render/render_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/camera.h"
+#include "platform/core/effects.h"
+#include "platform/core/lighting.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/render/shaders.h"
+
+namespace te {
+
+namespace {
+
+Vec3 rgb(const Color& c) {
+    return {c.r, c.g, c.b};
+}
+
+Vec4 row(const Mat4& m, int i) {
+    return {m[0][i], m[1][i], m[2][i], m[3][i]};
+}
+
+// The world box of a model box under a placement.
+void world_box(const Mat4& m, const Vec3& centre, const Vec3& half, Vec3& out_centre,
+               Vec3& out_half) {
+    out_centre = Vec3(m * Vec4(centre, 1));
+    const glm::mat3 a(m);
+    out_half = Vec3(0);
+    for (int c = 0; c < 3; ++c)
+        out_half += glm::abs(a[c]) * half[c];
+}
+
+bool under_body(const SceneObject& object) {
+    for (const SceneObject* o = &object; o; o = o->parent())
+        if (o->get_component<RigidBody>()) return true;
+    return false;
+}
+
+}  // namespace
+
+Frustum Frustum::of(const Mat4& vp, bool zero_to_one) {
+    Frustum f;
+    const Vec4 r0 = row(vp, 0), r1 = row(vp, 1), r2 = row(vp, 2), r3 = row(vp, 3);
+    f.planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, zero_to_one ? r2 : r3 + r2, r3 - r2};
+    for (Vec4& p : f.planes) {
+        const float len = glm::length(Vec3(p));
+        if (len > 0) p /= len;
+    }
+    return f;
+}
+
+bool Frustum::sees(const Vec3& centre, const Vec3& half) const {
+    for (const Vec4& p : planes) {
+        const Vec3 n(p);
+        const float reach = glm::dot(half, glm::abs(n));
+        if (glm::dot(n, centre) + p.w < -reach) return false;
+    }
+    return true;
+}
+
+// Our world is left-handed (forward +z); GL's eye space looks down -z. Mirroring z on the way
+// into eye space turns one into the other, which also flips the winding (hence GL_CW fronts).
+View make_view(const Vec3& position, const Quat& rotation, const Mat4& proj, float near_clip,
+               float far_clip, bool zero_to_one) {
+    View v;
+    v.position = position;
+    v.forward = rotation * kForward;
+    const Mat4 world = glm::translate(Mat4(1), position) * glm::mat4_cast(rotation);
+    v.view = glm::scale(Mat4(1), Vec3(1, 1, -1)) * glm::inverse(world);
+    v.proj = proj;
+    v.view_proj = proj * v.view;
+    v.near_clip = near_clip;
+    v.far_clip = far_clip;
+    v.frustum = Frustum::of(v.view_proj, zero_to_one);
+    return v;
+}
+
+RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_dir) {
+    // Reversed depth (near at 1, far at 0 in a float buffer) keeps a 5..2500 m range free of
+    // z-fighting; without clip control the plain range still suits 24 bits at such ratios.
+    zero_to_one = GLEW_ARB_clip_control || GLEW_VERSION_4_5;
+    if (zero_to_one) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+
+    mesh_program_ = GlProgram(shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
+    depth_program_ = GlProgram(shaders::kDepthVertex, shaders::kDepthFragment, "depth");
+    sky_program_ = GlProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
+    quad_program_ = GlProgram(shaders::kQuadVertex, shaders::kQuadFragment, "quad");
+    GlProgram& m = mesh_program_;
+    mesh_u_.view_proj = m.uniform("u_view_proj");
+    mesh_u_.light_matrix = m.uniform("u_light_matrix");
+    mesh_u_.has_sun = m.uniform("u_has_sun");
+    mesh_u_.sun_direction = m.uniform("u_sun_direction");
+    mesh_u_.sun_color = m.uniform("u_sun_color");
+    mesh_u_.ambient_sky = m.uniform("u_ambient_sky");
+    mesh_u_.ambient_ground = m.uniform("u_ambient_ground");
+    mesh_u_.shadows = m.uniform("u_shadows");
+    mesh_u_.shadow_texel = m.uniform("u_shadow_texel");
+    mesh_u_.shadow_taps = m.uniform("u_shadow_taps");
+    mesh_u_.camera_position = m.uniform("u_camera_position");
+    mesh_u_.fog = m.uniform("u_fog");
+    mesh_u_.fog_color = m.uniform("u_fog_color");
+    mesh_u_.fog_range = m.uniform("u_fog_range");
+    mesh_u_.point_count = m.uniform("u_point_count");
+    mesh_u_.has_texture = m.uniform("u_has_texture");
+    mesh_u_.two_sided = m.uniform("u_two_sided");
+    for (int i = 0; i < MeshUniforms::kMaxPoints; ++i) {
+        const std::string idx = "[" + std::to_string(i) + "]";
+        mesh_u_.point_position[static_cast<size_t>(i)] =
+            m.uniform(("u_point_position" + idx).c_str());
+        mesh_u_.point_color[static_cast<size_t>(i)] = m.uniform(("u_point_color" + idx).c_str());
+    }
+    m.use();
+    glUniform1i(m.uniform("u_texture"), 0);
+    glUniform1i(m.uniform("u_shadow_map"), 1);
+    sky_inverse_ = sky_program_.uniform("u_inverse_view_proj");
+    sky_camera_ = sky_program_.uniform("u_camera_position");
+    sky_top_ = sky_program_.uniform("u_top");
+    sky_horizon_ = sky_program_.uniform("u_horizon");
+    sky_below_ = sky_program_.uniform("u_below");
+    sky_program_.use();
+    glUniform1f(sky_program_.uniform("u_far_depth"), zero_to_one ? 0.0f : 1.0f);
+    depth_view_proj_ = depth_program_.uniform("u_view_proj");
+    quad_view_proj_ = quad_program_.uniform("u_view_proj");
+    quad_shape_ = quad_program_.uniform("u_shape");
+    quad_program_.use();
+    glUniform1i(quad_program_.uniform("u_texture"), 0);
+
+    glGenTextures(1, &white_texture_);
+    glBindTexture(GL_TEXTURE_2D, white_texture_);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenVertexArrays(1, &empty_vao_);
+    glGenBuffers(1, &instance_vbo_);
+    glGenVertexArrays(1, &quad_vao_);
+    glGenBuffers(1, &quad_vbo_);
+    glBindVertexArray(quad_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                          reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                          reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(QuadVertex),
+                          reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+    glBindVertexArray(0);
+}
+
+RenderContext::~RenderContext() {
+    for (auto& [_, m] : gpu_meshes_) {
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+        glDeleteVertexArrays(1, &m.vao);
+    }
+    for (auto& [_, t] : gpu_textures_)
+        glDeleteTextures(1, &t);
+    glDeleteTextures(1, &white_texture_);
+    glDeleteVertexArrays(1, &empty_vao_);
+    glDeleteVertexArrays(1, &quad_vao_);
+    glDeleteBuffers(1, &quad_vbo_);
+    glDeleteBuffers(1, &instance_vbo_);
+}
+
+void RenderContext::log_error_once(const std::string& text) {
+    if (logged_.insert(text).second) log_error(text);
+}
+
+const GpuMesh* RenderContext::upload(const MeshData& data) {
+    if (auto it = gpu_meshes_.find(&data); it != gpu_meshes_.end()) return &it->second;
+    GpuMesh m;
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ibo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, color)));
+    // The per-instance attributes (placement, normal matrix, colour, emission) point into
+    // the shared instance buffer at each draw.
+    for (GLuint a = 4; a <= 12; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    m.count = static_cast<GLsizei>(data.indices.size());
+    m.two_sided = data.two_sided;
+    m.centre = (data.min + data.max) * 0.5f;
+    m.half = (data.max - data.min) * 0.5f;
+    return &gpu_meshes_.emplace(&data, m).first->second;
+}
+
+GLuint RenderContext::upload(const ImageRGBA& image) {
+    if (auto it = gpu_textures_.find(&image); it != gpu_textures_.end()) return it->second;
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.pixels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    gpu_textures_.emplace(&image, t);
+    return t;
+}
+
+const GpuMesh* RenderContext::mesh_for(const MeshRenderer& r) {
+    std::string error;
+    // Checked at the scene load; a renderer added later with a bad name is skipped quietly
+    // after one line.
+    auto data = assets.mesh(r.mesh, error);
+    if (!data) {
+        log_error_once("cannot draw mesh '" + r.mesh + "': " + error);
+        return nullptr;
+    }
+    return upload(*data);
+}
+
+GLuint RenderContext::texture_for(const MeshRenderer& r) {
+    if (r.material.texture.empty()) return 0;
+    std::string error;
+    auto data = assets.image(r.material.texture, error);
+    if (!data) {
+        log_error_once("cannot draw texture '" + r.material.texture + "': " + error);
+        return 0;
+    }
+    return upload(*data);
+}
+
+void RenderContext::collect() {
+    items_.clear();
+    for (auto* r : engine.scene().all_components<MeshRenderer>()) {
+        if (!r->is_active_and_enabled()) continue;
+        const GpuMesh* mesh = mesh_for(*r);
+        if (!mesh) continue;
+        DrawItem item;
+        item.renderer = r;
+        item.object = &r->object();
+        item.mesh = mesh;
+        item.texture = texture_for(*r);
+        item.model = placement ? placement(r->object()) : Mat4(1);
+        world_box(item.model, mesh->centre, mesh->half, item.centre, item.half);
+        item.mirrored = glm::determinant(glm::mat3(item.model)) < 0;
+        item.see_through = r->material.color.a < 0.999f;
+        item.casts = r->cast_shadows;
+        item.moving = under_body(r->object());
+        items_.push_back(item);
+    }
+}
+
+void RenderContext::cull(const View& view, std::vector<std::uint32_t>& out, bool shadow_casters,
+                         float max_distance) const {
+    out.clear();
+    for (std::uint32_t i = 0; i < items_.size(); ++i) {
+        const DrawItem& it = items_[i];
+        if (shadow_casters && !it.casts) continue;
+        if (!view.frustum.sees(it.centre, it.half)) continue;
+        if (max_distance < 1e29f) {
+            // Nearest point of the box: a long road still shows where it comes close.
+            const Vec3 d = glm::max(glm::abs(view.position - it.centre) - it.half, Vec3(0));
+            if (glm::dot(d, d) > max_distance * max_distance) continue;
+        }
+        out.push_back(i);
+    }
+}
+
+void RenderContext::bind_instances(const GpuMesh& mesh, std::size_t first) {
+    glBindVertexArray(mesh.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    const std::size_t base = first * sizeof(Instance);
+    auto at = [base](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
+    for (std::size_t c = 0; c < 4; ++c)
+        glVertexAttribPointer(static_cast<GLuint>(4 + c), 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, model) + c * 4 * sizeof(float)));
+    for (std::size_t c = 0; c < 3; ++c)
+        glVertexAttribPointer(static_cast<GLuint>(8 + c), 3, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, normal) + c * 3 * sizeof(float)));
+    glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+    glVertexAttribPointer(12, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
+}
+
+// One instanced call per run of items that share mesh, texture and winding.
+void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit) {
+    if (chosen.empty()) return;
+    instances_.resize(chosen.size());
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        const DrawItem& it = items_[chosen[k]];
+        Instance& in = instances_[k];
+        std::memcpy(in.model, glm::value_ptr(it.model), sizeof in.model);
+        if (lit) {
+            const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
+            std::memcpy(in.normal, glm::value_ptr(normal), sizeof in.normal);
+            const Material& m = it.renderer->material;
+            in.color[0] = m.color.r;
+            in.color[1] = m.color.g;
+            in.color[2] = m.color.b;
+            in.color[3] = m.color.a;
+            in.emission[0] = m.emission.r;
+            in.emission[1] = m.emission.g;
+            in.emission[2] = m.emission.b;
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
+    const std::size_t bytes = instances_.size() * sizeof(Instance);
+    if (bytes > instance_capacity_) instance_capacity_ = std::max(bytes, instance_capacity_ * 2);
+    // A fresh store each time: draws still queued may read the old one.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity_), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+
+    std::size_t k = 0;
+    while (k < chosen.size()) {
+        const DrawItem& first = items_[chosen[k]];
+        std::size_t end = k + 1;
+        while (end < chosen.size()) {
+            const DrawItem& next = items_[chosen[end]];
+            if (next.mesh != first.mesh || next.mirrored != first.mirrored) break;
+            if (lit && next.texture != first.texture) break;
+            ++end;
+        }
+        const GpuMesh& mesh = *first.mesh;
+        if (lit) {
+            glUniform1i(mesh_u_.has_texture, first.texture != 0);
+            glUniform1i(mesh_u_.two_sided, mesh.two_sided);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, first.texture ? first.texture : white_texture_);
+            if (mesh.two_sided) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glFrontFace(first.mirrored ? GL_CCW : GL_CW);
+            }
+        }
+        bind_instances(mesh, k);
+        const auto n = static_cast<GLsizei>(end - k);
+        glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr, n);
+        count_draw(static_cast<std::int64_t>(mesh.count / 3) * n);
+        k = end;
+    }
+    glBindVertexArray(0);
+}
+
+void RenderContext::draw_lit(std::vector<std::uint32_t>& chosen, bool sort) {
+    if (sort)
+        std::sort(chosen.begin(), chosen.end(), [this](std::uint32_t a, std::uint32_t b) {
+            const DrawItem& x = items_[a];
+            const DrawItem& y = items_[b];
+            if (x.mesh != y.mesh) return x.mesh < y.mesh;
+            if (x.texture != y.texture) return x.texture < y.texture;
+            if (x.mirrored != y.mirrored) return x.mirrored < y.mirrored;
+            return a < b;
+        });
+    mesh_program_.use();
+    draw_runs(chosen, true);
+}
+
+void RenderContext::draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& view_proj) {
+    std::sort(chosen.begin(), chosen.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const DrawItem& x = items_[a];
+        const DrawItem& y = items_[b];
+        if (x.mesh != y.mesh) return x.mesh < y.mesh;
+        if (x.mirrored != y.mirrored) return x.mirrored < y.mirrored;
+        return a < b;
+    });
+    depth_program_.use();
+    glUniformMatrix4fv(depth_view_proj_, 1, GL_FALSE, glm::value_ptr(view_proj));
+    draw_runs(chosen, false);
+}
+
+void RenderContext::set_lighting(const View& view, const Look& l, const Lighting& lighting) {
+    const MeshUniforms& u = mesh_u_;
+    mesh_program_.use();
+    glUniformMatrix4fv(u.view_proj, 1, GL_FALSE, glm::value_ptr(view.view_proj));
+    glUniformMatrix4fv(u.light_matrix, 1, GL_FALSE, glm::value_ptr(lighting.light_matrix));
+    glUniform1i(u.has_sun, lighting.sun.on);
+    glUniform3fv(u.sun_direction, 1, glm::value_ptr(lighting.sun.direction));
+    glUniform3fv(u.sun_color, 1, glm::value_ptr(lighting.sun.color));
+    glUniform3fv(u.ambient_sky, 1, glm::value_ptr(l.ambient_sky));
+    glUniform3fv(u.ambient_ground, 1, glm::value_ptr(l.ambient_ground));
+    glUniform1i(u.shadows, lighting.shadows);
+    glUniform1f(u.shadow_texel, lighting.shadow_texel);
+    glUniform1i(u.shadow_taps, lighting.shadow_taps);
+    glUniform3fv(u.camera_position, 1, glm::value_ptr(view.position));
+    glUniform1i(u.fog, lighting.fog && l.fog);
+    glUniform3fv(u.fog_color, 1, glm::value_ptr(l.fog_color));
+    glUniform2f(u.fog_range, l.fog_start, l.fog_end);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, lighting.shadow_map);
+    glActiveTexture(GL_TEXTURE0);
+
+    // Point lights: explosion flashes first, then point Light components, nearest first.
+    points_.clear();
+    if (lighting.point_lights > 0) {
+        for (auto* e : engine.scene().all_components<Explosion>()) {
+            if (!e->is_active_and_enabled()) continue;
+            const double age = e->age();
+            if (age < 0 || age >= e->flash_time || e->flash_time <= 0) continue;
+            const float k = 1.0f - static_cast<float>(age / e->flash_time);
+            const Vec3 pos = e->transform().position();
+            points_.push_back({pos + Vec3(0, 1, 0), e->flash_range,
+                               rgb(e->flash_color) * e->flash_intensity * k * k,
+                               glm::distance(pos, view.position)});
+        }
+        for (auto* light : engine.scene().all_components<Light>()) {
+            if (!light->is_active_and_enabled() || light->type != "point") continue;
+            const Vec3 pos = light->transform().position();
+            points_.push_back({pos, light->range, rgb(light->color) * light->intensity,
+                               glm::distance(pos, view.position)});
+        }
+        std::stable_sort(points_.begin(), points_.end(),
+                         [](const Point& a, const Point& b) { return a.distance < b.distance; });
+    }
+    const int count = std::min(
+        {MeshUniforms::kMaxPoints, lighting.point_lights, static_cast<int>(points_.size())});
+    glUniform1i(u.point_count, count);
+    for (int i = 0; i < count; ++i) {
+        const auto s = static_cast<size_t>(i);
+        const Vec4 pr(points_[s].position, std::max(points_[s].range, 0.01f));
+        glUniform4fv(u.point_position[s], 1, glm::value_ptr(pr));
+        glUniform3fv(u.point_color[s], 1, glm::value_ptr(points_[s].color));
+    }
+}
+
+void RenderContext::draw_quads(const QuadVertex* v, std::size_t count, const Mat4& view_proj,
+                               QuadShape shape, GLuint texture) {
+    if (count == 0) return;
+    quad_program_.use();
+    glUniformMatrix4fv(quad_view_proj_, 1, GL_FALSE, glm::value_ptr(view_proj));
+    glUniform1i(quad_shape_, static_cast<int>(shape));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture : white_texture_);
+    glBindVertexArray(quad_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, quad_vbo_);
+    const std::size_t bytes = count * sizeof(QuadVertex);
+    if (bytes > quad_capacity_) quad_capacity_ = std::max(bytes, quad_capacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quad_capacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), v);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    count_draw(static_cast<std::int64_t>(count / 3));
+    glBindVertexArray(0);
+}
+
+void RenderContext::screen_rect(std::vector<QuadVertex>& out, float x0, float y0, float x1,
+                                float y1, const Vec4& color, int vw, int vh) {
+    auto px = [&](float x, float y, float u, float v) {
+        return QuadVertex{
+            {x / static_cast<float>(vw) * 2 - 1, 1 - y / static_cast<float>(vh) * 2, 0, 1},
+            {u, v},
+            color};
+    };
+    const QuadVertex a = px(x0, y0, 0, 1), b = px(x1, y0, 1, 1), c = px(x1, y1, 1, 0),
+                     d = px(x0, y1, 0, 0);
+    out.insert(out.end(), {a, b, c, a, c, d});
+}
+
+void RenderContext::draw_sky(const View& view, const Look& l) {
+    // Only where the depth is still the cleared far value.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(zero_to_one ? GL_GEQUAL : GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    sky_program_.use();
+    const Mat4 inv = glm::inverse(view.view_proj);
+    glUniformMatrix4fv(sky_inverse_, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(sky_camera_, 1, glm::value_ptr(view.position));
+    glUniform3fv(sky_top_, 1, glm::value_ptr(l.sky_top));
+    glUniform3fv(sky_horizon_, 1, glm::value_ptr(l.sky_horizon));
+    glUniform3fv(sky_below_, 1, glm::value_ptr(l.sky_below));
+    glBindVertexArray(empty_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    count_draw(1);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
+
+Mat4 RenderContext::perspective(float fov_degrees, float aspect, float near_clip,
+                                float far_clip) const {
+    const float n = std::max(near_clip, 0.001f);
+    const float f = std::max(far_clip, n * 1.001f);
+    Mat4 p = glm::perspective(glm::radians(std::clamp(fov_degrees, 1.0f, 179.0f)), aspect, n, f);
+    if (zero_to_one) {
+        // Near maps to 1 and far to 0.
+        p[2][2] = n / (f - n);
+        p[3][2] = f * n / (f - n);
+        p[2][3] = -1;
+    }
+    return p;
+}
+
+Mat4 RenderContext::ortho(float half_w, float half_h, float near_clip, float far_clip) const {
+    if (zero_to_one) return glm::orthoRH_ZO(-half_w, half_w, -half_h, half_h, far_clip, near_clip);
+    return glm::ortho(-half_w, half_w, -half_h, half_h, near_clip, far_clip);
+}
+
+Look RenderContext::look(const Camera* camera) const {
+    Look l;
+    const Environment* env = nullptr;
+    for (auto* e : engine.scene().all_components<Environment>())
+        if (e->is_active_and_enabled()) {
+            env = e;
+            break;
+        }
+    const float far_clip = camera ? camera->far_clip : 1000.0f;
+    if (env) {
+        l.sky_top = rgb(env->sky_top);
+        l.sky_horizon = rgb(env->sky_horizon);
+        l.ambient_sky = rgb(env->ambient_sky);
+        l.ambient_ground = rgb(env->ambient_ground);
+        l.fog = env->fog;
+        l.fog_color = rgb(env->fog_color);
+        l.fog_start = env->fog_start;
+        l.fog_end = env->fog_end;
+        l.shadow_distance = env->shadow_distance;
+    } else {
+        // The camera's background colour is the horizon; the sky deepens above it.
+        const Vec3 bg = camera ? rgb(camera->background) : Vec3(0.45f, 0.62f, 0.85f);
+        l.sky_horizon = glm::mix(bg, Vec3(1), 0.35f);
+        l.sky_top = bg * 0.75f;
+        l.ambient_sky = Vec3(0.42f, 0.46f, 0.52f);
+        l.ambient_ground = Vec3(0.22f, 0.2f, 0.17f);
+        l.fog_color = l.sky_horizon;
+        l.fog_start = far_clip * 0.35f;
+        l.fog_end = far_clip;
+    }
+    l.sky_below = l.sky_horizon * 0.6f;
+    return l;
+}
+
+Sun RenderContext::find_sun() const {
+    Sun sun;
+    for (auto* light : engine.scene().all_components<Light>())
+        if (light->is_active_and_enabled() && light->type == "directional") {
+            sun.on = true;
+            sun.direction = glm::normalize(light->transform().forward());
+            sun.color = rgb(light->color) * light->intensity;
+            sun.shadows = light->shadows;
+            return sun;
+        }
+    sun.on = true;
+    sun.direction = glm::normalize(euler_to_quat({50, 30, 0}) * kForward);
+    sun.color = Vec3(1.0f, 0.96f, 0.88f);
+    return sun;
+}
+
+}  // namespace te

@@ -1,0 +1,220 @@
+#pragma once
+// What the renderer's passes draw with: the GPU copies of models and textures, the programs,
+// the frame's drawable meshes with their drawn placements and bounds, culling against a view,
+// batched (instanced) mesh drawing, screen quads, and the counters every draw goes through.
+// GL calls stay within what OpenGL ES 3.0 / WebGL2 also has, unless guarded.
+#include <GL/glew.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/assets/asset_cache.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/render/gl_program.h"
+#include "platform/render/graphics.h"
+
+namespace te {
+
+class Camera;
+class MeshRenderer;
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei count = 0;  // indices
+    bool two_sided = false;
+    Vec3 centre{0};  // of the model's box
+    Vec3 half{0};    // half its size
+};
+
+// Planes a view sees between, for culling boxes.
+struct Frustum {
+    std::array<Vec4, 6> planes{};
+    static Frustum of(const Mat4& view_proj, bool zero_to_one);
+    bool sees(const Vec3& centre, const Vec3& half) const;
+};
+
+// One view to draw from: a camera, the sun, or the minimap's eye.
+struct View {
+    Mat4 view{1};
+    Mat4 proj{1};
+    Mat4 view_proj{1};
+    Vec3 position{0};
+    Vec3 forward{0, 0, 1};
+    float near_clip = 0.3f;
+    float far_clip = 1000;
+    Frustum frustum;
+};
+View make_view(const Vec3& position, const Quat& rotation, const Mat4& proj, float near_clip,
+               float far_clip, bool zero_to_one);
+
+// A mesh renderer as it is drawn this frame.
+struct DrawItem {
+    const MeshRenderer* renderer = nullptr;
+    const SceneObject* object = nullptr;
+    const GpuMesh* mesh = nullptr;
+    GLuint texture = 0;
+    Mat4 model{1};
+    Vec3 centre{0};  // world box
+    Vec3 half{0};
+    bool mirrored = false;  // one negative scale axis turns the winding round
+    bool see_through = false;
+    bool casts = true;
+    bool moving = false;  // on or under a rigid body
+    float distance = 0;   // from the view, for see-through order
+};
+
+struct QuadVertex {
+    Vec4 position;
+    Vec2 uv;
+    Vec4 color;
+};
+
+enum class QuadShape { textured = 0, soft_disc = 1, hard_disc = 2 };
+
+// Sky, ambient light and fog for a view, from the scene's Environment or the camera.
+struct Look {
+    Vec3 sky_top{0}, sky_horizon{0}, sky_below{0}, ambient_sky{0}, ambient_ground{0}, fog_color{0};
+    bool fog = true;
+    float fog_start = 0, fog_end = 0, shadow_distance = 90;
+};
+
+// The light of the first enabled directional Light; a scene without one gets an afternoon
+// sun from the south-west, so nothing is drawn flat by accident.
+struct Sun {
+    bool on = false;
+    Vec3 direction{0, -1, 0};
+    Vec3 color{1};
+    bool shadows = true;
+};
+
+// What the mesh program reads besides the meshes: filled by the view and its passes.
+struct Lighting {
+    Sun sun;
+    bool shadows = false;
+    Mat4 light_matrix{1};
+    GLuint shadow_map = 0;
+    float shadow_texel = 0;
+    int shadow_taps = 1;
+    bool fog = true;
+    int point_lights = 0;  // at most this many
+};
+
+// Draw calls and triangles submitted.
+struct DrawCounters {
+    std::int64_t draw_calls = 0;
+    std::int64_t triangles = 0;
+};
+
+// Which of a program's uniforms the renderer sets, looked up once at start.
+struct MeshUniforms {
+    GLint view_proj = -1, light_matrix = -1, has_sun = -1, sun_direction = -1, sun_color = -1,
+          ambient_sky = -1, ambient_ground = -1, shadows = -1, shadow_texel = -1, shadow_taps = -1,
+          camera_position = -1, fog = -1, fog_color = -1, fog_range = -1, point_count = -1,
+          has_texture = -1, two_sided = -1;
+    static constexpr int kMaxPoints = 8;
+    std::array<GLint, kMaxPoints> point_position{}, point_color{};
+};
+
+class RenderContext {
+  public:
+    explicit RenderContext(Engine& engine);
+    ~RenderContext();
+    RenderContext(const RenderContext&) = delete;
+    RenderContext& operator=(const RenderContext&) = delete;
+
+    Engine& engine;
+    AssetCache assets;
+    GraphicsSettings settings;
+    int width = 1280, height = 720;
+    bool zero_to_one = false;  // reversed depth through glClipControl
+    DrawCounters counters;
+
+    // Every active, enabled mesh renderer with a model, as drawn this frame (collect()).
+    const std::vector<DrawItem>& items() const { return items_; }
+    void collect();
+
+    // Indices of the items this view sees (and, when `shadow_casters`, only those casting),
+    // within `max_distance` of the view's position.
+    void cull(const View& view, std::vector<std::uint32_t>& out, bool shadow_casters,
+              float max_distance = 1e30f) const;
+
+    // Draws the chosen items with the mesh program (lit; uniforms of set_lighting) or the
+    // depth program, one instanced call per run of the same mesh, texture and winding.
+    // `sort` groups the whole list first (opaque); see-through lists keep their order.
+    void draw_lit(std::vector<std::uint32_t>& chosen, bool sort);
+    void draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& view_proj);
+    void set_lighting(const View& view, const Look& look, const Lighting& lighting);
+
+    // Quads whose positions go through `view_proj` (identity: clip space).
+    void draw_quads(const QuadVertex* v, std::size_t count, const Mat4& view_proj, QuadShape shape,
+                    GLuint texture);
+    void draw_quads(const std::vector<QuadVertex>& v, const Mat4& view_proj, QuadShape shape,
+                    GLuint texture) {
+        draw_quads(v.data(), v.size(), view_proj, shape, texture);
+    }
+    // A rectangle in pixels from the top left of a vw×vh target, as two triangles.
+    static void screen_rect(std::vector<QuadVertex>& out, float x0, float y0, float x1, float y1,
+                            const Vec4& color, int vw, int vh);
+    void draw_sky(const View& view, const Look& look);
+
+    Mat4 perspective(float fov_degrees, float aspect, float near_clip, float far_clip) const;
+    Mat4 ortho(float half_w, float half_h, float near_clip, float far_clip) const;
+    // Clear value and comparison for this depth convention.
+    double depth_clear() const { return zero_to_one ? 0.0 : 1.0; }
+    GLenum depth_less() const { return zero_to_one ? GL_GEQUAL : GL_LEQUAL; }
+
+    Look look(const Camera* camera) const;
+    Sun find_sun() const;
+
+    GLuint white_texture() const { return white_texture_; }
+    void count_draw(std::int64_t triangles) {
+        ++counters.draw_calls;
+        counters.triangles += triangles;
+    }
+
+    // The placement to draw: set by the renderer, which knows the bodies' past steps.
+    std::function<Mat4(const SceneObject&)> placement;
+
+  private:
+    struct Instance {
+        float model[16];
+        float normal[9];
+        float color[4];
+        float emission[3];
+    };
+    const GpuMesh* upload(const MeshData& data);
+    GLuint upload(const ImageRGBA& image);
+    const GpuMesh* mesh_for(const MeshRenderer& r);
+    GLuint texture_for(const MeshRenderer& r);
+    void log_error_once(const std::string& text);
+    void bind_instances(const GpuMesh& mesh, std::size_t first);
+    void draw_runs(const std::vector<std::uint32_t>& chosen, bool lit);
+
+    GlProgram mesh_program_, depth_program_, sky_program_, quad_program_;
+    MeshUniforms mesh_u_;
+    GLint sky_inverse_ = -1, sky_camera_ = -1, sky_top_ = -1, sky_horizon_ = -1, sky_below_ = -1;
+    GLint quad_view_proj_ = -1, quad_shape_ = -1, depth_view_proj_ = -1;
+    std::unordered_map<const MeshData*, GpuMesh> gpu_meshes_;
+    std::unordered_map<const ImageRGBA*, GLuint> gpu_textures_;
+    GLuint white_texture_ = 0, empty_vao_ = 0, quad_vao_ = 0, quad_vbo_ = 0, instance_vbo_ = 0;
+    std::size_t instance_capacity_ = 0, quad_capacity_ = 0;
+    std::vector<DrawItem> items_;
+    std::vector<Instance> instances_;
+    std::set<std::string> logged_;
+    struct Point {
+        Vec3 position;
+        float range;
+        Vec3 color;
+        float distance;
+    };
+    std::vector<Point> points_;
+};
+
+}  // namespace te
