@@ -29,6 +29,7 @@
 #include "platform/ui/ui_renderer.h"
 #include "platform/ui/windowed_io.h"
 #include "platform/window/game_loop.h"
+#include "platform/window/graphics_choice.h"
 #include "platform/window/package_passes.h"
 #include "platform/window/window.h"
 #endif
@@ -261,9 +262,9 @@ int main(int argc, char** argv) {
         // Before the first scene, so its models and textures are checked as it loads.
         te::Renderer& renderer = te::scene_renderer(engine);
         renderer.set_viewport(window->width(), window->height());
-        if (!opt.graphics.empty())
-            renderer.set_graphics(
-                te::GraphicsSettings::of(*te::parse_graphics_preset(opt.graphics)));
+        te::apply_graphics_choice(
+            engine, renderer,
+            opt.graphics.empty() ? std::nullopt : te::graphics_preset_from_name(opt.graphics));
         // Each pass's time is measured only when it is to be printed: it waits for the GL.
         renderer.set_pass_timing(opt.stats);
         // UI drawing, sound and input devices on the window's context and event pump.

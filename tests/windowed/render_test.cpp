@@ -16,7 +16,9 @@
 #include "platform/render/minimap_pass.h"
 #include "platform/render/render_pass.h"
 #include "platform/render/renderer.h"
+#include "platform/services/settings.h"
 #include "platform/window/game_loop.h"
+#include "platform/window/graphics_choice.h"
 #include "platform/window/window.h"
 #include "support/engine_test.h"
 #include "support/temp_folder.h"
@@ -489,6 +491,30 @@ TEST_F(Windowed, MissingModelRefusesTheSceneAtLoad) {
     EXPECT_EQ(engine().scene().name(), "Test");
     EXPECT_NE(engine().scene().find("Crate"), nullptr) << "the running scene is whole";
     frames(1);
+}
+
+// The first start measures and keeps its choice; the setting rules later starts and applies
+// when it changes; the command line wins for its run and leaves the setting alone.
+TEST_F(Windowed, FirstStartChoosesAPresetThatTheSettingsKeep) {
+    SettingsStore& store = SettingsStore::of(engine());
+    ASSERT_FALSE(store.get().graphics);
+    apply_graphics_choice(engine(), renderer(), std::nullopt);
+    ASSERT_TRUE(store.get().graphics) << "measured and kept";
+    EXPECT_EQ(renderer().graphics().preset, *store.get().graphics);
+
+    Settings s = store.get();
+    s.graphics = GraphicsPreset::high;
+    store.set(s);
+    EXPECT_EQ(renderer().graphics().preset, GraphicsPreset::high);
+    EXPECT_EQ(renderer().graphics().samples, 4);
+
+    apply_graphics_choice(engine(), renderer(), GraphicsPreset::low);
+    EXPECT_EQ(renderer().graphics().preset, GraphicsPreset::low);
+    EXPECT_EQ(store.get().graphics, GraphicsPreset::high);
+
+    // Slower machines get less.
+    EXPECT_EQ(preset_for_fill(0.05), GraphicsPreset::high);
+    EXPECT_EQ(preset_for_fill(50.0), GraphicsPreset::low);
 }
 
 }  // namespace

@@ -42,23 +42,4 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
     return s;
 }
 
-std::optional<GraphicsPreset> parse_graphics_preset(std::string_view name) {
-    if (name == "low") return GraphicsPreset::low;
-    if (name == "medium") return GraphicsPreset::medium;
-    if (name == "high") return GraphicsPreset::high;
-    return std::nullopt;
-}
-
-const char* graphics_preset_name(GraphicsPreset preset) {
-    switch (preset) {
-        case GraphicsPreset::low:
-            return "low";
-        case GraphicsPreset::medium:
-            return "medium";
-        case GraphicsPreset::high:
-            return "high";
-    }
-    return "medium";
-}
-
 }  // namespace te

@@ -2,12 +2,9 @@
 // Graphics presets: how much the renderer spends on a frame. Every preset draws the same scene,
 // UI and markers; they differ in shadow detail, how far the view reaches, point lights,
 // smoothing of edges and particle counts.
-#include <optional>
-#include <string_view>
+#include "platform/services/settings.h"  // GraphicsPreset, its names
 
 namespace te {
-
-enum class GraphicsPreset { low, medium, high };
 
 // The members' defaults are the medium preset's.
 struct GraphicsSettings {
@@ -24,8 +21,5 @@ struct GraphicsSettings {
 
     static GraphicsSettings of(GraphicsPreset preset);
 };
-
-std::optional<GraphicsPreset> parse_graphics_preset(std::string_view name);
-const char* graphics_preset_name(GraphicsPreset preset);
 
 }  // namespace te

@@ -241,6 +241,35 @@ const GraphicsSettings& Renderer::graphics() const {
     return impl_->ctx.settings;
 }
 
+double Renderer::measure_fill_ms() {
+    Impl& m = *impl_;
+    const GraphicsSettings kept = m.ctx.settings;
+    m.ctx.settings.samples = 1;
+    m.ctx.settings.render_scale = 1;
+    m.resize_scene_target();
+    View view = make_view(Vec3(0), Quat(1, 0, 0, 0), m.ctx.perspective(60, 1, 0.3f, 100), 0.3f, 100,
+                          m.ctx.zero_to_one);
+    const Look look = m.ctx.look(nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.scene_fbo);
+    glViewport(0, 0, m.scene_w, m.scene_h);
+    glClearDepth(m.ctx.depth_clear());
+    auto layers = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+            m.ctx.draw_sky(view, look);
+        }
+        glFinish();
+    };
+    layers(1);  // the shaders' first use compiles them
+    constexpr int kLayers = 6;
+    const auto start = Clock::now();
+    layers(kLayers);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m.ctx.settings = kept;
+    return ms / kLayers;
+}
+
 RenderPass& Renderer::add_pass(std::unique_ptr<RenderPass> pass) {
     Impl& m = *impl_;
     const int order = pass->order();

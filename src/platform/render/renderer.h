@@ -44,6 +44,9 @@ class Renderer : public EngineSystem {
 
     void set_graphics(const GraphicsSettings& settings);
     const GraphicsSettings& graphics() const;
+    // Milliseconds the GL takes to shade one window-sized layer of sky, waited for: a short
+    // measure of this machine's fill rate (a few frames' worth of work).
+    double measure_fill_ms();
 
     // Adds a pass (render_pass.h); the renderer keeps it until it goes.
     RenderPass& add_pass(std::unique_ptr<RenderPass> pass);
