@@ -12,6 +12,8 @@ import os
 import sys
 
 LEVELS = 8
+LEADERBOARD = "tycoon_express_best"
+COVER = (4000, 4000)  # a full-screen cover, whatever the window's shape
 
 
 class Scene:
@@ -37,6 +39,9 @@ class Scene:
             o["components"] = list(comps)
         self.objects.append(o)
         return oid
+
+    def find(self, oid):
+        return next(o for o in self.objects if o["id"] == oid)
 
     def write(self, path):
         with open(path, "w", encoding="utf-8") as f:
@@ -90,9 +95,10 @@ def camera(s, pos, euler, background):
 
 
 def loading_overlay(s, parent):
-    """A full-screen cover with a progress bar; the screen shows it while the next loads."""
+    """A full-screen cover with a progress bar; the screen shows it while the next loads. It
+    is larger than the reference screen so that it covers windows of any shape."""
     s.obj("loading", name="LoadingScreen", parent=parent,
-          comps=[image((0.5, 0.5), (1280, 720), (0.05, 0.07, 0.12, 0.94))])
+          comps=[image((0.5, 0.5), COVER, (0.05, 0.07, 0.12, 1))])
     s.obj("loadingText", name="LoadingText", parent="loading",
           comps=[text("加载中……", (0.5, 0.5), (600, 60), font=40, offset=(0, 40))])
     s.obj("loadingBar", name="LoadingBar", parent="loading",
@@ -105,6 +111,7 @@ def splash():
               "Written by scripts/make_frontend.py.")
     camera(s, [0, 2, -8], [8, 0, 0], [0.08, 0.1, 0.16, 1])
     host_objects(s, "Splash")
+    music(s)
     s.obj("boot", name="Boot", comps=[
         C("Splash"),
         C("NotificationScript", Notifications=[
@@ -115,7 +122,7 @@ def splash():
         ])])
     s.obj("canvas", name="Canvas", comps=[C("Canvas")])
     s.obj("background", name="Background", parent="canvas",
-          comps=[image((0.5, 0.5), (1280, 720), (0.08, 0.1, 0.16, 1))])
+          comps=[image((0.5, 0.5), COVER, (0.08, 0.1, 0.16, 1))])
     s.obj("title", name="Title", parent="canvas",
           comps=[text("大亨快车", (0.5, 0.6), (900, 140), font=110, colour=(1, 0.85, 0.2, 1))])
     s.obj("subtitle", name="Subtitle", parent="canvas",
@@ -126,17 +133,63 @@ def splash():
     return s
 
 
+DIALOG_COLOUR = (0.06, 0.08, 0.14, 1)
+TITLE_COLOUR = (1, 0.85, 0.2, 1)
+MENU_MUSIC = "music_menu"
+
+
+def dialog(s, oid, name, parent, size, title, buttons, body=None, body_size=None, active=None):
+    """A modal dialog: opaque, drawn over the screen (which it dims and shuts off from input),
+    a title at the top, an optional body text, and its buttons in a row along the bottom."""
+    width, height = size
+    s.obj(oid, name=name, parent=parent, active=active,
+          comps=[image((0.5, 0.5), size, DIALOG_COLOUR, modal=True)])
+    s.obj(oid + "Title", name=name + "Title", parent=oid,
+          comps=[text(title, (0.5, 1.0), (width - 60, 60), font=40, colour=TITLE_COLOUR,
+                      offset=(0, -52))])
+    if body is not None:
+        s.obj(oid + "Text", name=name + "Text", parent=oid,
+              comps=[C("Text", text=body, font_size=28, color=[1, 1, 1, 1], wrap=True,
+                       rect=rect((0.5, 0.5), body_size or (width - 80, height - 200), (0, 4)))])
+    n = len(buttons)
+    for i, (bid, label, calls) in enumerate(buttons):
+        x = (i - (n - 1) / 2) * 220
+        s.obj(bid, parent=oid,
+              comps=[button(label, (0.5, 0.0), (190, 64), calls, offset=(x, 56))])
+    return oid
+
+
+def music(s, clip=MENU_MUSIC, volume=0.45):
+    """The screen's music; the click every button press makes comes from the same object."""
+    s.obj("music", name="Music",
+          comps=[C("AudioSource", clip=clip, loop=True, play_on_awake=True, volume=volume)])
+    s.obj("clicks", name="ButtonClicks",
+          comps=[C("AudioSource", clip="click", volume=0.5, ignore_pause=True),
+                 C("ButtonClickSound")])
+
+
 def main_menu():
     s = Scene("MainMenu", "The main menu. Written by scripts/make_frontend.py.")
     camera(s, [0, 2.2, -7], [10, 0, 0], [0.45, 0.62, 0.85, 1])
     host_objects(s, "MainMenu")
+    music(s)
     s.obj("menu", name="MainMenu", comps=[
         C("Velk_MainMenu", NextScene="LevelSelection", HelpScreen="help",
           ExitDialogue="exitDialog"),
         C("Velk_StoreManager"),
-        C("LeaderBoardScript", leaderboard="tycoon_express_best")])
-    s.obj("helpSwitch", name="HelpSwitch", comps=[C("PanelSwitch", panel="help")])
-    s.obj("exitSwitch", name="ExitSwitch", comps=[C("PanelSwitch", panel="exitDialog")])
+        C("LeaderBoardScript", leaderboard=LEADERBOARD)])
+    switches = {}
+    for panel in ["help", "exitDialog", "resetDialog", "resetDone", "leaderboard", "rateNote",
+                  "moreNote"]:
+        switches[panel] = s.obj(panel + "Switch", name=panel[0].upper() + panel[1:] + "Switch",
+                                comps=[C("PanelSwitch", panel=panel)])
+
+    def open_(panel):
+        return call(switches[panel], "PanelSwitch", "Open")
+
+    def close(panel):
+        return call(switches[panel], "PanelSwitch", "Close")
+
     # A car turning on a platform behind the menu.
     s.obj("ground", name="Ground", pos=[0, 0, 0], scale=[30, 0.2, 30],
           comps=[C("MeshRenderer", mesh="box",
@@ -147,45 +200,60 @@ def main_menu():
 
     s.obj("canvas", name="Canvas", comps=[C("Canvas")])
     s.obj("title", name="Title", parent="canvas",
-          comps=[text("大亨快车", (0.5, 0.85), (800, 120), font=84, colour=(1, 0.85, 0.2, 1))])
+          comps=[text("大亨快车", (0.5, 0.85), (800, 120), font=84, colour=TITLE_COLOUR)])
+    # The left column; the slot under the last button is left free for one more.
     s.obj("PlayButton", parent="canvas",
-          comps=[button("开始游戏", (0.25, 0.55), (300, 80), [call("menu", "Velk_MainMenu", "PlayBtn")])])
+          comps=[button("开始游戏", (0.25, 0.62), (300, 76), [call("menu", "Velk_MainMenu", "PlayBtn")])])
     s.obj("HelpButton", parent="canvas",
-          comps=[button("帮助", (0.25, 0.42), (300, 64), [call("helpSwitch", "PanelSwitch", "Open")])])
+          comps=[button("帮助", (0.25, 0.51), (300, 60), [open_("help")])])
     s.obj("LeaderboardButton", parent="canvas",
-          comps=[button("排行榜", (0.25, 0.31), (300, 64),
-                        [call("menu", "LeaderBoardScript", "OnShowLeaderBoard")])])
+          comps=[button("排行榜", (0.25, 0.41), (300, 60),
+                        [call("menu", "LeaderBoardScript", "OnShowLeaderBoard"),
+                         call("bridge", "SendMsgAndroidUtil", "ClickRankBtn", True),
+                         open_("leaderboard")])])
     s.obj("ResetButton", parent="canvas",
-          comps=[button("重置进度", (0.25, 0.2), (300, 64),
-                        [call("menu", "Velk_MainMenu", "ResetSaveData")])])
+          comps=[button("重置进度", (0.25, 0.31), (300, 60), [open_("resetDialog")])])
     s.obj("ExitButton", parent="canvas",
-          comps=[button("退出", (0.25, 0.09), (300, 64), [call("exitSwitch", "PanelSwitch", "Open")])])
+          comps=[button("退出", (0.25, 0.21), (300, 60), [open_("exitDialog")])])
     s.obj("RateButton", parent="canvas",
-          comps=[button("评价我们", (0.9, 0.92), (180, 56), [call("menu", "Velk_MainMenu", "RateUsBtn")])])
+          comps=[button("评价我们", (0.9, 0.92), (180, 56),
+                        [call("menu", "Velk_MainMenu", "RateUsBtn"), open_("rateNote")])])
     s.obj("MoreButton", parent="canvas",
-          comps=[button("更多游戏", (0.9, 0.82), (180, 56), [call("menu", "Velk_MainMenu", "MoreFunBtn")])])
+          comps=[button("更多游戏", (0.9, 0.82), (180, 56),
+                        [call("menu", "Velk_MainMenu", "MoreFunBtn"), open_("moreNote")])])
 
-    # Start-up hides both panels.
-    s.obj("help", name="HelpScreen", parent="canvas",
-          comps=[image((0.5, 0.5), (900, 520), (0.05, 0.07, 0.12, 0.92))])
-    s.obj("helpTitle", name="HelpTitle", parent="help",
-          comps=[text("玩法说明", (0.5, 0.88), (600, 60), font=44, colour=(1, 0.85, 0.2, 1))])
-    s.obj("helpText", name="HelpText", parent="help",
-          comps=[C("Text", font_size=28, color=[1, 1, 1, 1], align="left", wrap=True,
-                   text="驾驶汽车、护送大亨、驾驶飞机，完成每一关的任务。\n"
-                        "把车停进停车区、送大亨上车、让飞机在跑道上停稳，就完成了一个目标。\n"
-                        "撞上建筑或掉进水里，任务就会失败；限时关卡要在时间用完前完成。",
-                   rect=rect((0.5, 0.5), (800, 260)))])
-    s.obj("helpClose", name="HelpClose", parent="help",
-          comps=[button("关闭", (0.5, 0.1), (200, 60), [call("helpSwitch", "PanelSwitch", "Close")])])
-    s.obj("exitDialog", name="ExitDialogue", parent="canvas",
-          comps=[image((0.5, 0.5), (620, 300), (0.05, 0.07, 0.12, 0.92))])
-    s.obj("exitText", name="ExitText", parent="exitDialog",
-          comps=[text("确定要退出游戏吗？", (0.5, 0.68), (560, 60), font=38)])
-    s.obj("exitYes", name="ExitYes", parent="exitDialog",
-          comps=[button("确定", (0.3, 0.22), (180, 64), [call("menu", "Velk_MainMenu", "Exit")])])
-    s.obj("exitNo", name="ExitNo", parent="exitDialog",
-          comps=[button("取消", (0.7, 0.22), (180, 64), [call("exitSwitch", "PanelSwitch", "Close")])])
+    # The dialogs, last so they draw over the menu; start-up hides the help and exit ones, the
+    # others start hidden.
+    dialog(s, "help", "HelpScreen", "canvas", (820, 500), "玩法说明",
+           [("helpClose", "关闭", [close("help")])],
+           body="驾驶汽车、护送大亨、驾驶飞机，完成每一关的任务。\n"
+                "把车停进停车区、送大亨上车、让飞机在跑道上停稳，就完成了一个目标。\n"
+                "撞上建筑或掉进水里，任务就会失败；限时关卡要在时间用完前完成。")
+    dialog(s, "exitDialog", "ExitDialogue", "canvas", (620, 300), "退出游戏",
+           [("exitYes", "确定", [call("menu", "Velk_MainMenu", "Exit")]),
+            ("exitNo", "取消", [close("exitDialog")])],
+           body="确定要退出游戏吗？")
+    dialog(s, "resetDialog", "ResetDialogue", "canvas", (660, 320), "重置进度",
+           [("resetYes", "确定", [call("menu", "Velk_MainMenu", "ResetSaveData"),
+                                  close("resetDialog"), open_("resetDone")]),
+            ("resetNo", "取消", [close("resetDialog")])],
+           body="所有已解锁的关卡都会清除，从第1关重新开始。确定要重置吗？", active=False)
+    dialog(s, "resetDone", "ResetDone", "canvas", (560, 280), "重置进度",
+           [("resetOk", "好的", [close("resetDone")])], body="进度已重置，从第1关重新开始。",
+           active=False)
+    dialog(s, "leaderboard", "LeaderboardScreen", "canvas", (860, 480), "排行榜",
+           [("leaderboardClose", "关闭",
+             [call("bridge", "SendMsgAndroidUtil", "ClickRankBtn", False), close("leaderboard")])],
+           body="", active=False)
+    # The list of scores, filled by the panel each time it opens.
+    s.find("leaderboard")["components"].append(
+        C("LeaderboardPanel", leaderboard=LEADERBOARD, list="leaderboardText"))
+    dialog(s, "rateNote", "RateNote", "canvas", (560, 280), "评价我们",
+           [("rateOk", "好的", [close("rateNote")])], body="桌面版暂不提供评价功能。",
+           active=False)
+    dialog(s, "moreNote", "MoreNote", "canvas", (560, 280), "更多游戏",
+           [("moreOk", "好的", [close("moreNote")])], body="桌面版暂不提供更多游戏。",
+           active=False)
     return s
 
 
@@ -194,6 +262,7 @@ def level_selection():
               "for the host (\"Click1Level\"). Written by scripts/make_frontend.py.")
     camera(s, [0, 2, -8], [8, 0, 0], [0.16, 0.22, 0.32, 1])
     host_objects(s, "LevelSelection")
+    music(s)
     buttons = [str(n) for n in range(1, LEVELS + 1)]
     s.obj("selector", name="LevelSelection", comps=[
         C("Velk_LevelSelection", PreviousScene="MainMenu", NextScene="PlayerSelection",
@@ -225,6 +294,7 @@ def player_selection():
               "the gameplay controller's Players. Written by scripts/make_frontend.py.")
     camera(s, [0, 2.4, -7.5], [12, 0, 0], [0.3, 0.36, 0.45, 1])
     host_objects(s, "PlayerSelection")
+    music(s)
     players = []
     for i, (name, _, speed, handling, accel, required, info) in enumerate(VEHICLES):
         players.append({"Name": name, "Info": info, "PlayerObject": "vehicle%d" % i,
@@ -250,27 +320,33 @@ def player_selection():
     s.obj("canvas", name="Canvas", comps=[C("Canvas")])
     s.obj("title", name="Title", parent="canvas",
           comps=[text("选择车辆", (0.5, 0.9), (600, 80), font=56, colour=(1, 0.85, 0.2, 1))])
+    # Under the model: the stats, and the hint of a locked vehicle.
     s.obj("stats", name="Stats", parent="canvas",
-          comps=[image((0.8, 0.55), (360, 220), (0.05, 0.07, 0.12, 0.7))])
+          comps=[image((0.5, 0.255), (520, 136), (0.05, 0.07, 0.12, 0.85))])
     for row, (oid, label) in enumerate([("speed", "速度"), ("handling", "操控"),
                                         ("acceleration", "加速")]):
-        y = 0.78 - 0.28 * row
+        y = 0.8 - 0.3 * row
         s.obj(oid + "Label", name=oid.capitalize() + "Label", parent="stats",
-              comps=[text(label, (0.18, y), (100, 40), font=28)])
+              comps=[text(label, (0.16, y), (100, 38), font=26)])
         s.obj(oid + "Back", name=oid.capitalize() + "Back", parent="stats",
-              comps=[image((0.62, y), (220, 22), (0.2, 0.2, 0.22, 1))])
+              comps=[image((0.6, y), (320, 20), (0.2, 0.2, 0.22, 1))])
         s.obj(oid + "Bar", name=oid.capitalize() + "Bar", parent=oid + "Back",
-              comps=[image((0.5, 0.5), (220, 22), (1, 0.75, 0.1, 1), fill=1)])
+              comps=[image((0.5, 0.5), (320, 20), (1, 0.75, 0.1, 1), fill=1)])
     s.obj("info", name="InfoText", parent="canvas",
-          comps=[text("", (0.5, 0.22), (800, 50), font=32, colour=(1, 0.4, 0.35, 1))])
-    s.obj("PrevButton", parent="canvas",
-          comps=[button("上一辆", (0.1, 0.5), (160, 70),
-                        [call("selector", "Velk_PlayerSelection", "Previous")])])
-    s.obj("NextButton", parent="canvas",
-          comps=[button("下一辆", (0.6, 0.5), (160, 70),
-                        [call("selector", "Velk_PlayerSelection", "Next")])])
+          comps=[text("", (0.5, 0.385), (800, 44), font=30, colour=(1, 0.4, 0.35, 1))])
+    # Beside the model, left and right of it. Under each arrow a dim one stays when the
+    # button is hidden at the end of the list, so the way back is always seen.
+    for oid, label, arrow, op, x in [("PrevButton", "◀ 上一辆", "◀", "Previous", -420),
+                                     ("NextButton", "下一辆 ▶", "▶", "Next", 420)]:
+        s.obj(oid + "Rest", name=oid + "Rest", parent="canvas",
+              comps=[image((0.5, 0.56), (170, 70), (0.45, 0.45, 0.48, 0.35), offset=(x, 0)),
+                     text(arrow, (0.5, 0.56), (170, 70), font=32, colour=(1, 1, 1, 0.3),
+                          offset=(x, 0))])
+        s.obj(oid, parent="canvas",
+              comps=[button(label, (0.5, 0.56), (170, 70),
+                            [call("selector", "Velk_PlayerSelection", op)], offset=(x, 0))])
     s.obj("PlayButton", parent="canvas",
-          comps=[button("开始", (0.5, 0.1), (260, 80),
+          comps=[button("开始", (0.5, 0.09), (260, 76),
                         [call("selector", "Velk_PlayerSelection", "PlayLevel")])])
     s.obj("BackButton", parent="canvas",
           comps=[button("返回", (0.08, 0.08), (160, 60),

@@ -257,7 +257,8 @@ def car_prefab():
     map_icon("car", "car", (1, 0.3, 0.2, 1), 1.2)
     obj("model", parent="car", pos=(0, -0.5, 0), comps=[model("car_sedan")])
     obj("driver", name="Driver", parent="car", pos=(-0.4, -0.05, -0.2), comps=[model("driver")])
-    obj("engine", parent="car", comps=[C("AudioSource", clip="engine", loop=True, volume=0.6)])
+    # Its volume is the vehicle controller's: it follows speed and throttle.
+    obj("engine", parent="car", comps=[C("AudioSource", clip="engine", loop=True, volume=0.25)])
 
 
 def car(oid, name, tag, kind, x, z, heading, driver_id, is_objective=True):
@@ -309,28 +310,43 @@ def panel_op(panel, op):
     return {"target": panel, "component": "PanelSwitch", "op": op}
 
 
-PANEL_COLOUR = (0.05, 0.08, 0.15, 0.88)
+PANEL_COLOUR = (0.05, 0.08, 0.15, 1)
+PANEL_WIDTH = 640
+PANEL_HEIGHT = 380
+PANEL_ROW = 80  # a row of buttons
+PANEL_COLUMNS = 3
 
 
 def panel_prefab():
+    # Modal: opaque, over the whole screen, which it dims and shuts off from pointer and keys.
     obj("panel", name="Panel", active=False,
-        comps=[C("Image", color=list(PANEL_COLOUR),
-                 rect={"anchor": [0.5, 0.5], "offset": [0, 0], "size": [640, 380]}),
+        comps=[C("Image", color=list(PANEL_COLOUR), modal=True,
+                 rect={"anchor": [0.5, 0.5], "offset": [0, 0],
+                       "size": [PANEL_WIDTH, PANEL_HEIGHT]}),
                C("PanelSwitch", panel="panel")])
-    ui_text("title", "panel", "", (0.5, 0.5), (600, 80), offset=(0, 110), font=48,
+    ui_text("title", "panel", "", (0.5, 1.0), (600, 80), offset=(0, -80), font=48,
             colour=(1, 0.85, 0.2, 1))
 
 
 def panel(oid, title, buttons, colour=PANEL_COLOUR):
-    """A centred dialog with a title and a row of buttons; hidden until the game opens it."""
+    """A centred dialog with a title and its buttons in rows of three along the bottom, the
+    panel as tall as its rows need; hidden until the game opens it."""
+    rows = [buttons[i:i + PANEL_COLUMNS] for i in range(0, len(buttons), PANEL_COLUMNS)]
+    height = PANEL_HEIGHT + PANEL_ROW * (len(rows) - 1)
     overrides = {"title": {"name": oid + "Title", "components": [C("Text", text=title)]}}
+    image = {}
     if colour != PANEL_COLOUR:
-        overrides["."] = {"components": [C("Image", color=list(colour))]}
+        image["color"] = list(colour)
+    if height != PANEL_HEIGHT:
+        image["rect"] = {"anchor": [0.5, 0.5], "offset": [0, 0], "size": [PANEL_WIDTH, height]}
+    if image:
+        overrides["."] = {"components": [C("Image", **image)]}
     instance(oid, prefab("prefabs/panel.json", panel_prefab), parent="ui", overrides=overrides)
-    n = len(buttons)
-    for i, (bid, label, binds) in enumerate(buttons):
-        x = (i - (n - 1) / 2) * 200
-        ui_button(bid, oid, label, (0.5, 0.5), (180, 64), binds, offset=(x, -100))
+    for r, row in enumerate(rows):
+        y = 60 + PANEL_ROW * (len(rows) - 1 - r)
+        for i, (bid, label, binds) in enumerate(row):
+            x = (i - (len(row) - 1) / 2) * 200
+            ui_button(bid, oid, label, (0.5, 0.0), (180, 64), binds, offset=(x, y))
     return oid
 
 
@@ -501,14 +517,15 @@ def build_ui():
     ui_text("helpText", "helpScreen",
             "走路：用左边的摇杆。开车：方向和油门。飞行：摇杆控制方向，右边的滑块控制油门。",
             (0.5, 0.5), (600, 140), font=26, wrap=True)
+    # Larger than the reference screen: it covers windows of any shape.
     obj("loadingScreen", parent="ui", active=False,
         comps=[C("Image", color=[0, 0, 0, 1],
-                 rect={"anchor": [0.5, 0.5], "offset": [0, 0], "size": [1280, 720]})])
+                 rect={"anchor": [0.5, 0.5], "offset": [0, 0], "size": [4000, 4000]})])
     ui_text("loadingText", "loadingScreen", "加载中……", (0.5, 0.5), (400, 60), font=40)
 
     # Story panel of level 1: typed out, then OK.
     obj("storyImage", parent="ui", active=False,
-        comps=[C("Image", color=[0.05, 0.05, 0.1, 0.92],
+        comps=[C("Image", color=[0.05, 0.05, 0.1, 1], modal=True,
                  rect={"anchor": [0.5, 0.5], "offset": [0, 0], "size": [900, 420]})])
     ui_text("storyTitle", "storyImage", "故事", (0.5, 0.5), (800, 60), offset=(0, 160), font=44,
             colour=(1, 0.85, 0.2, 1))
@@ -538,7 +555,8 @@ def build_ui():
                  rect={"anchor": [0.92, 0.29], "offset": [0, 0], "size": [60, 270]},
                  on_value_changed=[{"target": "gc", "component": "Velk_GameController",
                                     "op": "PlaneForward", "dynamic": True}])])
-    ui_text("throttleHint", "throttle", "油门", (0.5, 0.0), (120, 40), offset=(0, -30), font=26)
+    # Left of the slider, clear of its knob wherever it stands.
+    ui_text("throttleHint", "throttle", "油门", (0.0, 0.5), (80, 40), offset=(-50, 0), font=26)
     # Between the timer under the minimap and the throttle.
     ui_button("camBtn", "planeCtrl", "视角", (0.915, 0.579), (110, 56),
               [{"target": "rigCam", "component": "FollowCamera", "op": "CameraSwitch"}])
@@ -547,8 +565,11 @@ def build_ui():
     obj("sfx", name="SFXController")
     obj("music", name="BGMusic", parent="sfx",
         comps=[C("AudioSource", clip="music_level", loop=True, play_on_awake=True, volume=0.5)])
+    obj("clicks", name="ButtonClicks", parent="sfx",
+        comps=[C("AudioSource", clip="click", volume=0.5, ignore_pause=True),
+               C("ButtonClickSound")])
     obj("countDown", name="CountDown", parent="sfx", active=False,
-        comps=[C("AudioSource", clip="beep", loop=True, play_on_awake=True)])
+        comps=[C("AudioSource", clip="beep", loop=True, play_on_awake=True, volume=0.3)])
 
 
 # ------------------------------------------------------------------ levels

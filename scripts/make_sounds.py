@@ -29,6 +29,10 @@ def write(name, samples):
         w.writeframes(frames)
 
 
+def gain(samples, g):
+    return [s * g for s in samples]
+
+
 def n(seconds):
     return int(round(seconds * RATE))
 
@@ -165,8 +169,10 @@ def main():
     write("engine", engine())
     write("plane_engine", plane_engine())
     write("beep", beep())
-    write("win", win())
-    write("fail", fail())
+    # The outcome jingles play at full volume over the level's music (at half): kept quiet
+    # enough in the clip itself not to be more than about twice as loud as the music.
+    write("win", gain(win(), 0.45))
+    write("fail", gain(fail(), 0.45))
     write("crash", crash())
     write("click", click())
     write("music_menu", music(

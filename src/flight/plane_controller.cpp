@@ -1,5 +1,6 @@
 #include "flight/plane_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "level/velk_game_controller.h"
@@ -48,6 +49,12 @@ void PlaneController::on_frame() {
         // Without a level controller there is no throttle to read; keep the last one.
         te::log_warning("PlaneController: no Velk_GameController in the scene");
         warned_no_controller_ = true;
+    }
+
+    if (te::AudioSource* sound = myAudio.get()) {
+        const float throttle = std::clamp(forwardInput, 0.0f, 1.0f);
+        sound->pitch = enginePitchIdle + (enginePitchMax - enginePitchIdle) * throttle;
+        sound->volume = engineVolumeIdle + (engineVolumeMax - engineVolumeIdle) * throttle;
     }
 
     const float speed = rb ? glm::length(rb->velocity()) : 0.0f;
@@ -164,6 +171,10 @@ void PlaneController::register_type(te::Registry& r) {
         .field("steerSpeed", &PlaneController::steerSpeed)
         .field("maxMeshTilt", &PlaneController::maxMeshTilt)
         .field("maxVerticalAngle", &PlaneController::maxVerticalAngle)
+        .field("enginePitchIdle", &PlaneController::enginePitchIdle)
+        .field("enginePitchMax", &PlaneController::enginePitchMax)
+        .field("engineVolumeIdle", &PlaneController::engineVolumeIdle)
+        .field("engineVolumeMax", &PlaneController::engineVolumeMax)
         .field("rb", &PlaneController::rb)
         .field("layerMask", &PlaneController::layerMask)
         .field("h", &PlaneController::h)

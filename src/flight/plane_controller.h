@@ -27,6 +27,11 @@ class PlaneController : public te::Component {
     float steerSpeed = 0.3f;             // speed above which turn input counts
     float maxMeshTilt = 30;              // bank limit of the body, degrees
     float maxVerticalAngle = 50;         // pitch limit, degrees, both ways
+    // The engine sound follows the throttle: pitch and volume at idle and at full throttle.
+    float enginePitchIdle = 0.7f;
+    float enginePitchMax = 1.5f;
+    float engineVolumeIdle = 0.25f;
+    float engineVolumeMax = 0.55f;
 
     // Working state.
     te::Ref<te::RigidBody> rb;
@@ -35,7 +40,8 @@ class PlaneController : public te::Component {
     float h = 0;         // last "Mouse X"
     float v = 0;         // last "Mouse Y"
     float forwardInput = 0;
-    te::Ref<te::AudioSource> myAudio;  // engine sound; played by the crash logic, not here
+    // Engine sound; switched on and off by the play modes and the crash logic, tuned here.
+    te::Ref<te::AudioSource> myAudio;
     bool takeVerticalInput = false;
     bool takeHorizontalInput = false;
     bool isGrounded = true;  // true until the first probe, so nothing falls before it

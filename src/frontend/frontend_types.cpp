@@ -2,6 +2,7 @@
 
 #include "frontend/boot_scenes.h"
 #include "frontend/leader_board_script.h"
+#include "frontend/leaderboard_panel.h"
 #include "frontend/notification_script.h"
 #include "frontend/velk_level_selection.h"
 #include "frontend/velk_main_menu.h"
@@ -19,4 +20,5 @@ void register_frontend_types(te::Registry& registry) {
     Velk_LevelSelection::register_type(registry);
     Velk_PlayerSelection::register_type(registry);
     LeaderBoardScript::register_type(registry);
+    LeaderboardPanel::register_type(registry);
 }

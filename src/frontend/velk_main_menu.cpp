@@ -37,6 +37,18 @@ void Velk_MainMenu::ResetSaveData() {
     Velk_SaveLoad::LoadProgress();
 }
 
+void Velk_MainMenu::Exit() {
+    if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickExitGameBtn();
+}
+
+void Velk_MainMenu::RateUsBtn() {
+    if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickSelectBtn("RateUs");
+}
+
+void Velk_MainMenu::MoreFunBtn() {
+    if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickSelectBtn("MoreFun");
+}
+
 void Velk_MainMenu::register_type(te::Registry& registry) {
     registry.component<Velk_MainMenu>("Velk_MainMenu")
         .field("NextScene", &Velk_MainMenu::NextScene)

@@ -20,10 +20,13 @@ class Velk_MainMenu : public te::Component {
     // Erases the stored progress and writes a fresh default record. GameManager stays
     // initialised and nothing on screen is refreshed.
     void ResetSaveData();
-    void Exit() {}
+    // Asks the host to close the game ("ExitGame"), as the Android host closes the app.
+    void Exit();
     void ShowRateUs() {}
-    void RateUsBtn() {}
-    void MoreFunBtn() {}
+    // Tell the host; the scene shows that desktop offers neither ("ClickRateUs",
+    // "ClickMoreFun").
+    void RateUsBtn();
+    void MoreFunBtn();
 };
 
 // The store screen's place holder: no fields, no behaviour.

@@ -91,6 +91,13 @@ te::JavaCallResult DevHost::call_void(const te::JavaObject& object, std::string_
         }
         const std::string text(arg);
         te::log_info("host <- " + text);
+        // The player confirmed leaving: the host closes the game, as Android closes the app.
+        if (text == "ExitGame") {
+            if (te::Engine* engine = te::Engine::current()) {
+                te::log_info("development host: closing the game");
+                engine->request_quit();
+            }
+        }
         if (text.starts_with("Reward") && config_.answer_delay > 0) {
             te::Engine* engine = te::Engine::current();
             if (!engine) {

@@ -2,8 +2,9 @@
 // A stand-in for the Android host on desktop. It offers the host helper class, logs every
 // message the game sends, and answers a rewarded-video request ("Reward...") after a simulated
 // video by calling the receiver's GetAndroidMsg with the same key, so revive can be played
-// without a phone. The wait runs on the engine's unscaled clock: a frozen game (time scale 0 on
-// the failure panel) still gets its answer, and nothing sleeps.
+// without a phone. "ExitGame" closes the game (the engine is asked to quit). The wait runs on the
+// engine's unscaled clock: a frozen game (time scale 0 on the failure panel) still gets its answer,
+// and nothing sleeps.
 #include <memory>
 #include <string>
 #include <string_view>

@@ -77,3 +77,21 @@ string(REPLACE "\"version\":1" "\"version\":0" recording "${recording}")
 file(WRITE ${WORK}/old.jsonl "${recording}")
 expect(2 "old.jsonl:1: made with version 0 of the recording format; this game plays version 1 only"
        --headless --replay ${WORK}/old.jsonl)
+
+# The main menu's 退出 and then 确定, pressed as a player presses them (a recording of the two
+# presses): the development host closes the game at once, with status 0.
+file(READ ${CONTENT}/scenes/main_menu.json menu)
+string(JSON count LENGTH "${menu}" objects)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name GET "${menu}" objects ${i} id)
+  set(index_${name} ${i})
+endforeach()
+file(WRITE ${WORK}/exit.jsonl
+  "{\"format\":\"tycoon-express recording\",\"version\":1,\"seed\":1,\"meta\":{\"scene\":\"MainMenu\"}}\n"
+  "{\"f\":1,\"dt\":0.02}\n"
+  "{\"f\":20,\"i\":${index_ExitButton},\"name\":\"ExitButton\",\"press\":true}\n"
+  "{\"f\":40,\"i\":${index_exitYes},\"name\":\"exitYes\",\"press\":true}\n"
+  "{\"f\":400,\"key\":\"Space\",\"down\":true}\n")
+expect(0 "host <- ExitGame.*development host: closing the game.*Stopped after 40 frames"
+       --headless --content ${CONTENT} --replay ${WORK}/exit.jsonl --data-dir ${WORK}/exit)

@@ -152,6 +152,19 @@ TEST_F(DevHostTest, ADelayOfZeroNeverAnswers) {
     EXPECT_TRUE(log().contains(LogLevel::info, "host <- " + kRewardKey));
 }
 
+TEST_F(DevHostTest, ExitGameClosesTheGameAndNothingElseDoes) {
+    use_dev_host(0.05);
+    load(scene_json(true, true, true));
+    SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance();
+    ASSERT_NE(bridge, nullptr);
+    bridge->ClickQuitCurrentGameBtn();  // leaving a level is not leaving the game
+    bridge->ClickHomeBtn();
+    EXPECT_FALSE(engine().quit_requested());
+    bridge->ClickExitGameBtn();
+    EXPECT_TRUE(log().contains(LogLevel::info, "host <- ExitGame"));
+    EXPECT_TRUE(engine().quit_requested());
+}
+
 TEST_F(DevHostTest, OffersOnlyTheHelperAndItsInvoke) {
     DevHost dev;
     EXPECT_EQ(dev.config().answer_delay, 2.0);

@@ -19,6 +19,7 @@ struct MixerAudio::Voice {
     Ref<AudioSource> source;
     bool main = false;  // the source's own clip (play), not a one-shot
     bool loop = false;
+    bool ignore_pause = false;  // heard through the game's own pause (a button's click)
     int priority = 256;
     unsigned long long order = 0;  // start order: the oldest gives way first
     bool busy = false;
@@ -168,6 +169,7 @@ void MixerAudio::start(int channel, AudioSource& source, Mix_Chunk* chunk, bool 
     v.source = Ref<AudioSource>(&source);
     v.main = main;
     v.loop = loop;
+    v.ignore_pause = source.ignore_pause;
     v.priority = source.priority;
     v.order = ++started_;
     v.busy = true;
@@ -186,7 +188,11 @@ void MixerAudio::start(int channel, AudioSource& source, Mix_Chunk* chunk, bool 
         v.busy = false;
         return;
     }
-    if (silenced()) Mix_Pause(channel);
+    if (held(v)) Mix_Pause(channel);
+}
+
+bool MixerAudio::held(const Voice& v) const {
+    return focus_lost_ || (paused_ && !v.ignore_pause);
 }
 
 void MixerAudio::play(AudioSource& source) {
@@ -216,10 +222,13 @@ void MixerAudio::stop(AudioSource& source) {
 }
 
 void MixerAudio::apply_pause() {
-    if (silenced())
-        Mix_Pause(-1);
-    else
-        Mix_Resume(-1);
+    for (size_t i = 0; i < voices_.size(); ++i) {
+        const int ch = static_cast<int>(i);
+        if (held(*voices_[i]))
+            Mix_Pause(ch);
+        else
+            Mix_Resume(ch);
+    }
 }
 
 void MixerAudio::set_paused(bool paused) {

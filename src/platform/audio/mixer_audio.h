@@ -67,6 +67,7 @@ class MixerAudio : public AudioBackend {
     void halt(int channel);
     void update_voice(int channel);
     void apply_pause();
+    bool held(const Voice& v) const;  // kept silent by a pause or a lost focus
 
     std::string content_dir_;
     MixerOptions options_;

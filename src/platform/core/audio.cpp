@@ -60,6 +60,7 @@ void AudioSource::register_type(Registry& r) {
         .field("loop", &AudioSource::loop)
         .field("play_on_awake", &AudioSource::play_on_awake)
         .field("mute", &AudioSource::mute)
+        .field("ignore_pause", &AudioSource::ignore_pause)
         .field("priority", &AudioSource::priority)
         .field("spatial_blend", &AudioSource::spatial_blend)
         .field("min_distance", &AudioSource::min_distance)

@@ -45,7 +45,8 @@ class AudioSource : public Component {
     bool loop = false;
     bool play_on_awake = false;
     bool mute = false;
-    int priority = 128;  // 0 most important .. 256 least
+    bool ignore_pause = false;  // goes on through the global pause (the UI's clicks)
+    int priority = 128;         // 0 most important .. 256 least
     // 0: heard the same everywhere; 1: fully placed in the world, fading with the distance to
     // the listener (the main camera) and panned to its side.
     float spatial_blend = 0.0f;

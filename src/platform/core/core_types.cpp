@@ -21,6 +21,7 @@ void register_core_types(Registry& r) {
     Slider::register_type(r);
     Button::register_type(r);
     AudioSource::register_type(r);
+    ButtonClickSound::register_type(r);
     Camera::register_type(r);
     MeshRenderer::register_type(r);
     Light::register_type(r);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -141,6 +142,8 @@ bool Ui::do_press(Button& button) {
     if (!button.visible() || !button.interactable) return false;
     if (on_press) on_press(button.object());
     Ref<Button> self(&button);
+    call_all(press_listeners_);
+    if (!self) return true;
     selected_ = Ref<SceneObject>(&button.object());
     auto bindings = button.on_click;
     for (auto& b : bindings) {
@@ -150,6 +153,24 @@ bool Ui::do_press(Button& button) {
     if (!self) return true;
     call_all(button.listeners_);
     return true;
+}
+
+void Ui::add_press_listener(Component& owner, std::function<void()> fn) {
+    press_listeners_.emplace_back(owner, std::move(fn));
+}
+
+void ButtonClickSound::on_create() {
+    Ref<ButtonClickSound> self(this);
+    engine().ui().add_press_listener(*this, [self] {
+        ButtonClickSound* me = self.get();
+        if (!me || !me->is_active_and_enabled()) return;
+        if (auto* source = me->object().get_component<AudioSource>())
+            source->play_one_shot(me->clip);
+    });
+}
+
+void ButtonClickSound::register_type(Registry& r) {
+    r.component<ButtonClickSound>("ButtonClickSound").field("clip", &ButtonClickSound::clip);
 }
 
 bool Ui::press(SceneObject& object) {
@@ -211,6 +232,7 @@ void Image::register_type(Registry& r) {
         .field("color", &Image::color)
         .field("sprite", &Image::sprite)
         .field("fill_method", &Image::fill_method)
+        .field("modal", &Image::modal)
         .field("fill", &Image::fill, &Image::set_fill);
 }
 

@@ -87,6 +87,9 @@ class Image : public Widget {
     // How the fill fraction shows: "horizontal" (from the left), "vertical" (from the
     // bottom) or "radial" (clockwise from the top).
     std::string fill_method = "horizontal";
+    // A dialog: while it is shown, the screen beneath it is dimmed and takes no pointer,
+    // focus or key; only what is drawn after it (its own controls) does.
+    bool modal = false;
     float fill() const { return fill_amount_; }
     void set_fill(float amount);  // clamped to [0, 1]
     float fill_amount_ = 1.0f;    // use set_fill
@@ -183,6 +186,10 @@ class Ui {
     // A user's move of a slider (a drag or a key): sets it as set_value does and is recorded.
     void slide(Slider& slider, float value);
 
+    // Told of every press a button takes, before its bindings run (a click sound); lives as
+    // long as its owner.
+    void add_press_listener(Component& owner, std::function<void()> fn);
+
     // For a recording: told of every press that a button took and every slide.
     std::function<void(SceneObject&)> on_press;
     std::function<void(SceneObject&, float)> on_slide;
@@ -199,6 +206,15 @@ class Ui {
     Engine& engine_;
     Ref<SceneObject> selected_;
     bool locked_ = false;
+    std::vector<OwnedCallback<>> press_listeners_;
+};
+
+// Plays a click on the AudioSource of its object whenever a button of the UI is pressed.
+class ButtonClickSound : public Component {
+  public:
+    static void register_type(Registry& registry);
+    std::string clip = "click";
+    void on_create() override;
 };
 
 }  // namespace te

@@ -14,8 +14,9 @@ PointerEvent UiInput::event(long long id, const Vec2& reference, const Widget& w
 
 Widget* UiInput::hit(const Vec2& reference) const {
     const auto order = ui_draw_order(engine_.scene());
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        Widget* w = *it;
+    const std::size_t start = ui_input_start(order);
+    for (std::size_t i = order.size(); i-- > start;) {
+        Widget* w = order[i];
         // Texts never catch a pointer: a caption or a notice over a control lets it through.
         if (dynamic_cast<Text*>(w) || !layout(*w, screen_).contains(reference)) continue;
         // The widget itself or the nearest one above it that takes pointers.
@@ -81,8 +82,9 @@ void UiInput::cancel_pointers() {
 
 std::vector<Button*> UiInput::focusable() const {
     std::vector<Button*> out;
-    for (Widget* w : ui_draw_order(engine_.scene()))
-        if (auto* b = dynamic_cast<Button*>(w); b && b->interactable) out.push_back(b);
+    const auto order = ui_draw_order(engine_.scene());
+    for (std::size_t i = ui_input_start(order); i < order.size(); ++i)
+        if (auto* b = dynamic_cast<Button*>(order[i]); b && b->interactable) out.push_back(b);
     return out;
 }
 

@@ -91,4 +91,10 @@ std::vector<Widget*> ui_draw_order(const Scene& scene) {
     return out;
 }
 
+std::size_t ui_input_start(const std::vector<Widget*>& order) {
+    for (std::size_t i = order.size(); i-- > 0;)
+        if (auto* img = dynamic_cast<const Image*>(order[i]); img && img->modal) return i;
+    return 0;
+}
+
 }  // namespace te

@@ -51,4 +51,8 @@ UiBox layout(const Widget& widget, const UiScreen& screen);
 // last. Later ones are drawn on top.
 std::vector<Widget*> ui_draw_order(const Scene& scene);
 
+// Where input starts in that order: the topmost shown modal dialog (an Image with `modal`),
+// or 0 when none is up. Widgets before it are beneath the dialog and take no input.
+std::size_t ui_input_start(const std::vector<Widget*>& order);
+
 }  // namespace te

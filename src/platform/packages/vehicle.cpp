@@ -172,8 +172,16 @@ void VehicleController::vehicle_step(float dt) {
         speed_ = 0;
     }
     engine_speed_ = std::clamp(std::fabs(speed_) / top, 0.0f, 1.0f);
-    if (AudioSource* sound = engine_sound.get())
-        sound->pitch = engine_pitch_idle + (engine_pitch_max - engine_pitch_idle) * engine_speed_;
+    const float load_step = std::max(engine_load_rate, 0.0f) * dt;
+    engine_load_ += std::clamp(std::fabs(throttle) - engine_load_, -load_step, load_step);
+    if (AudioSource* sound = engine_sound.get()) {
+        // Mostly the road speed, with the throttle on top: the note jumps when the pedal goes
+        // down, before the car has picked up speed.
+        const float rev = std::clamp(0.75f * engine_speed_ + 0.25f * engine_load_, 0.0f, 1.0f);
+        const float loud = std::clamp(0.5f * engine_speed_ + 0.5f * engine_load_, 0.0f, 1.0f);
+        sound->pitch = engine_pitch_idle + (engine_pitch_max - engine_pitch_idle) * rev;
+        sound->volume = engine_volume_idle + (engine_volume_max - engine_volume_idle) * loud;
+    }
 
     if (wheels.size() == 4) {
         for (size_t i = 0; i < 4; ++i) {
@@ -326,6 +334,9 @@ void VehicleController::register_type(Registry& r) {
         .field("roll_influence", &V::roll_influence)
         .field("engine_pitch_idle", &V::engine_pitch_idle)
         .field("engine_pitch_max", &V::engine_pitch_max)
+        .field("engine_volume_idle", &V::engine_volume_idle)
+        .field("engine_volume_max", &V::engine_volume_max)
+        .field("engine_load_rate", &V::engine_load_rate)
         .op("set_engine_sound_enabled", &V::set_engine_sound_enabled);
 }
 

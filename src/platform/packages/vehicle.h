@@ -21,8 +21,9 @@ class RigidBody;
 // Sits on a car with a RigidBody (the chassis) and its colliders. Four wheels hang under the
 // chassis on springs; the engine drives all four, the front two steer. Enabled, it reads the
 // driving controls; disabled, it holds the car with its brakes and lets go of the controls.
-// The engine-running sound follows engine speed (pitch) and is switched on its own (a parked
-// car can keep idling). Every value below is scene data; the defaults make a sedan.
+// The engine-running sound follows engine speed and load (pitch and volume: it rises as the
+// car speeds up and as the throttle opens) and is switched on its own (a parked car can keep
+// idling). Every value below is scene data; the defaults make a sedan.
 class VehicleController : public Component {
   public:
     static void register_type(Registry& registry);
@@ -55,6 +56,10 @@ class VehicleController : public Component {
     float roll_influence = 0.05f;      // body roll in turns; small keeps it on its wheels
     float engine_pitch_idle = 0.8f;    // engine sound pitch at rest
     float engine_pitch_max = 2.0f;     // at max_speed
+    // The sound's volume, which the controller sets: idling, and at full speed and throttle.
+    float engine_volume_idle = 0.25f;
+    float engine_volume_max = 0.6f;
+    float engine_load_rate = 4.0f;  // how fast the load follows the throttle, per second
 
     VehicleController();
     ~VehicleController() override;
@@ -67,6 +72,8 @@ class VehicleController : public Component {
     float speed() const { return speed_; }
     // 0 at rest .. 1 at max_speed; the engine sound's pitch follows it.
     float engine_speed() const { return engine_speed_; }
+    // 0 idle .. 1 full throttle, eased: how hard the engine works; the sound rises with it.
+    float engine_load() const { return engine_load_; }
     float steer_angle() const { return steer_; }  // degrees the front wheels are turned
     std::size_t wheel_count() const;
     bool wheel_grounded(std::size_t index) const;
@@ -86,6 +93,7 @@ class VehicleController : public Component {
     Ref<DrivingControls> found_controls_;
     float speed_ = 0;
     float engine_speed_ = 0;
+    float engine_load_ = 0;
     float steer_ = 0;
     bool configured_ = false;
 };

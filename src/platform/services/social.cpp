@@ -66,6 +66,35 @@ void DesktopSocial::report_score(std::int64_t score, const std::string& leaderbo
     finish(done, write_json_file(p, *file, kWhat));
 }
 
+std::vector<SocialService::BoardEntry> DesktopSocial::board(const std::string& leaderboard) const {
+    std::vector<BoardEntry> out;
+    if (leaderboard.empty() || !file_exists(path())) return out;
+    const auto file = read_json_file(path(), kWhat);
+    if (!file) return out;
+    const auto boards = file->find("leaderboards");
+    if (boards == file->end() || !boards->is_object()) return out;
+    const auto it = boards->find(leaderboard);
+    if (it == boards->end() || !it->is_object()) return out;
+    auto number = [&it](const char* key) {
+        const auto n = it->find(key);
+        return n != it->end() && n->is_number_integer() ? n->get<std::int64_t>() : 0;
+    };
+    BoardEntry e;
+    const auto who = file->find("player");
+    e.player = who != file->end() && who->is_string() ? who->get<std::string>() : system_user();
+    e.best = number("best");
+    e.last = number("last");
+    e.posts = number("posts");
+    if (e.posts > 0) out.push_back(e);
+    return out;
+}
+
+std::vector<SocialService::BoardEntry> RecordingSocial::board(
+    const std::string& leaderboard) const {
+    const auto it = boards.find(leaderboard);
+    return it == boards.end() ? std::vector<BoardEntry>{} : it->second;
+}
+
 void RecordingSocial::authenticate(Done done) {
     ++sign_in_requests;
     auto answer = [this, done] {

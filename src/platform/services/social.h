@@ -2,6 +2,7 @@
 // The social gaming service: sign-in of the local player and leaderboards.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,17 @@ class SocialService {
     virtual bool authenticated() const = 0;
     // Posts a score to the leaderboard with this id; `done` runs when the service reports back.
     virtual void report_score(std::int64_t score, const std::string& leaderboard, Done done) = 0;
+
+    // One line of a leaderboard as the service's own screen lists it.
+    struct BoardEntry {
+        std::string player;
+        std::int64_t best = 0;
+        std::int64_t last = 0;
+        std::int64_t posts = 0;
+        friend bool operator==(const BoardEntry&, const BoardEntry&) = default;
+    };
+    // The board with this id as this device knows it, best first; empty when nothing was posted.
+    virtual std::vector<BoardEntry> board(const std::string& leaderboard) const = 0;
 };
 
 // Desktop: signs in while online (the local player is the system user) and keeps the
@@ -30,6 +42,8 @@ class DesktopSocial final : public SocialService {
     void authenticate(Done done) override;
     bool authenticated() const override { return signed_in_; }
     void report_score(std::int64_t score, const std::string& leaderboard, Done done) override;
+    // The local player's line from the file, whether signed in now or not.
+    std::vector<BoardEntry> board(const std::string& leaderboard) const override;
 
     static std::string path();
     const std::string& player() const { return player_; }
@@ -59,6 +73,9 @@ class RecordingSocial final : public SocialService {
     void authenticate(Done done) override;
     bool authenticated() const override { return signed_in; }
     void report_score(std::int64_t score, const std::string& leaderboard, Done done) override;
+    // `boards` when set for the id; otherwise nothing.
+    std::vector<BoardEntry> board(const std::string& leaderboard) const override;
+    std::map<std::string, std::vector<BoardEntry>> boards;
     // Runs every held completion, oldest first.
     void complete_all();
 

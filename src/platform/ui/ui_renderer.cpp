@@ -296,6 +296,12 @@ void UiRenderer::draw(ImDrawList& dl, Widget& w) {
     if (auto* t = dynamic_cast<Text*>(&w)) {
         draw_text(dl, box, t->text, t->color, t->font_size, t->align, t->wrap);
     } else if (auto* img = dynamic_cast<Image*>(&w)) {
+        // A dialog dims everything drawn before it, so its own text reads on any background.
+        if (img->modal)
+            dl.AddRectFilled(
+                ImVec2(0, 0),
+                ImVec2(static_cast<float>(screen_.width), static_cast<float>(screen_.height)),
+                IM_COL32(0, 0, 0, 150));
         Color c = img->color;
         // An image under a button shows the button's look.
         if (auto* b = img->object().get_component<Button>()) c = times(c, b->look_color());

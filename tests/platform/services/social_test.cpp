@@ -50,6 +50,19 @@ TEST_F(DesktopSocialTest, SignedInPostsKeepBestLastAndCount) {
     EXPECT_EQ(saved["leaderboards"]["other"]["best"], 7);
 }
 
+TEST_F(DesktopSocialTest, TheBoardListsThePostedScoresOnlineOrNot) {
+    EXPECT_TRUE(social_.board("board").empty());  // no file yet
+    social_.authenticate(record_);
+    social_.report_score(100, "board", record_);
+    social_.report_score(40, "board", record_);
+    const std::vector<SocialService::BoardEntry> posted{{social_.player(), 100, 40, 2}};
+    EXPECT_EQ(social_.board("board"), posted);
+    EXPECT_TRUE(social_.board("other").empty());
+    EXPECT_TRUE(social_.board("").empty());
+    online_ = false;  // the device keeps its board without the network
+    EXPECT_EQ(DesktopSocial([] { return false; }).board("board"), posted);
+}
+
 TEST_F(DesktopSocialTest, OfflineSignInAndPostsFailAndWriteNothing) {
     online_ = false;
     social_.authenticate(record_);
