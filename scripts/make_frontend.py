@@ -227,8 +227,8 @@ def main_menu():
     dialog(s, "help", "HelpScreen", "canvas", (820, 500), "玩法说明",
            [("helpClose", "关闭", [close("help")])],
            body="驾驶汽车、护送大亨、驾驶飞机，完成每一关的任务。\n"
-                "把车停进停车区、送大亨上车、让飞机在跑道上停稳，就完成了一个目标。\n"
-                "撞上建筑或掉进水里，任务就会失败；限时关卡要在时间用完前完成。")
+                "把车停进停车区、送大亨上车、让飞机在跑道上停稳，\n就完成了一个目标。\n"
+                "撞上建筑或掉进水里，任务就会失败。\n限时关卡要在时间用完前完成。")
     dialog(s, "exitDialog", "ExitDialogue", "canvas", (620, 300), "退出游戏",
            [("exitYes", "确定", [call("menu", "Velk_MainMenu", "Exit")]),
             ("exitNo", "取消", [close("exitDialog")])],
@@ -237,7 +237,7 @@ def main_menu():
            [("resetYes", "确定", [call("menu", "Velk_MainMenu", "ResetSaveData"),
                                   close("resetDialog"), open_("resetDone")]),
             ("resetNo", "取消", [close("resetDialog")])],
-           body="所有已解锁的关卡都会清除，从第1关重新开始。确定要重置吗？", active=False)
+           body="所有已解锁的关卡都会清除，从第1关重新开始。\n确定要重置吗？", active=False)
     dialog(s, "resetDone", "ResetDone", "canvas", (560, 280), "重置进度",
            [("resetOk", "好的", [close("resetDone")])], body="进度已重置，从第1关重新开始。",
            active=False)
@@ -320,7 +320,7 @@ def player_selection():
     s.obj("canvas", name="Canvas", comps=[C("Canvas")])
     s.obj("title", name="Title", parent="canvas",
           comps=[text("选择车辆", (0.5, 0.9), (600, 80), font=56, colour=(1, 0.85, 0.2, 1))])
-    # Under the model: the stats, and the hint of a locked vehicle.
+    # Under the model: the stats.
     s.obj("stats", name="Stats", parent="canvas",
           comps=[image((0.5, 0.255), (520, 136), (0.05, 0.07, 0.12, 0.85))])
     for row, (oid, label) in enumerate([("speed", "速度"), ("handling", "操控"),
@@ -332,15 +332,16 @@ def player_selection():
               comps=[image((0.6, y), (320, 20), (0.2, 0.2, 0.22, 1))])
         s.obj(oid + "Bar", name=oid.capitalize() + "Bar", parent=oid + "Back",
               comps=[image((0.5, 0.5), (320, 20), (1, 0.75, 0.1, 1), fill=1)])
+    # Under the title, clear of the model: why a locked vehicle cannot be played.
     s.obj("info", name="InfoText", parent="canvas",
-          comps=[text("", (0.5, 0.385), (800, 44), font=30, colour=(1, 0.4, 0.35, 1))])
+          comps=[text("", (0.5, 0.79), (800, 44), font=32, colour=(1, 0.45, 0.38, 1))])
     # Beside the model, left and right of it. Under each arrow a dim one stays when the
     # button is hidden at the end of the list, so the way back is always seen.
     for oid, label, arrow, op, x in [("PrevButton", "◀ 上一辆", "◀", "Previous", -420),
                                      ("NextButton", "下一辆 ▶", "▶", "Next", 420)]:
         s.obj(oid + "Rest", name=oid + "Rest", parent="canvas",
               comps=[image((0.5, 0.56), (170, 70), (0.45, 0.45, 0.48, 0.35), offset=(x, 0)),
-                     text(arrow, (0.5, 0.56), (170, 70), font=32, colour=(1, 1, 1, 0.3),
+                     text(arrow, (0.5, 0.56), (170, 70), font=40, colour=(1, 1, 1, 0.3),
                           offset=(x, 0))])
         s.obj(oid, parent="canvas",
               comps=[button(label, (0.5, 0.56), (170, 70),
