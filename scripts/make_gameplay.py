@@ -257,8 +257,12 @@ def car_prefab():
     map_icon("car", "car", (1, 0.3, 0.2, 1), 1.2)
     obj("model", parent="car", pos=(0, -0.5, 0), comps=[model("car_sedan")])
     obj("driver", name="Driver", parent="car", pos=(-0.4, -0.05, -0.2), comps=[model("driver")])
-    # Its volume is the vehicle controller's: it follows speed and throttle.
-    obj("engine", parent="car", comps=[C("AudioSource", clip="engine", loop=True, volume=0.25)])
+    # Runs from the start (a parked car idles; parking switches it off and on). Its pitch and
+    # volume are the vehicle controller's; placed in the world, so the car that is driven, with
+    # the camera behind it, is heard and a car down the road only faintly.
+    obj("engine", parent="car",
+        comps=[C("AudioSource", clip="engine", loop=True, play_on_awake=True, volume=0.25,
+                 spatial_blend=1, min_distance=10, max_distance=400)])
 
 
 def car(oid, name, tag, kind, x, z, heading, driver_id, is_objective=True):
