@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "level/velk_game_controller.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
 #include "platform/core/log.h"
@@ -30,20 +29,21 @@ void PlaneController::on_start() {
     myAudio = object().get_component<te::AudioSource>();
 }
 
-Velk_GameController* PlaneController::LevelController() {
-    Velk_GameController* gc = levelController_.get();
-    if (gc != nullptr && gc->object().active_in_hierarchy()) return gc;
+const ThrottleSource* PlaneController::LevelController() {
+    te::Component* found = levelController_.get();
+    if (found != nullptr && found->object().active_in_hierarchy())
+        return dynamic_cast<const ThrottleSource*>(found);
     const std::uint64_t version = scene().structure_version();
     if (version == lookedUpAt_) return nullptr;
     lookedUpAt_ = version;
-    gc = scene().first_component<Velk_GameController>();
-    levelController_ = gc;
-    return gc;
+    ThrottleSource* source = scene().first_component<ThrottleSource>();
+    levelController_ = dynamic_cast<te::Component*>(source);
+    return source;
 }
 
 void PlaneController::on_frame() {
-    if (auto* gc = LevelController()) {
-        forwardInput = gc->forwardInput;
+    if (const ThrottleSource* gc = LevelController()) {
+        forwardInput = gc->Throttle();
         warned_no_controller_ = false;
     } else if (!warned_no_controller_) {
         // Without a level controller there is no throttle to read; keep the last one.

@@ -4,13 +4,12 @@
 // the nose, and an idle throttle in the air lets the plane drop nose first.
 #include <cstdint>
 
+#include "flight/throttle_source.h"
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/physics.h"
-
-class Velk_GameController;
 
 class PlaneController : public te::Component {
   public:
@@ -69,8 +68,8 @@ class PlaneController : public te::Component {
     void take_thrust_input(float dt);
     // The scene's level controller, found once; looked for again only when it is gone or
     // inactive and the scene's structure has changed since the last look.
-    Velk_GameController* LevelController();
-    te::Ref<Velk_GameController> levelController_;
+    const ThrottleSource* LevelController();
+    te::Ref<te::Component> levelController_;  // the ThrottleSource found
     std::uint64_t lookedUpAt_ = ~std::uint64_t{0};
     bool warned_no_controller_ = false;
 };

@@ -33,8 +33,7 @@ void install(std::unique_ptr<te::JavaBridge> bridge) {
 void set_host_bridge(std::unique_ptr<te::JavaBridge> bridge) {
     const bool chosen = bridge != nullptr;
     install(std::move(bridge));
-    SendMsgAndroidUtil::instance.reset();
-    SendMsgAndroidUtil::javaObj.reset();
+    SendMsgAndroidUtil::UseBridge(slot().get());
     // Letting go of the bridge (at exit) is not worth a line.
     if (chosen) te::log_info("host bridge: " + slot()->describe());
 }

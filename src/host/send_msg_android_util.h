@@ -36,6 +36,10 @@ class SendMsgAndroidUtil : public te::Component {
     // The scene's bridge, or null when the loaded scene has none. Whenever the last one found
     // is gone, it also creates a fresh host helper. Use the result at once; never keep it.
     static SendMsgAndroidUtil* Instance();
+    // Main thread only. The bridge every lookup and send goes through (null: none, so no
+    // helper can be made). The helper belongs to the bridge that made it, so the lookup and
+    // the helper of the bridge before are dropped. Set by set_host_bridge.
+    static void UseBridge(te::JavaBridge* bridge);
 
     void ClickOpenSettingBtn(bool isOpen);
     void ClickStartGameBtn();
@@ -69,4 +73,6 @@ class SendMsgAndroidUtil : public te::Component {
 
   private:
     static void Send(const std::string& text);
+    static te::JavaBridge& Bridge();
+    static inline te::JavaBridge* bridge_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "level/game_tutorial.h"
 #include "level/level_stats.h"
+#include "level/levels_script.h"
 #include "level/panel_switch.h"
 #include "level/velk_game_controller.h"
 #include "platform/core/registry.h"
@@ -11,4 +12,5 @@ void register_level_types(te::Registry& registry) {
     GameTutorial::register_type(registry);
     LevelStats::register_type(registry);
     PanelSwitch::register_type(registry);
+    Levels_Script::register_type(registry);
 }

@@ -7,7 +7,7 @@
 #include "level/level_stats.h"
 #include "level/play_mode.h"
 #include "level/velk_game_controller_internal.h"
-#include "missions/levels_script.h"
+#include "level/levels_script.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"

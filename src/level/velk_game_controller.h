@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "flight/throttle_source.h"
 #include "level/play_mode.h"
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
@@ -21,7 +22,7 @@ class Minimap;
 }  // namespace te
 class Levels_Script;
 
-class Velk_GameController : public te::Component, public LevelCheckTarget {
+class Velk_GameController : public te::Component, public LevelCheckTarget, public ThrottleSource {
   public:
     static void register_type(te::Registry& registry);
     Scenes PreviousScene = Scenes::None;  // loaded by MainMenu
@@ -79,6 +80,8 @@ class Velk_GameController : public te::Component, public LevelCheckTarget {
     // --- objectives, countdown and outcome
     void OnLevelCheck() override;
     void SetTimerPaused(bool paused) override { TimerPaused = paused; }
+    // ThrottleSource: the plane reads the slider's throttle.
+    float Throttle() const override { return forwardInput; }
     void GameTimer();
     te::Routine OnLevelStatus();
     void GiveRewards();

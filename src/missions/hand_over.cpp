@@ -1,6 +1,6 @@
 #include "missions/hand_over.h"
 
-#include "missions/levels_script.h"
+#include "level/levels_script.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/packages/minimap.h"

@@ -2,12 +2,10 @@
 
 #include "missions/hand_over.h"
 #include "missions/hazards.h"
-#include "missions/levels_script.h"
 #include "missions/parking_script.h"
 #include "platform/core/registry.h"
 
 void register_mission_types(te::Registry& r) {
-    Levels_Script::register_type(r);
     CollisionScript::register_type(r);
     CollisionAirPlaneBuilding::register_type(r);
     WaterScript::register_type(r);

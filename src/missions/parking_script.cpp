@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "missions/levels_script.h"
+#include "level/levels_script.h"
 #include "platform/core/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"

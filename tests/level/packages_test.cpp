@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_types.h"
-#include "missions/levels_script.h"
+#include "level/levels_script.h"
 #include "platform/packages/minimap.h"
 #include "platform/packages/vehicle.h"
 #include "support/engine_test.h"

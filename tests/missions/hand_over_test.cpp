@@ -4,7 +4,7 @@
 
 #include "flight/follow_camera.h"
 #include "mission_test.h"
-#include "missions/levels_script.h"
+#include "level/levels_script.h"
 #include "platform/packages/character.h"
 #include "platform/packages/minimap.h"
 

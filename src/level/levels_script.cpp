@@ -1,4 +1,4 @@
-#include "missions/levels_script.h"
+#include "level/levels_script.h"
 
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
