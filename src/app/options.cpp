@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -182,6 +183,12 @@ const std::vector<Option>& option_table() {
     return table;
 }
 
+// Options that only a window can serve; with --headless they would do nothing, so they are
+// refused.
+constexpr std::string_view kWindowOnly[] = {"--window",     "--fullscreen", "--no-vsync",
+                                            "--screenshot", "--gl-debug",   "--frame-times",
+                                            "--graphics"};
+
 const Option* find_option(std::string_view name) {
     for (const Option& o : option_table())
         if (o.name == name) return &o;
@@ -192,12 +199,15 @@ const Option* find_option(std::string_view name) {
 
 ParseResult parse_options(int argc, const char* const* argv, Options& out) {
     using Status = ParseResult::Status;
+    std::string_view window_only;  // the first one given
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (a == "--help" || a == "-h") return {Status::help, {}};
         if (a == "--version") return {Status::version, {}};
         const Option* opt = find_option(a);
         if (!opt) return {Status::error, "unknown argument '" + std::string(a) + "'"};
+        if (window_only.empty() && std::ranges::find(kWindowOnly, a) != std::end(kWindowOnly))
+            window_only = opt->name;
         if (!opt->takes_value) {
             opt->apply(out, {});
             continue;
@@ -209,10 +219,9 @@ ParseResult parse_options(int argc, const char* const* argv, Options& out) {
     }
     if (out.scene && out.build_index)
         return {Status::error, "give --scene or --build-index, not both"};
-    if (out.headless && !out.screenshot.empty())
-        return {Status::error, "--screenshot needs the window: leave out --headless"};
-    if (out.headless && !out.graphics.empty())
-        return {Status::error, "--graphics needs the window: leave out --headless"};
+    if (out.headless && !window_only.empty())
+        return {Status::error,
+                std::string(window_only) + " needs the window: leave out --headless"};
     if (!out.record_file.empty() && !out.replay_file.empty())
         return {Status::error, "give --record or --replay, not both"};
     if (!out.autopilot && (out.autopilot_levels || out.autopilot_lose))

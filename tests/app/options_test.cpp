@@ -87,6 +87,31 @@ TEST(Options, GraphicsPresetByName) {
     EXPECT_TRUE(unset.graphics.empty()) << "the settings' choice, not a preset";
 }
 
+// Options only a window serves do nothing headless, so they are refused there, in either order.
+TEST(Options, WindowOnlyOptionsAreRefusedHeadless) {
+    const std::vector<std::vector<std::string>> window_only = {
+        {"--window", "640x480"}, {"--fullscreen"},  {"--no-vsync"},       {"--screenshot", "s.png"},
+        {"--gl-debug"},          {"--frame-times"}, {"--graphics", "low"}};
+    for (const auto& option : window_only) {
+        std::vector<std::string> after = {"--headless"};
+        after.insert(after.end(), option.begin(), option.end());
+        std::vector<std::string> before = option;
+        before.push_back("--headless");
+        for (const auto& args : {after, before}) {
+            app::Options o;
+            auto r = parse(args, o);
+            EXPECT_EQ(r.status, app::ParseResult::Status::error) << option[0];
+            EXPECT_EQ(r.error, option[0] + " needs the window: leave out --headless");
+        }
+        app::Options windowed;
+        EXPECT_EQ(parse(option, windowed).status, app::ParseResult::Status::run) << option[0];
+    }
+    app::Options first;
+    EXPECT_EQ(parse({"--no-vsync", "--headless", "--gl-debug"}, first).error,
+              "--no-vsync needs the window: leave out --headless")
+        << "the first of several is named";
+}
+
 TEST(Options, AutopilotModesNeedTheAutopilot) {
     app::Options o;
     auto r = parse({"--autopilot", "--autopilot-levels", "2", "--autopilot-lose", "3"}, o);

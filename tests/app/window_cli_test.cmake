@@ -42,11 +42,11 @@ endforeach()
 run_windowed(2 "models/no_such_truck.glb: cannot read the model of object 'Truck'"
              --content ${MISSING_MODEL} --frames 1)
 
-# No display at all: one line that names --headless, exit 2, no crash.
+# No display at all: one line that names the missing display and --headless, exit 2, no crash.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
           ${GAME} --content ${CONTENT} --data-dir ${WORK}/data --frames 1
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT rc STREQUAL "2" OR NOT err MATCHES "--headless")
+if(NOT rc STREQUAL "2" OR NOT err MATCHES "no display to open a window on.*--headless")
   message(FATAL_ERROR "without a display: exit ${rc}, wanted 2 and a word on --headless\n${out}\n${err}")
 endif()

@@ -16,9 +16,24 @@ std::string sdl_error() {
     const char* e = SDL_GetError();
     return e && *e ? e : "unknown SDL error";
 }
+
+// Without a display SDL may still come up on a driver that draws nowhere (offscreen, the
+// console), and the first failure is then GL's loader; say what is missing instead. A driver
+// asked for by name is taken at its word.
+bool no_display() {
+    auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value == nullptr || *value == '\0';
+    };
+    return unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY");
+}
 }  // namespace
 
 Window::Window(const WindowConfig& config) {
+    if (no_display())
+        throw WindowError(
+            "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
+            "is set)");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw WindowError("no display to open a window on (" + sdl_error() + ")");
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
