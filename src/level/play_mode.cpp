@@ -4,8 +4,8 @@
 
 #include "flight/follow_camera.h"
 #include "flight/plane_camera_smooth_follow.h"
-#include "level/velk_game_controller.h"
 #include "level/levels_script.h"
+#include "level/velk_game_controller.h"
 #include "platform/core/audio.h"
 #include "platform/core/camera.h"
 #include "platform/core/log.h"

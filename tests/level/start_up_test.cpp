@@ -3,8 +3,8 @@
 
 #include "flight/follow_camera.h"
 #include "flight/plane_camera_smooth_follow.h"
-#include "level_test.h"
 #include "level/levels_script.h"
+#include "level_test.h"
 #include "platform/packages/minimap.h"
 #include "platform/packages/vehicle.h"
 

@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 
 #include "flight/follow_camera.h"
-#include "mission_test.h"
 #include "level/levels_script.h"
+#include "mission_test.h"
 #include "platform/packages/character.h"
 #include "platform/packages/minimap.h"
 
