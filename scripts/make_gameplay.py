@@ -546,14 +546,15 @@ def build_ui():
                  rect={"anchor": [0.13, 0.2], "offset": [0, 0], "size": [220, 220]}),
                C("VirtualJoystick", horizontal_axis="Horizontal", vertical_axis="Vertical",
                  rect={"anchor": [0.13, 0.2], "offset": [0, 0], "size": [220, 220]})])
-    ui_text("walkHint", "walkStick", "走路", (0.5, 0.5), (200, 40), font=28)
+    # Above the stick: its knob rests in the middle and would hide a caption there.
+    ui_text("walkHint", "mobileCtrl", "走路", (0.13, 0.2), (200, 40), offset=(0, 134), font=28)
     obj("planeCtrl", name="Plane_Ctrl", tag="Plane_Ctrl", comps=[C("Canvas", sort_order=2)])
     obj("flyStick", parent="planeCtrl",
         comps=[C("Image", color=[1, 1, 1, 0.3],
                  rect={"anchor": [0.13, 0.2], "offset": [0, 0], "size": [220, 220]}),
                C("VirtualJoystick", horizontal_axis="Mouse X", vertical_axis="Mouse Y",
                  rect={"anchor": [0.13, 0.2], "offset": [0, 0], "size": [220, 220]})])
-    ui_text("flyHint", "flyStick", "方向", (0.5, 0.5), (200, 40), font=28)
+    ui_text("flyHint", "planeCtrl", "方向", (0.13, 0.2), (200, 40), offset=(0, 134), font=28)
     obj("throttle", name="Throttle", parent="planeCtrl",
         comps=[C("Slider", value=0, min_value=0, max_value=1, direction="bottom_to_top",
                  rect={"anchor": [0.92, 0.29], "offset": [0, 0], "size": [60, 270]},

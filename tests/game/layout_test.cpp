@@ -79,6 +79,15 @@ const te::Image* modal_of(const te::SceneObject& object) {
     return nullptr;
 }
 
+// The outermost canvas above (or on) the object: widgets of different overlays never show
+// together.
+const te::SceneObject* root_canvas(const te::SceneObject& object) {
+    const te::SceneObject* found = nullptr;
+    for (const te::SceneObject* o = &object; o; o = o->parent())
+        if (o->get_component<te::Canvas>()) found = o;
+    return found;
+}
+
 class ShippedLayout : public ::testing::TestWithParam<int> {
   protected:
     ShippedLayout() {
@@ -104,12 +113,15 @@ TEST_P(ShippedLayout, ButtonsInTheirPanelsApartAndTextsReadable) {
     SCOPED_TRACE(scene.name());
     std::vector<const te::Button*> buttons;
     std::vector<const te::Text*> texts;
+    std::vector<const te::Widget*> moving;  // sliders and sticks: a knob travels over them
     for (const auto& o : scene.objects()) {
         if (o->is_destroyed()) continue;
         for (auto* b : o->get_components<te::Button>())
             buttons.push_back(b);
         for (auto* t : o->get_components<te::Text>())
             texts.push_back(t);
+        for (auto* w : o->get_components<te::Widget>())
+            if (te::Vec2 k; dynamic_cast<te::Slider*>(w) || w->knob(k)) moving.push_back(w);
     }
     for (const Size size : kSizes) {
         const te::UiScreen screen = te::UiScreen::fit(size.width, size.height);
@@ -165,6 +177,23 @@ TEST_P(ShippedLayout, ButtonsInTheirPanelsApartAndTextsReadable) {
             }
             EXPECT_LE(rows * em * 1.15f, box.size().y + 1.0f)
                 << "text '" << name << "': " << rows << " lines do not fit its box";
+            // A caption under a knob is hidden wherever the knob stands.
+            for (const te::Widget* m : moving) {
+                if (root_canvas(m->object()) != root_canvas(t->object())) continue;
+                te::UiBox reach = te::layout(*m, screen);
+                if (dynamic_cast<const te::Slider*>(m)) {
+                    // The handle, a disc a little wider than the bar, runs to both ends.
+                    const te::Vec2 size = reach.size();
+                    const float knob = std::min(size.x, size.y) * 0.55f;
+                    const te::Vec2 grow = size.y > size.x ? te::Vec2(knob - size.x / 2, knob)
+                                                          : te::Vec2(knob, knob - size.y / 2);
+                    reach.min -= grow;
+                    reach.max += grow;
+                }
+                EXPECT_FALSE(overlap(box, reach))
+                    << "text '" << name << "' " << where(box) << " lies under the knob of '"
+                    << m->object().name() << "' " << where(reach);
+            }
         }
     }
 }
