@@ -1,12 +1,56 @@
 #include "platform/packages/minimap.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
+#include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 
 namespace te {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, MinimapShape>, 6> kShapes{{
+    {"dot", MinimapShape::dot},
+    {"arrow", MinimapShape::arrow},
+    {"square", MinimapShape::square},
+    {"diamond", MinimapShape::diamond},
+    {"ring", MinimapShape::ring},
+    {"triangle", MinimapShape::triangle},
+}};
+
+// An unknown name draws a dot, said once per name so a typo in the scene is seen.
+MinimapShape shape_or_dot(const std::string& name) {
+    MinimapShape s{};
+    if (minimap_shape_from_name(name, s)) return s;
+    static std::vector<std::string> told;
+    if (std::find(told.begin(), told.end(), name) == told.end()) {
+        told.push_back(name);
+        log_warning("Minimap: unknown icon shape \"" + name + "\", drawn as a dot");
+    }
+    return MinimapShape::dot;
+}
+
+bool under(const SceneObject* object, const SceneObject* root) {
+    for (; object; object = object->parent())
+        if (object == root) return true;
+    return false;
+}
+
+}  // namespace
+
+bool minimap_shape_from_name(std::string_view name, MinimapShape& out) {
+    for (const auto& [n, s] : kShapes)
+        if (n == name) {
+            out = s;
+            return true;
+        }
+    return false;
+}
 
 void Minimap::set_target(SceneObject* object) {
     target = Ref<SceneObject>(object);
@@ -20,18 +64,39 @@ std::vector<MinimapIcon*> Minimap::icons() const {
 }
 
 void Minimap::on_late_frame() {
-    if (SceneObject* t = target.get()) {
+    SceneObject* t = target.get();
+    if (t) {
         center_ = t->transform().position();
         heading_ = rotate_with_target ? t->transform().euler_angles().y : 0.0f;
     }
+    const std::vector<MinimapIcon*> shown = icons();
+    span_ = height;
+    for (MinimapIcon* icon : shown)
+        if (icon->follow_span > 0 && t && under(&icon->object(), t)) {
+            span_ = icon->follow_span;
+            break;
+        }
     const float a = glm::radians(heading_);
     const float c = std::cos(a), s = std::sin(a);
-    for (MinimapIcon* icon : icons()) {
-        const Transform& t = icon->object().transform();
-        const Vec3 d = t.position() - center_;
+    const float half = half_extent();
+    const MinimapShape own_shape = shape_or_dot(target_shape);
+    for (MinimapIcon* icon : shown) {
+        const Transform& tr = icon->object().transform();
+        const Vec3 d = tr.position() - center_;
         // Turn the world into the map's frame when the map turns with its target.
         icon->map_position_ = Vec2(d.x * c - d.z * s, d.x * s + d.z * c) * zoom;
-        icon->map_heading_ = icon->rotate_with_object ? t.euler_angles().y - heading_ : 0.0f;
+        icon->map_heading_ = icon->rotate_with_object ? tr.euler_angles().y - heading_ : 0.0f;
+        icon->marks_target_ = t && under(&icon->object(), t);
+        icon->shown_shape_ = icon->marks_target_ ? own_shape : shape_or_dot(icon->shape);
+        icon->target_color_ = target_color;
+        icon->target_size_ = target_size;
+        const Vec2 p = icon->map_position_;
+        const float far = std::max(std::abs(p.x), std::abs(p.y));
+        const bool beyond = far > half;
+        icon->on_edge_ = beyond && icon->keep_in_view;
+        icon->off_map_ = beyond && !icon->keep_in_view;
+        // Held on the edge along the line from the centre, a little inside so it shows whole.
+        icon->shown_position_ = icon->on_edge_ ? p * (half * 0.92f / far) : p;
     }
 }
 
@@ -40,15 +105,21 @@ void Minimap::register_type(Registry& r) {
         .field("target", &Minimap::target)
         .field("height", &Minimap::height)
         .field("zoom", &Minimap::zoom)
-        .field("rotate_with_target", &Minimap::rotate_with_target);
+        .field("rotate_with_target", &Minimap::rotate_with_target)
+        .field("target_shape", &Minimap::target_shape)
+        .field("target_color", &Minimap::target_color)
+        .field("target_size", &Minimap::target_size);
 }
 
 void MinimapIcon::register_type(Registry& r) {
     r.component<MinimapIcon>("MinimapIcon")
-        .field("icon", &MinimapIcon::icon)
+        .field("shape", &MinimapIcon::shape)
         .field("color", &MinimapIcon::color)
         .field("size", &MinimapIcon::size)
-        .field("rotate_with_object", &MinimapIcon::rotate_with_object);
+        .field("kind", &MinimapIcon::kind)
+        .field("rotate_with_object", &MinimapIcon::rotate_with_object)
+        .field("keep_in_view", &MinimapIcon::keep_in_view)
+        .field("follow_span", &MinimapIcon::follow_span);
 }
 
 }  // namespace te

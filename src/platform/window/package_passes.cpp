@@ -1,6 +1,8 @@
 #include "platform/window/package_passes.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/core/scene.h"
 #include "platform/packages/fader.h"
@@ -13,11 +15,26 @@ namespace te {
 
 namespace {
 
-MapIconShape shape_of(const std::string& name) {
-    if (name == "arrow") return MapIconShape::arrow;
-    if (name == "square") return MapIconShape::square;
-    if (name == "diamond") return MapIconShape::diamond;
+// The package's shapes as the pass draws them; a ring as a dot, a triangle as an arrow.
+MapIconShape shape_of(MinimapShape shape) {
+    switch (shape) {
+        case MinimapShape::arrow:
+        case MinimapShape::triangle:
+            return MapIconShape::arrow;
+        case MinimapShape::square:
+            return MapIconShape::square;
+        case MinimapShape::diamond:
+            return MapIconShape::diamond;
+        case MinimapShape::dot:
+        case MinimapShape::ring:
+            break;
+    }
     return MapIconShape::dot;
+}
+
+// Others first, then what keeps in view (the goal), the followed object last, on top.
+int layer_of(const MinimapIcon& icon) {
+    return icon.marks_target() ? 2 : icon.keep_in_view ? 1 : 0;
 }
 
 // The first enabled map on an active object, as the renderer draws it.
@@ -29,21 +46,27 @@ bool minimap_frame(Engine& engine, MinimapFrame& out) {
             break;
         }
     if (!map) return false;
-    // The map shows `height` map units across; zoom is map units per metre.
+    // The map shows span() metres across; zoom is map units per metre.
     const float zoom = map->zoom > 0.001f ? map->zoom : 1.0f;
-    const float half_units = std::max(1.0f, map->height * 0.5f);
+    const float half_units = std::max(1.0f, map->half_extent());
     out.centre = map->center();
     out.heading = map->heading();
     out.half_size = half_units / zoom;
     out.icons.clear();
-    for (MinimapIcon* icon : map->icons()) {
-        // Where the map package put it: map units east and north of the centre.
+    std::vector<MinimapIcon*> icons = map->icons();
+    std::stable_sort(icons.begin(), icons.end(), [](const MinimapIcon* a, const MinimapIcon* b) {
+        return layer_of(*a) < layer_of(*b);
+    });
+    for (const MinimapIcon* icon : icons) {
+        if (icon->off_map()) continue;
+        // Where the map package put it (held on the edge for a goal beyond it): map units east
+        // and north of the centre; drawn in the map's own look for the followed object.
         MapIcon& i = out.icons.emplace_back();
-        i.position = icon->map_position() / half_units;
+        i.position = icon->shown_position() / half_units;
         i.heading = icon->map_heading();
-        i.color = icon->color;
-        i.size = icon->size;
-        i.shape = shape_of(icon->icon);
+        i.color = icon->shown_color();
+        i.size = icon->shown_size();
+        i.shape = shape_of(icon->shown_shape());
     }
     return true;
 }

@@ -1,6 +1,9 @@
 // The screen fader, the virtual joystick and the minimap's icons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/core.h"
 #include "platform/packages/fader.h"
 #include "platform/packages/joystick.h"
@@ -126,6 +129,59 @@ TEST_F(PackageStateTest, MinimapIconsTrackTheirObjects) {
     EXPECT_NEAR(icon->map_position().x, 0, 1e-4);
     EXPECT_NEAR(icon->map_position().y, 10, 1e-4);
     EXPECT_NEAR(icon->map_heading(), -45, 1e-3);
+}
+
+// The map draws the object it follows in its own look, holds a goal on its edge when the
+// goal lies beyond it (along the line toward it), leaves other far icons off, and widens while
+// it follows an object whose icon asks for a wider span.
+TEST_F(PackageStateTest, MinimapMarksItsTargetAndKeepsGoalsInView) {
+    load(R"({"objects": [
+        {"id": "map", "name": "Map", "components": [{"type": "Minimap", "height": 100,
+         "target_shape": "arrow", "target_color": [0, 1, 1, 1], "target_size": 2}]},
+        {"id": "me", "name": "Me"},
+        {"id": "meIcon", "name": "MeIcon", "parent": "me", "components": [
+            {"type": "MinimapIcon", "shape": "square", "kind": "vehicle", "follow_span": 1000}]},
+        {"id": "other", "name": "Other", "position": [20, 0, 0], "components": [
+            {"type": "MinimapIcon", "shape": "square", "kind": "vehicle"}]},
+        {"id": "goal", "name": "Goal", "position": [0, 0, 300], "components": [
+            {"type": "MinimapIcon", "shape": "diamond", "kind": "goal", "keep_in_view": true}]},
+        {"id": "far", "name": "Far", "position": [-300, 0, 0], "components": [
+            {"type": "MinimapIcon", "shape": "ring"}]},
+        {"id": "odd", "name": "Odd", "components": [{"type": "MinimapIcon", "shape": "blob"}]}
+    ]})");
+    auto* map = find("Map").get_component<te::Minimap>();
+    auto icon = [&](const char* name) { return find(name).get_component<te::MinimapIcon>(); };
+    map->set_target(&find("Other"));
+    frames(1);
+    // Following Other: 100 m across, so Goal (300 m north of Me, 300 m from Other) lies off.
+    EXPECT_FLOAT_EQ(map->span(), 100);
+    EXPECT_TRUE(icon("Other")->marks_target());
+    EXPECT_EQ(icon("Other")->shown_shape(), te::MinimapShape::arrow);
+    EXPECT_EQ(icon("Other")->shown_color(), (te::Color{0, 1, 1, 1}));
+    EXPECT_FLOAT_EQ(icon("Other")->shown_size(), 2);
+    EXPECT_FALSE(icon("MeIcon")->marks_target());
+    EXPECT_EQ(icon("MeIcon")->shown_shape(), te::MinimapShape::square);
+    const te::MinimapIcon* goal = icon("Goal");
+    EXPECT_TRUE(goal->on_edge());
+    EXPECT_FALSE(goal->off_map());
+    const te::Vec2 at = goal->shown_position(), real = goal->map_position();
+    EXPECT_NEAR(std::max(std::abs(at.x), std::abs(at.y)), 0.92f * 50, 1e-3);
+    EXPECT_NEAR(at.x * real.y - at.y * real.x, 0, 1e-2);  // on the line toward the goal
+    EXPECT_GT(at.x * real.x + at.y * real.y, 0);
+    EXPECT_TRUE(icon("Far")->off_map());
+    EXPECT_FALSE(icon("Far")->on_edge());
+    EXPECT_EQ(icon("Odd")->shown_shape(), te::MinimapShape::dot);
+    EXPECT_TRUE(log().contains("Minimap: unknown icon shape \"blob\", drawn as a dot"));
+
+    // Following Me, whose icon (on a part of it) asks for 1000 m: the goal is on the map.
+    map->set_target(&find("Me"));
+    frames(1);
+    EXPECT_FLOAT_EQ(map->span(), 1000);
+    EXPECT_TRUE(icon("MeIcon")->marks_target());
+    EXPECT_EQ(icon("MeIcon")->shown_shape(), te::MinimapShape::arrow);
+    EXPECT_FALSE(icon("Other")->marks_target());
+    EXPECT_FALSE(goal->on_edge());
+    EXPECT_NEAR(goal->shown_position().y, 300, 1e-3);
 }
 
 }  // namespace
