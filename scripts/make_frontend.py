@@ -349,9 +349,11 @@ def player_selection():
     s.obj("PlayButton", parent="canvas",
           comps=[button("开始", (0.5, 0.09), (260, 76),
                         [call("selector", "Velk_PlayerSelection", "PlayLevel")])])
-    s.obj("BackButton", parent="canvas",
-          comps=[button("返回", (0.08, 0.08), (160, 60),
-                        [call("selector", "Velk_PlayerSelection", "BackBtn")])])
+    # The back key returns from here (level selection and the menu leave it alone).
+    back = button("返回", (0.08, 0.08), (160, 60),
+                  [call("selector", "Velk_PlayerSelection", "BackBtn")])
+    back["key"] = "Escape"
+    s.obj("BackButton", parent="canvas", comps=[back])
     loading_overlay(s, "canvas")
     return s
 

@@ -148,6 +148,18 @@ def building(oid, kind, x, z, heading=0.0, parent="world"):
                     pos=(x, GROUND_Y, z), euler=(0, heading, 0))
 
 
+def runway(oid, x, z):
+    """A runway, marked on the minimap so a pilot sees where to land."""
+    obj(oid, parent="world", pos=(x, GROUND_Y, z), comps=[model("runway")])
+    for i, dz in enumerate((-200, 0, 200)):  # a dotted strip along its 600 m
+        obj("%sIcon%d" % (oid, i), parent=oid, pos=(0, 0, dz), comps=[runway_icon()])
+
+
+def runway_icon():
+    return C("MinimapIcon", shape="square", kind="runway", color=[0.55, 0.55, 0.6, 1], size=1.0,
+             rotate_with_object=False)
+
+
 def tree(oid, x, z, kind="tree_round", parent="world"):
     return obj(oid, parent=parent, pos=(x, GROUND_Y, z), comps=[model(kind)])
 
@@ -162,11 +174,42 @@ def water(oid, x0, x1, z0, z1, parent="world"):
                       C("WaterScript", blast="blastFx", camera="rigCam")])
 
 
+GOAL_COLOUR = (1, 0.85, 0.1, 1)
+
+
+def goal_icon(size=1.5):
+    """The live finish point on the minimap: a gold diamond, held on the map's edge while it
+    lies beyond it, so the way there always shows."""
+    return C("MinimapIcon", shape="diamond", kind="goal", color=list(GOAL_COLOUR), size=size,
+             rotate_with_object=False, keep_in_view=True)
+
+
+# Parking finish points by level, in the order they are built: (level, id, x, z).
+stops = []
+
+
+def route_stops():
+    """A small square on the minimap for every parking stop of a level, under its root. Each
+    parking, when it ends, hides the object of the first minimap icon in the scene; these come
+    first, so that is the mark of the stop just made, never a car, walker or plane. The level
+    roots move to the front of the scene with them."""
+    roots = [o for o in objects if o["id"] in {"level%d" % n for n in range(1, 9)}]
+    for o in roots:
+        objects.remove(o)
+    marks = []
+    for level, oid, x, z in stops:
+        marks.append({"id": oid + "Stop", "name": oid + "Stop", "parent": "level%d" % level,
+                      "position": [x, GROUND_Y, z],
+                      "components": [C("MinimapIcon", shape="square", kind="stop",
+                                       color=[0.75, 0.8, 0.9, 1], size=0.8,
+                                       rotate_with_object=False)]})
+    objects[:0] = roots + marks
+
+
 def marker(oid, parent, x, z, tag=None, active=True):
     """The finish marker the player heads for (a ring of posts and an arrow)."""
     return obj(oid, parent=parent, pos=(x, GROUND_Y, z), tag=tag, active=active,
-               comps=[model("finish_marker"), C("MinimapIcon", icon="finish",
-                                                 color=[1, 0.85, 0.1, 1], size=1.5)])
+               comps=[model("finish_marker"), goal_icon()])
 
 
 def parking_zone(oid, x, z, heading=0.0, size=(5.0, 3.0, 7.0)):
@@ -181,14 +224,15 @@ def parking_zone(oid, x, z, heading=0.0, size=(5.0, 3.0, 7.0)):
                  Mobile_Component="mobileRig", Drive_Cam="driveCam", Car1="car1", Car2="car2",
                  Plane="plane")])
     obj(oid + "Marker", parent=root, tag="Parking",
-        comps=[model("finish_marker"), C("MinimapIcon", icon="parking", color=[0.2, 0.5, 1, 1],
-                                          size=1.5)])
+        comps=[model("finish_marker"), goal_icon()])
+    stops.append((int(oid[2]), oid, x, z))
     return root
 
 
 def stopping_zone(oid, x, z, length=300.0, width=40.0, height=25.0):
     """Where the aeroplane glides in and stops: a long low trigger over a runway."""
-    root = obj(oid, parent="finishPoints", pos=(x, GROUND_Y, z), active=False)
+    root = obj(oid, parent="finishPoints", pos=(x, GROUND_Y, z), active=False,
+               comps=[goal_icon(2.2)])
     obj(oid + "Zone", parent=root,
         comps=[C("BoxCollider", is_trigger=True, size=[width, height, length],
                  center=[0, height / 2, 0]),
@@ -227,7 +271,7 @@ def character_prefab():
                C("CapsuleCollider", radius=0.35, height=1.8, center=[0, 0.9, 0]),
                # The game enables the mover of the character it hands control to.
                C("CharacterMover", enabled=False)])
-    map_icon("character", "person", (0.2, 1, 0.3, 1), 1.0)
+    map_icon("character", "dot", (0.2, 1, 0.3, 1), 1.0, "character")
 
 
 def character(oid, name, tag, kind, x, z, heading=0.0, parent=None, active=True):
@@ -240,11 +284,13 @@ def character(oid, name, tag, kind, x, z, heading=0.0, parent=None, active=True)
                                "characterIcon": {"name": oid + "Icon"}})
 
 
-def map_icon(oid, icon, colour, size):
-    """A car's or character's minimap icon, on a child of its own: each parking hides the
-    first icon of the scene when it ends, and that must not take the car or walker with it."""
+def map_icon(oid, shape, colour, size, kind, **more):
+    """A car's, character's or plane's minimap icon, on a child of its own, so that hiding the
+    icon never takes the object with it. The one the map follows is drawn in the map's own
+    look (the arrow), so the player tells himself from the others."""
     return obj(oid + "Icon", parent=oid,
-               comps=[C("MinimapIcon", icon=icon, color=list(colour), size=size)])
+               comps=[C("MinimapIcon", shape=shape, color=list(colour), size=size, kind=kind,
+                        **more)])
 
 
 def car_prefab():
@@ -254,7 +300,7 @@ def car_prefab():
                C("VehicleController", engine_sound="engine:AudioSource"),
                # Its rigs and camera are the scene's: set where the car is placed.
                C("CarControlsActivation")])
-    map_icon("car", "car", (1, 0.3, 0.2, 1), 1.2)
+    map_icon("car", "square", (1, 0.45, 0.2, 1), 1.0, "vehicle", rotate_with_object=False)
     obj("model", parent="car", pos=(0, -0.5, 0), comps=[model("car_sedan")])
     obj("driver", name="Driver", parent="car", pos=(-0.4, -0.05, -0.2), comps=[model("driver")])
     # Runs from the start (a parked car idles; parking switches it off and on). Its pitch and
@@ -300,10 +346,12 @@ def ui_image(oid, parent, anchor, size, colour, offset=(0, 0), active=True, spri
     return obj(oid, parent=parent, active=active, comps=[img])
 
 
-def ui_button(oid, parent, label, anchor, size, bindings, offset=(0, 0), active=True):
-    return obj(oid, parent=parent, active=active,
-               comps=[C("Button", label=label, on_click=bindings,
-                        rect={"anchor": list(anchor), "offset": list(offset), "size": list(size)})])
+def ui_button(oid, parent, label, anchor, size, bindings, offset=(0, 0), active=True, key=None):
+    b = C("Button", label=label, on_click=bindings,
+          rect={"anchor": list(anchor), "offset": list(offset), "size": list(size)})
+    if key:  # pressed by this key while shown ("Escape": the back key)
+        b["key"] = key
+    return obj(oid, parent=parent, active=active, comps=[b])
 
 
 def gc_op(op):
@@ -348,9 +396,10 @@ def panel(oid, title, buttons, colour=PANEL_COLOUR):
     instance(oid, prefab("prefabs/panel.json", panel_prefab), parent="ui", overrides=overrides)
     for r, row in enumerate(rows):
         y = 60 + PANEL_ROW * (len(rows) - 1 - r)
-        for i, (bid, label, binds) in enumerate(row):
+        for i, (bid, label, binds, *key) in enumerate(row):
             x = (i - (len(row) - 1) / 2) * 200
-            ui_button(bid, oid, label, (0.5, 0.0), (180, 64), binds, offset=(x, y))
+            ui_button(bid, oid, label, (0.5, 0.0), (180, 64), binds, offset=(x, y),
+                      key=key[0] if key else None)
     return oid
 
 
@@ -370,8 +419,8 @@ def build_world():
                                           (-120, 240, 84, 96), (-120, 240, -126, -114),
                                           (84, 96, -240, 240), (-66, -54, -240, 240)]):
         road("cityRoad%d" % i, x0, x1, z0, z1)
-    obj("runwayA1", parent="world", pos=(143, GROUND_Y, 160), comps=[model("runway")])
-    obj("runwayA2", parent="world", pos=(143, GROUND_Y, 1700), comps=[model("runway")])
+    runway("runwayA1", 143, 160)
+    runway("runwayA2", 143, 1700)
     building("hangarA", "hangar", 225, -120, -90)
     building("towerA", "control_tower", 215, -60)
     water("harbourPool", -240, -140, -200, 200)
@@ -399,8 +448,8 @@ def build_world():
     for i, (x0, x1, z0, z1) in enumerate([(-120, 140, 5754, 5766), (-60, -48, 5560, 5780),
                                           (-60, 140, 5594, 5606)]):
         road("airportRoad%d" % i, x0, x1, z0, z1)
-    obj("runwayB1", parent="world", pos=(157, GROUND_Y, 5430), comps=[model("runway")])
-    obj("runwayB2", parent="world", pos=(157, GROUND_Y, 4550), comps=[model("runway")])
+    runway("runwayB1", 157, 5430)
+    runway("runwayB2", 157, 4550)
     building("terminal", "building_office", 20, 5790)
     building("terminal2", "building_office", -10, 5800, 0)
     building("hangarB", "hangar", 200, 5780, -90)
@@ -442,7 +491,8 @@ def build_actors():
                C("AudioSource", clip="plane_engine", loop=True),
                C("CollisionAirPlaneBuilding", Image="planeCtrl", blast="blastFx", camera="rigCam"),
                C("CamStats", distance=22, height=7, heightDamping=3)])
-    map_icon("plane", "plane", (1, 1, 1, 1), 2)
+    # Flying, the map widens to a kilometre and a half: the runway ahead comes into it.
+    map_icon("plane", "triangle", (0.85, 0.85, 0.95, 1), 1.2, "aircraft", follow_span=1600)
     obj("planeBody", name="PlaneBody", parent="plane", pos=(0, 0.95, 0), comps=[model("plane_body")])
     obj("propeller", parent="planeBody", pos=(0, 0, 10.1), comps=[model("plane_propeller"), C("spin")])
     obj("aileronL", parent="planeBody", pos=(-7.5, -0.5, -0.8), comps=[model("plane_aileron"),
@@ -474,7 +524,9 @@ def build_actors():
                C("FollowCamera", target="vip", distance=5, height=1.6, Angle=18),
                C("PlaneCameraSmoothFollow", enabled=False, target="plane", distance=22, height=7)])
 
-    obj("minimap", name="Minimap", comps=[C("Minimap", target="car1", height=150, zoom=1)])
+    obj("minimap", name="Minimap",
+        comps=[C("Minimap", target="car1", height=150, zoom=1, target_shape="arrow",
+                 target_color=[0.3, 0.95, 1, 1], target_size=1.5)])
 
 
 # ------------------------------------------------------------------ UI
@@ -499,6 +551,24 @@ def build_ui():
               [gc_op("PauseGame"), panel_op("pauseMenu", "Open")])
     # Empty until a parking zone fills it: the zones show it from the start.
     ui_image("parkingImg", "ui", (0.5, 0.62), (300, 30), (0.2, 0.8, 0.3, 0.9), fill=0)
+    # The way to the live finish point while it is off screen, at the screen's edge; the speed
+    # (and flying, height and heading) under the instruction box. Panels are drawn over both.
+    ui_image("goalPointer", "ui", (0.5, 0.9), (130, 84), (0, 0, 0, 0.55), active=False)
+    ui_text("goalArrow", "goalPointer", "", (0.5, 0.5), (120, 50), offset=(0, 14), font=44,
+            colour=GOAL_COLOUR)
+    ui_text("goalDistance", "goalPointer", "", (0.5, 0.5), (126, 30), offset=(0, -24), font=24)
+    ui_image("readout", "ui", (0.09, 0.70), (230, 110), (0, 0, 0, 0.5), active=False)
+    ui_text("speedText", "readout", "", (0.5, 0.5), (220, 34), offset=(0, 34), font=26)
+    ui_text("heightText", "readout", "", (0.5, 0.5), (220, 34), font=26, active=False)
+    ui_text("headingText", "readout", "", (0.5, 0.5), (220, 34), offset=(0, -34), font=22,
+            active=False)
+    obj("hud", name="HudGuide",
+        comps=[C("HudGuide", pointer="goalPointer", arrowText="goalArrow:Text",
+                 distanceText="goalDistance:Text", readout="readout", speedText="speedText:Text",
+                 heightText="heightText:Text", headingText="headingText:Text",
+                 ground_height=GROUND_Y,
+                 rewardTexts=["levelCompleteReward:Text", "finalCompleteReward:Text"],
+                 timeLeftTexts=["levelCompleteTimeLeft:Text", "finalCompleteTimeLeft:Text"])])
 
     # Panels of the level controller.
     panel("levelComplete", "任务完成！",
@@ -507,6 +577,11 @@ def build_ui():
     panel("finalComplete", "恭喜！所有任务都完成了！",
           [("fcNext", "继续", [gc_op("NextLevel")]), ("fcRetry", "重玩", [gc_op("RetryLevel")]),
            ("fcMenu", "主菜单", [gc_op("MainMenu")])])
+    # What the level earned, and the time left on timed levels (filled by the HUD guide).
+    for p in ("levelComplete", "finalComplete"):
+        ui_text(p + "Reward", p, "", (0.5, 0.5), (600, 44), offset=(0, 30), font=32,
+                colour=GOAL_COLOUR)
+        ui_text(p + "TimeLeft", p, "", (0.5, 0.5), (600, 36), offset=(0, -20), font=28)
     panel("levelFailed", "任务失败",
           [("lfRevive", "复活", [gc_op("Resuiiection")]), ("lfRetry", "重玩", [gc_op("RetryLevel")]),
            ("lfMenu", "主菜单", [gc_op("MainMenu")])], colour=(0.2, 0.03, 0.03, 0.9))
@@ -515,15 +590,16 @@ def build_ui():
            ("pmRetry", "重玩", [gc_op("RetryLevel")]), ("pmMenu", "主菜单", [gc_op("MainMenu")]),
            ("pmHelp", "帮助", [panel_op("helpScreen", "Open")])])
     panel("gameExit", "确定要退出吗？",
-          [("geYes", "是", [gc_op("MainMenu")]), ("geNo", "否", [panel_op("gameExit", "Close")])])
+          [("geYes", "是", [gc_op("MainMenu")]),
+           ("geNo", "否", [panel_op("gameExit", "Close")], "Escape")])
     panel("helpScreen", "帮助",
-          [("hsClose", "知道了", [panel_op("helpScreen", "Close")])])
+          [("hsClose", "知道了", [panel_op("helpScreen", "Close")], "Escape")])
     ui_text("helpText", "helpScreen",
             "走路：用左边的摇杆。开车：方向和油门。飞行：摇杆控制方向，右边的滑块控制油门。",
             (0.5, 0.5), (600, 140), font=26, wrap=True)
     # Larger than the reference screen: it covers windows of any shape.
     obj("loadingScreen", parent="ui", active=False,
-        comps=[C("Image", color=[0, 0, 0, 1],
+        comps=[C("Image", color=[0, 0, 0, 1], modal=True,
                  rect={"anchor": [0.5, 0.5], "offset": [0, 0], "size": [4000, 4000]})])
     ui_text("loadingText", "loadingScreen", "加载中……", (0.5, 0.5), (400, 60), font=40)
 
@@ -762,6 +838,7 @@ def main():
     build_ui()
     levels = build_levels()
     build_controller(levels)
+    route_stops()
     write(out, "GamePlay", objects)
     # The prefabs lie in the content folder's prefabs/, beside scenes/.
     content = os.path.dirname(os.path.dirname(os.path.abspath(out)))

@@ -268,9 +268,10 @@ int main(int argc, char** argv) {
         // Each pass's time is measured only when it is to be printed: it waits for the GL.
         renderer.set_pass_timing(opt.stats);
         // UI drawing, sound and input devices on the window's context and event pump.
-        // Escape and the pad's B press the shown button of the game's pause, resume or back
-        // command.
-        te::start_windowed_io(engine, {.back_ops = {"PauseGame", "ResumeGame", "BackBtn"}});
+        // Escape and the pad's B are the Android back key: in a level they open and close the
+        // pause panel; elsewhere only a button whose key is "Escape" takes them (the main
+        // menu and level selection have none: the key does nothing there).
+        te::start_windowed_io(engine, {.back_ops = {"PauseGame", "ResumeGame"}});
         window->add_event_listener(
             [&engine](const SDL_Event& e) { te::handle_windowed_event(engine, e); });
     }

@@ -1,6 +1,7 @@
 #include "level/level_types.h"
 
 #include "level/game_tutorial.h"
+#include "level/hud_guide.h"
 #include "level/level_stats.h"
 #include "level/levels_script.h"
 #include "level/panel_switch.h"
@@ -13,4 +14,5 @@ void register_level_types(te::Registry& registry) {
     LevelStats::register_type(registry);
     PanelSwitch::register_type(registry);
     Levels_Script::register_type(registry);
+    HudGuide::register_type(registry);
 }

@@ -4,6 +4,7 @@
 
 #include "flight/follow_camera.h"
 #include "flight/plane_camera_smooth_follow.h"
+#include "flight/plane_controller.h"
 #include "level/level_stats.h"
 #include "level/levels_script.h"
 #include "level/play_mode.h"
@@ -14,7 +15,9 @@
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/ui.h"
+#include "platform/packages/character.h"
 #include "platform/packages/minimap.h"
+#include "platform/packages/vehicle.h"
 #include "state/save_load.h"
 
 // Start-up and per-level set-up; the outcome, prompts and commands have files of their own.
@@ -49,6 +52,10 @@ void Velk_GameController::on_start() {
     InitializeAudio(nullptr, "FX_AudioSource");
 
     if (game.CurrentLevel == 1) {
+        // The count an earlier level left behind must not count here: until the story is
+        // dismissed no objective is open, so nothing can complete (a parking or a hand-over
+        // testing it would otherwise finish this level unplayed).
+        game.Objectives = 0;
         SetActive(storyImage, true, "storyImage");
         ShowInstruction1();
     } else {
@@ -58,6 +65,39 @@ void Velk_GameController::on_start() {
     PerLevelSetUp();
     SpawnPlayer();
     if (isTimerEnabled) StartCountdown();
+    if (storyOpen_) HoldControls(true);
+}
+
+void Velk_GameController::HoldControls(bool hold) {
+    if (hold) {
+        // The story is read before anyone moves: the controls on screen go, and the
+        // controlled object stops listening to keys, pads and sticks alike.
+        held_.clear();
+        for (const char* tag : {"Mobile_Ctrl", "Plane_Ctrl"})
+            if (te::SceneObject* overlay = scene().find_with_tag(tag))
+                if (auto* canvas = overlay->get_component<te::Canvas>();
+                    canvas && canvas->enabled())
+                    held_.emplace_back(canvas);
+        if (te::SceneObject* drive = Drive_Component.get())
+            for (auto* canvas : drive->get_components<te::Canvas>())
+                if (canvas->enabled()) held_.emplace_back(canvas);
+        auto movers = [this](auto& self, te::SceneObject& o) -> void {
+            for (te::Component* c : o.get_components<te::Component>())
+                if (c->enabled() &&
+                    (dynamic_cast<te::CharacterMover*>(c) ||
+                     dynamic_cast<te::VehicleController*>(c) || dynamic_cast<PlaneController*>(c)))
+                    held_.emplace_back(c);
+            for (te::SceneObject* child : o.children())
+                self(self, *child);
+        };
+        if (te::SceneObject* me = Players.empty() ? nullptr : Players[0].get()) movers(movers, *me);
+        for (const auto& ref : held_)
+            if (te::Component* c = ref.get()) c->set_enabled(false);
+        return;
+    }
+    for (const auto& ref : held_)
+        if (te::Component* c = ref.get()) c->set_enabled(true);
+    held_.clear();
 }
 
 void Velk_GameController::PerLevelSetUp() {
@@ -185,6 +225,7 @@ void Velk_GameController::InitializeAudio(te::SceneObject* /*obj*/, const std::s
 }
 
 void Velk_GameController::ActivateLevel() {
+    activated_ = true;
     Level_Data* level = LevelRecord();
     if (level == nullptr) {
         // Nothing to play: no objectives and no time.

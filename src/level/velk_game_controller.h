@@ -106,6 +106,14 @@ class Velk_GameController : public te::Component, public LevelCheckTarget, publi
     void Resuiiection();
     void ShowAds(int id);
 
+    // What the rewards of this level came to, slot by slot, for the completion panel to show;
+    // the level flow does not add them anywhere.
+    struct GivenReward {
+        RewardTypes type;
+        int amount;
+    };
+    const std::vector<GivenReward>& GivenRewards() const { return givenRewards_; }
+
   private:
     Level_Data* LevelRecord();
     int ObjectiveCount();
@@ -115,6 +123,8 @@ class Velk_GameController : public te::Component, public LevelCheckTarget, publi
     void PerLevelSetUp();
     void PlayOnce(const std::string& clip, const char* field);
     void StartCountdown();
+    // While the story is up nobody moves: holds (or gives back) the controls and movers.
+    void HoldControls(bool hold);
 
     // The shared play-mode steps, reporting through this controller.
     PlayMode Play() { return PlayMode(scene(), *this, report_); }
@@ -125,6 +135,10 @@ class Velk_GameController : public te::Component, public LevelCheckTarget, publi
 
     te::RoutineId typer_;
     bool storyOpen_ = false;
+    // The level has been activated: before that no report of a completion or a loss counts.
+    bool activated_ = false;
+    std::vector<te::Ref<te::Component>> held_;  // what the story holds still
+    std::vector<GivenReward> givenRewards_;
     // Objectives left when the loss was reported; a revival goes back to it.
     int objectivesAtLoss_ = -1;
     std::vector<te::RoutineId> failRoutines_;

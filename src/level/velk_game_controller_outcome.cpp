@@ -23,6 +23,13 @@ using velk_detail::IsLost;
 using velk_detail::ToHost;
 
 void Velk_GameController::OnLevelCheck() {
+    if (!activated_) {
+        // Level 1 before its story is dismissed: nothing has begun, so nothing can be won
+        // or lost, whatever count an earlier level left in GameManager.
+        te::log_info("Level->" + std::to_string(Current) +
+                     " has not begun yet; the report is ignored");
+        return;
+    }
     const int c = GameManager::Instance().Objectives;
     const bool lost = IsLost();
     ObjectivesLeft = c;
@@ -133,11 +140,13 @@ void Velk_GameController::GiveRewards() {
         te::log_error("No rewards have been defined in the inspector !");
         return;
     }
+    givenRewards_.clear();
     for (size_t k = 0; k < slots.size(); ++k) {
         const RewardTypes type = slots[k].RewardType;
         if (type != RewardTypes::Coins && type != RewardTypes::Other) continue;
         const int amount = CalculateRewardAmount(static_cast<int>(k));
         Rewardamount = amount;
+        givenRewards_.push_back({type, amount});
         te::log_info("Reward # " + std::to_string(k) + "-> " + std::to_string(amount) + " " +
                      reward_type_name(type));
     }

@@ -51,6 +51,7 @@ void Velk_GameController::StoryOkBtn() {
     if (te::AudioSource* sound = instructionSound.get()) sound->stop();
     SetActive(storyImage, false, "storyImage");
     ActivateLevel();
+    HoldControls(false);
     ToHost([](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("StoryPanel", false); });
 }
 

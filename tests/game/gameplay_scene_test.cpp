@@ -5,6 +5,7 @@
 
 #include "flight/plane_camera_smooth_follow.h"
 #include "gameplay_fixture.h"
+#include "missions/parking_script.h"
 #include "platform/core/ui.h"
 #include "platform/packages/character.h"
 #include "platform/packages/minimap.h"
@@ -85,11 +86,58 @@ TEST_F(GamePlayScene, AtEachLevelStartTheCarsAndTheWalkerStandApart) {
 }
 
 // Each parking, when it ends, hides the object of the first minimap icon in the scene: no icon
-// may sit on a car, walker or aeroplane itself, or that would vanish with it.
+// may sit on a car, walker or aeroplane itself, or that would vanish with it; and the first
+// icons of every level are the marks of its parking stops, one each, so the parkings hide
+// those and never the icon of the car or walker the player is following.
 TEST_F(GamePlayScene, MinimapIconsSitOnPartsThatMayBeHidden) {
-    start(2);
-    for (auto* icon : scene().all_components<te::MinimapIcon>(true))
-        EXPECT_EQ(icon->object().get_component<te::RigidBody>(), nullptr) << icon->object().name();
+    for (int level = 1; level <= 8; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        start(level);
+        if (level == 1) gc().StoryOkBtn();
+        engine_->run_for(0.2);
+        for (auto* icon : scene().all_components<te::MinimapIcon>(true))
+            EXPECT_EQ(icon->object().get_component<te::RigidBody>(), nullptr)
+                << icon->object().name();
+        size_t parkings = 0;
+        for (const Objectives_Info& o : gc().Levels[level - 1].Objectives)
+            if (const te::SceneObject* fp = o.FinishPoint.get())
+                for (const te::SceneObject* child : fp->children())
+                    if (child->get_component<ParkingScript>()) ++parkings;
+        const auto icons = scene().all_components<te::MinimapIcon>();
+        ASSERT_GE(icons.size(), parkings);
+        for (size_t i = 0; i < parkings; ++i)
+            EXPECT_EQ(icons[i]->kind, "stop") << icons[i]->object().name();
+    }
+}
+
+// Every live finish point shows on the minimap as a goal held in view, the controlled object
+// in the map's own look; flying, the map widens enough to show the runway ahead.
+TEST_F(GamePlayScene, TheLiveFinishPointAndThePlayerShowOnTheMinimap) {
+    for (int level = 1; level <= 8; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        start(level);
+        if (level == 1) gc().StoryOkBtn();
+        engine_->run_for(0.2);
+        const auto* fp = gc().Levels[level - 1].Objectives[0].FinishPoint.get();
+        ASSERT_NE(fp, nullptr);
+        const te::MinimapIcon* goal = nullptr;
+        for (auto* icon : scene().all_components<te::MinimapIcon>())
+            for (const te::SceneObject* o = &icon->object(); o; o = o->parent())
+                if (o == fp && icon->kind == "goal") goal = icon;
+        ASSERT_NE(goal, nullptr);
+        EXPECT_TRUE(goal->keep_in_view);
+        EXPECT_FALSE(goal->off_map());
+        const te::MinimapIcon* me = nullptr;
+        for (auto* icon : scene().all_components<te::MinimapIcon>())
+            if (icon->marks_target()) me = icon;
+        ASSERT_NE(me, nullptr);
+        EXPECT_EQ(me->shown_shape(), te::MinimapShape::arrow);
+        EXPECT_NE(me->shown_color(), goal->shown_color());
+        if (level == 5) {
+            const auto* map = scene().first_component<te::Minimap>();
+            EXPECT_GE(map->span(), 1000);
+        }
+    }
 }
 
 // The plane's chase camera is at its post behind and above the plane from the first frames

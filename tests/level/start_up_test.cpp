@@ -96,13 +96,18 @@ TEST_F(StartUpTest, LevelOneWaitsForTheStoryOk) {
     EXPECT_TRUE(Active("FinishPoint0"));
     EXPECT_EQ(TextOf("InstructionText").text, "去停车场");
     EXPECT_FALSE(Active("Level1"));
-    EXPECT_EQ(Game().Objectives, 7);
+    // The count left over is not this level's: until the story is dismissed none is open,
+    // and a report (a hand-over or a parking testing the count) wins nothing.
+    EXPECT_EQ(Game().Objectives, 0);
+    Game().TaskComplete();
+    EXPECT_TRUE(log().contains("Level->1 has not begun yet; the report is ignored"));
     EXPECT_FLOAT_EQ(Gc().LevelTime, 0);
     EXPECT_EQ(Gc().mInstruction, "老板的飞机快到了。");
     EXPECT_EQ(Gc().Players[0].get(), &Find("Tycoon"));
     EXPECT_TRUE(Active("Tycoon"));
     EXPECT_TRUE(Active("MobileRig"));
-    EXPECT_TRUE(On<te::Canvas>("MobileCtrl").enabled());
+    // Nobody walks while the story is read: the overlay is held off until OK.
+    EXPECT_FALSE(On<te::Canvas>("MobileCtrl").enabled());
     // The first letter shows 0.05 s after the start, with the first frame.
     EXPECT_EQ(TextOf("StoryText").text, "老");
 
@@ -112,6 +117,7 @@ TEST_F(StartUpTest, LevelOneWaitsForTheStoryOk) {
     EXPECT_FALSE(On<te::AudioSource>("StorySound").is_playing());
     EXPECT_TRUE(Active("Level1"));
     EXPECT_EQ(Game().Objectives, 2);
+    EXPECT_TRUE(On<te::Canvas>("MobileCtrl").enabled());
     EXPECT_THAT(Sent(), ElementsAre("CloseStoryPanel"));
     Frames(10);
     EXPECT_EQ(TextOf("StoryText").text, "老");

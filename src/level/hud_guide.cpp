@@ -1,0 +1,175 @@
+#include "level/hud_guide.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cmath>
+
+#include "flight/plane_controller.h"
+#include "level/velk_game_controller.h"
+#include "platform/core/camera.h"
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/core/ui.h"
+#include "platform/core/ui_input.h"
+#include "platform/packages/vehicle.h"
+
+namespace {
+
+// The live finish point: the one whose instruction was shown last, while it is shown.
+te::SceneObject* LiveFinishPoint(Velk_GameController& gc) {
+    const int level = gc.Current, k = gc.FinishCount;
+    if (level < 1 || static_cast<size_t>(level) > gc.Levels.size()) return nullptr;
+    const auto& objectives = gc.Levels[static_cast<size_t>(level - 1)].Objectives;
+    if (k < 1 || static_cast<size_t>(k) > objectives.size()) return nullptr;
+    te::SceneObject* fp = objectives[static_cast<size_t>(k - 1)].FinishPoint.get();
+    return fp && fp->active_in_hierarchy() ? fp : nullptr;
+}
+
+void SetText(const te::Ref<te::Text>& text, const std::string& value) {
+    if (te::Text* t = text.get()) t->text = value;
+}
+
+}  // namespace
+
+HudGuide::Projection HudGuide::Project(const te::Vec3& local, float vertical_fov_degrees,
+                                       float aspect) {
+    const float tan_v = std::tan(glm::radians(vertical_fov_degrees) * 0.5f);
+    const float tan_h = tan_v * aspect;
+    if (local.z > 0.1f) {
+        const te::Vec2 at(local.x / (local.z * tan_h), local.y / (local.z * tan_v));
+        return {at, std::abs(at.x) <= 1 && std::abs(at.y) <= 1};
+    }
+    // Behind: the way to turn; straight behind, turn round (down on screen).
+    te::Vec2 way(local.x, local.y);
+    if (glm::length(way) < 1e-3f) way = {0, -1};
+    return {way, false};
+}
+
+const char* HudGuide::ArrowFor(const te::Vec2& d) {
+    // Counter-clockwise from right, as atan2 counts.
+    static constexpr std::array<const char*, 8> kArrows = {"→", "↗", "↑", "↖", "←", "↙", "↓", "↘"};
+    const float a = std::atan2(d.y, d.x);
+    const int sector = static_cast<int>(std::lround(a / (glm::pi<float>() / 4))) & 7;
+    return kArrows[static_cast<size_t>(sector)];
+}
+
+float HudGuide::Bearing(const te::Vec3& from, const te::Vec3& to) {
+    const float b = glm::degrees(std::atan2(to.x - from.x, to.z - from.z));
+    return b < 0 ? b + 360 : b;
+}
+
+void HudGuide::Show(te::SceneObject* object, bool on) {
+    if (object && object->active_self() != on) object->set_active(on);
+}
+
+void HudGuide::on_late_frame() {
+    Velk_GameController* gc = scene().first_component<Velk_GameController>();
+    if (gc) ShowResults(*gc);
+    te::SceneObject* me = gc && !gc->Players.empty() ? gc->Players[0].get() : nullptr;
+    te::SceneObject* goal = gc ? LiveFinishPoint(*gc) : nullptr;
+    const te::Camera* camera = te::Camera::main(scene());
+
+    // Speed from how far the controlled object moved, so cars, walkers and the plane read
+    // alike; held while the game stands still.
+    const float dt = engine().time().delta();
+    if (me) {
+        const te::Vec3 at = me->transform().position();
+        if (me != tracked_.get()) {
+            tracked_ = me;
+            has_last_ = false;
+            speed_ = 0;
+        }
+        if (has_last_ && dt > 0) {
+            const float now = glm::length(at - last_) / dt;
+            speed_ += (now - speed_) * std::min(1.0f, dt * 4);
+        }
+        last_ = at;
+        has_last_ = true;
+    }
+    const bool flying = me && me->get_component<PlaneController>();
+    const bool driving = me && !flying && me->get_component_in_children<te::VehicleController>();
+
+    bool pointing = false;
+    if (me && goal && camera) {
+        const te::Vec3 target = goal->transform().position();
+        const te::Vec3 local = camera->object().transform().inverse_transform_point(target);
+        float aspect = 16.0f / 9.0f;
+        if (auto* ui = engine().find_system<te::UiInput>()) {
+            const te::Vec2 c = ui->screen().canvas;
+            if (c.y > 0) aspect = c.x / c.y;
+        }
+        const Projection p = Project(local, camera->field_of_view, aspect);
+        pointing = !p.in_view;
+        if (pointing) {
+            const te::Vec2 d = glm::normalize(p.at);
+            // On a box inside the screen's edge, along the direction from its centre.
+            const float reach = std::max(std::abs(d.x), std::abs(d.y));
+            const te::Vec2 anchor = te::Vec2(0.5f) + d * (edge / reach);
+            if (te::SceneObject* holder = pointer.get())
+                for (te::Widget* w : holder->get_components<te::Widget>())
+                    w->rect.anchor = anchor;
+            SetText(arrowText, ArrowFor(d));
+            const float metres = glm::length(target - me->transform().position());
+            SetText(distanceText, metres >= 1000 ? fmt::format("{:.1f} 公里", metres / 1000)
+                                                 : fmt::format("{} 米", std::lround(metres)));
+        }
+    }
+    Show(pointer.get(), pointing);
+
+    Show(readout.get(), flying || driving);
+    if (flying || driving)
+        SetText(speedText, fmt::format("速度 {} 公里/小时", std::lround(speed_ * 3.6f)));
+    if (te::Text* h = heightText.get()) {
+        Show(&h->object(), flying);
+        if (flying)
+            h->text = fmt::format("高度 {} 米",
+                                  std::lround(me->transform().position().y - ground_height));
+    }
+    if (te::Text* h = headingText.get()) {
+        Show(&h->object(), flying && goal);
+        if (flying && goal) {
+            const float own = me->transform().euler_angles().y;
+            const float to = Bearing(me->transform().position(), goal->transform().position());
+            h->text = fmt::format("航向 {:03d}° 目标 {:03d}°", std::lround(own) % 360,
+                                  std::lround(to) % 360);
+        }
+    }
+}
+
+void HudGuide::ShowResults(const Velk_GameController& gc) {
+    for (const auto& ref : rewardTexts) {
+        te::Text* t = ref.get();
+        if (!t || !t->object().active_in_hierarchy()) continue;
+        std::string line;
+        for (const auto& r : gc.GivenRewards()) {
+            if (!line.empty()) line += "    ";
+            line += r.type == RewardTypes::Coins ? fmt::format("奖励：{} 金币", r.amount)
+                                                 : fmt::format("额外奖励：{}", r.amount);
+        }
+        t->text = line;
+    }
+    for (const auto& ref : timeLeftTexts) {
+        te::Text* t = ref.get();
+        if (!t || !t->object().active_in_hierarchy()) continue;
+        const int left = std::max(0, static_cast<int>(gc.LevelTime));
+        t->text = gc.isTimerEnabled ? fmt::format("剩余时间 {:02d}:{:02d}", left / 60, left % 60)
+                                    : std::string();
+    }
+}
+
+void HudGuide::register_type(te::Registry& r) {
+    r.component<HudGuide>("HudGuide")
+        .field("pointer", &HudGuide::pointer)
+        .field("arrowText", &HudGuide::arrowText)
+        .field("distanceText", &HudGuide::distanceText)
+        .field("readout", &HudGuide::readout)
+        .field("speedText", &HudGuide::speedText)
+        .field("heightText", &HudGuide::heightText)
+        .field("headingText", &HudGuide::headingText)
+        .field("ground_height", &HudGuide::ground_height)
+        .field("rewardTexts", &HudGuide::rewardTexts)
+        .field("timeLeftTexts", &HudGuide::timeLeftTexts)
+        .field("edge", &HudGuide::edge);
+}

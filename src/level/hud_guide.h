@@ -1,0 +1,59 @@
+#pragma once
+// The player's guide on screen: while the live finish point is off screen, a pointer at the
+// screen's edge toward it with the distance; driving, the speed; flying, speed, height and the
+// heading to the stopping zone. It reads the level controller and the main camera each frame
+// and writes texts and one widget's place; it changes nothing in the level.
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/ref.h"
+
+namespace te {
+class Text;
+class Widget;
+}  // namespace te
+
+class Velk_GameController;
+
+class HudGuide : public te::Component {
+  public:
+    static void register_type(te::Registry& registry);
+    te::Ref<te::SceneObject> pointer;  // moved to the edge; shown only while it points
+    te::Ref<te::Text> arrowText;       // an arrow glyph toward the goal
+    te::Ref<te::Text> distanceText;
+    te::Ref<te::SceneObject> readout;  // the speed box, shown driving and flying
+    te::Ref<te::Text> speedText;
+    te::Ref<te::Text> heightText;   // flying only
+    te::Ref<te::Text> headingText;  // flying only
+    float ground_height = 0;        // heights are shown above this
+    // On the completion panels: the rewards the level computed, and the time left on a timed
+    // level (empty otherwise). Filled while their panel is shown.
+    std::vector<te::Ref<te::Text>> rewardTexts;
+    std::vector<te::Ref<te::Text>> timeLeftTexts;
+    float edge = 0.44f;  // of the screen from its centre the pointer keeps to
+
+    void on_late_frame() override;
+
+    // Where on screen a point lies for a camera: x right, y up, -1..1 across the view when
+    // `in_view`; otherwise the direction toward it (not normalised; behind the camera, the
+    // way to turn). `local` is the point in the camera's frame (+z ahead).
+    struct Projection {
+        te::Vec2 at{0, 0};
+        bool in_view = false;
+    };
+    static Projection Project(const te::Vec3& local, float vertical_fov_degrees, float aspect);
+    // The glyph of the eight arrows nearest a screen direction (y up).
+    static const char* ArrowFor(const te::Vec2& direction);
+    // The world heading from one point to another: degrees clockwise from north (+z), 0..360.
+    static float Bearing(const te::Vec3& from, const te::Vec3& to);
+
+  private:
+    void Show(te::SceneObject* object, bool on);
+    void ShowResults(const Velk_GameController& gc);
+    te::Vec3 last_{0, 0, 0};
+    bool has_last_ = false;
+    float speed_ = 0;  // metres per second, smoothed
+    te::Ref<te::SceneObject> tracked_;
+};
