@@ -175,14 +175,22 @@ int main(int argc, char** argv) {
         app::print_usage(stderr);
         return 2;
     }
+    std::shared_ptr<te::FileLogSink> log_file;
     if (!opt.log_file.empty()) {
-        auto sink = std::make_shared<te::FileLogSink>(opt.log_file);
-        if (!sink->ok()) {
+        log_file = std::make_shared<te::FileLogSink>(opt.log_file);
+        if (!log_file->ok()) {
             std::fprintf(stderr, "tycoon-express: cannot open log file %s\n", opt.log_file.c_str());
             return 2;
         }
-        te::Log::add_sink(sink);
+        te::Log::add_sink(log_file);
     }
+    // A log that was asked for and is cut short (a full disk) is a failed run.
+    const auto log_failed = [&log_file, &opt] {
+        if (!log_file || log_file->failure().empty()) return false;
+        std::fprintf(stderr, "tycoon-express: the log file %s is incomplete: %s\n",
+                     opt.log_file.c_str(), log_file->failure().c_str());
+        return true;
+    };
     std::optional<te::Recording> replay;
     if (!opt.replay_file.empty()) {
         std::string error;
@@ -241,7 +249,10 @@ int main(int argc, char** argv) {
     engine.input().bind_axis_keys("Mouse Y", te::Key::A, te::Key::S);
     te::Services::of(engine).set_reachability(
         std::make_unique<te::SystemReachability>(opt.offline));
-    if (opt.check_content) return run_content_check(engine);
+    if (opt.check_content) {
+        const int checked = run_content_check(engine);
+        return log_failed() && checked == 0 ? 2 : checked;
+    }
 #ifdef TE_HAVE_WINDOW
     std::unique_ptr<te::Window> window;
     if (!opt.headless) {
@@ -329,5 +340,6 @@ int main(int argc, char** argv) {
     te::log_info("Stopped after " + std::to_string(engine.time().frame()) + " frames.");
     if (opt.stats) print_stats(engine, wall.count());
     set_host_bridge(nullptr);
+    if (log_failed() && status == 0) status = 2;
     return status;
 }

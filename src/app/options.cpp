@@ -231,6 +231,14 @@ ParseResult parse_options(int argc, const char* const* argv, Options& out) {
     return {};
 }
 
+std::optional<std::string> apply_option(Options& out, std::string_view name,
+                                        std::string_view value) {
+    const Option* opt = find_option(name);
+    if (!opt) return "unknown argument '" + std::string(name) + "'";
+    if (opt->apply(out, value)) return std::nullopt;
+    return std::string(opt->problem) + " (got '" + std::string(value) + "')";
+}
+
 void print_usage(std::FILE* out) {
     constexpr std::string_view lead = "usage: tycoon-express ";
     constexpr std::size_t width = 92;

@@ -50,6 +50,11 @@ struct ParseResult {
 // Reads argv[1..argc) into `out`. Every option is known, every value is whole and in range.
 ParseResult parse_options(int argc, const char* const* argv, Options& out);
 
+// One option with its value, checked as on the command line: nullopt when taken, else the
+// message (an unknown option, a missing or refused value).
+std::optional<std::string> apply_option(Options& out, std::string_view name,
+                                        std::string_view value);
+
 // The usage text, built from the option table.
 void print_usage(std::FILE* out);
 

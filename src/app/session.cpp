@@ -1,6 +1,8 @@
 #include "app/session.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -22,6 +24,52 @@ std::string hex(std::uint64_t v) {
 
 }  // namespace
 
+namespace {
+
+// A start option the recording holds, checked as the command line checks it.
+bool take_option(Options& opt, const te::Json& value, const char* option, bool text,
+                 std::string& error) {
+    std::string arg;
+    if (text ? !value.is_string() : !value.is_number_integer()) {
+        error = std::string(text ? "a text" : "a whole number") + " is needed";
+    } else {
+        arg = text ? value.get<std::string>() : value.dump();
+        if (auto why = apply_option(opt, option, arg)) error = *why;
+    }
+    return error.empty();
+}
+
+// The progress a recorded run started with: the record's three fields, each of its type.
+bool check_progress(const te::Json& p, std::string& error) {
+    if (!p.is_object()) {
+        error = "must be an object";
+        return false;
+    }
+    for (const auto& [key, value] : p.items()) {
+        bool ok = false;
+        if (key == "Level" || key == "Coins") {
+            ok = value.is_number_integer() && value >= std::numeric_limits<std::int32_t>::min() &&
+                 value <= std::numeric_limits<std::int32_t>::max();
+            if (key == "Level") ok = ok && value >= 1;
+        } else if (key == "RemoveAds") {
+            ok = value.is_boolean();
+        } else {
+            error = "unknown field '" + key + "'";
+            return false;
+        }
+        if (!ok) {
+            error = "'" + key + "' must be " +
+                    (key == "RemoveAds" ? "true or false"
+                     : key == "Level"   ? "a level number from 1 to 2147483647"
+                                        : "a whole number a 32-bit integer holds");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<te::Recording> prepare_replay(Options& opt, std::string& error) {
     auto rec = te::read_recording(opt.replay_file, error);
     if (!rec) return std::nullopt;
@@ -32,16 +80,33 @@ std::optional<te::Recording> prepare_replay(Options& opt, std::string& error) {
     opt.build_index.reset();
     opt.level.reset();
     opt.vehicle.reset();
-    if (m.contains("scene")) opt.scene = m["scene"].get<std::string>();
-    if (m.contains("build_index")) opt.build_index = m["build_index"].get<int>();
-    if (m.contains("level")) opt.level = m["level"].get<int>();
-    if (m.contains("vehicle")) opt.vehicle = m["vehicle"].get<int>();
-    // A window's loop steps by one fixed time: the recorded one.
-    for (const auto& e : rec->events)
-        if (e.kind == te::RecordedEvent::Kind::dt) {
-            opt.dt = static_cast<float>(e.value);
-            break;
+    for (const auto& [key, value] : m.items()) {
+        std::string why;
+        bool ok = false;
+        if (key == "scene") {
+            ok = take_option(opt, value, "--scene", true, why);
+        } else if (key == "build_index") {
+            ok = take_option(opt, value, "--build-index", false, why);
+        } else if (key == "level") {
+            ok = take_option(opt, value, "--level", false, why);
+        } else if (key == "vehicle") {
+            ok = take_option(opt, value, "--vehicle", false, why);
+        } else if (key == "progress") {
+            ok = check_progress(value, why);
+        } else {
+            why = "unknown field";
         }
+        if (!ok) {
+            error = opt.replay_file + ":1: meta." + key + ": " + why;
+            return std::nullopt;
+        }
+    }
+    if (opt.scene && opt.build_index) {
+        error = opt.replay_file + ":1: meta: give scene or build_index, not both";
+        return std::nullopt;
+    }
+    // A window's loop steps by one fixed time: the recorded one.
+    if (rec->first_dt) opt.dt = static_cast<float>(*rec->first_dt);
     return rec;
 }
 
@@ -51,6 +116,7 @@ bool Session::begin(std::optional<te::Recording> replay, std::string& error) {
         // The progress the recorded run started with, not the one of this data folder.
         if (SaveData::Instance && replay->meta.contains("progress")) {
             const te::Json& p = replay->meta["progress"];
+            // Checked by prepare_replay: each field of its type and range.
             SaveData::Instance->Level = p.value("Level", 1);
             SaveData::Instance->Coins = p.value("Coins", 0);
             SaveData::Instance->RemoveAds = p.value("RemoveAds", false);
@@ -88,8 +154,7 @@ std::optional<long> Session::frames_to_run() const {
     if (opt_.frames) return opt_.frames;
     if (!replayer_) return std::nullopt;
     const te::Recording& rec = replayer_->recording();
-    return rec.end_frame >= 0 ? rec.end_frame - engine_.time().frame()
-                              : (rec.events.empty() ? 0 : rec.events.back().frame);
+    return rec.end_frame >= 0 ? rec.end_frame - engine_.time().frame() : rec.last_event_frame;
 }
 
 std::optional<float> Session::frame_dt() const {
@@ -127,6 +192,8 @@ int Session::run() {
 
 int Session::finish() {
     if (recorder_) recorder_->finish();
+    // The run was to be recorded, and its recording is cut (logged where it failed).
+    if (recorder_ && recorder_->failed()) return 2;
     if (pilot_ && pilot_->failed()) return 4;
     if (!replayer_) return 0;
     const te::Recording& rec = replayer_->recording();

@@ -40,8 +40,8 @@ class Session {
     void before_frame();
     bool after_frame();
     // Once the frames have run: closes the recording and checks a replay's end state. The
-    // exit status: 0, 3 when a replay ends in another state than the recording did, 4 when
-    // the autopilot lost a level it meant to win.
+    // exit status: 0, 2 when the recording could not be written whole, 3 when a replay ends in
+    // another state than the recording did, 4 when the autopilot lost a level it meant to win.
     int finish();
 
   private:

@@ -21,6 +21,7 @@ SaveFileRead read_save_file(const std::string& path) {
             result.error = std::move(file.error);
             return result;
         case Failure::unreadable:
+            result.unreadable = true;
             result.error = std::move(file.error);
             return result;
     }
@@ -37,4 +38,10 @@ SaveFileRead read_save_file(const std::string& path) {
 
 bool write_save_file(const std::string& path, const SaveData& data, std::string& error) {
     return te::write_file_atomic(path, encode_save_data(data), &error);
+}
+
+bool write_save_file_keeping(const std::string& path, const std::string& backup,
+                             const SaveData& data, std::string& error, std::string& backup_error) {
+    return te::replace_file_keeping_previous(path, backup, encode_save_data(data), &error,
+                                             &backup_error);
 }

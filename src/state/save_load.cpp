@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -17,6 +19,21 @@ constexpr int kMaxSetAside = 10;
 // A save that fails is reported once, not on every later save that fails the same way; a
 // successful save or a new load starts the reporting afresh.
 std::atomic<bool> g_save_failure_reported{false};
+
+// Set when the progress file was there at load but could not be read (no permission): the
+// record in memory is not the player's, so this process never saves over the file.
+std::mutex g_saving_off_mutex;
+std::string g_saving_off;
+
+std::string saving_off() {
+    std::lock_guard lock(g_saving_off_mutex);
+    return g_saving_off;
+}
+
+void set_saving_off(std::string why) {
+    std::lock_guard lock(g_saving_off_mutex);
+    g_saving_off = std::move(why);
+}
 
 void report_save_failure(const std::string& text) {
     if (!g_save_failure_reported.exchange(true)) {
@@ -64,23 +81,31 @@ void Velk_SaveLoad::SaveProgress() {
         te::log_error("Could not save progress to " + path + ": no progress record is loaded");
         return;
     }
+    if (const std::string off = saving_off(); !off.empty()) {
+        report_save_failure(off);
+        return;
+    }
     const SaveFileRead current = read_save_file(path);
-    if (current.ok) {
-        // The file being replaced becomes the backup, written as safely as the file itself.
-        std::string error;
-        if (!te::write_file_atomic(backup_path(path), current.bytes, &error)) {
-            te::log_warning("Could not keep a backup of " + path + ": " + error);
-        }
-    } else if (current.not_a_file) {
-        // A folder (or the like) is not ours to move: nothing can be saved until it goes.
+    if (current.not_a_file || current.unreadable) {
+        // A folder (or the like) is not ours to move, and a file we cannot read may be the
+        // player's progress: nothing can be saved until it goes or becomes readable.
         report_save_failure("Could not save progress to " + path + ": " + current.error);
         return;
-    } else if (!current.missing && !set_aside(path, !g_save_failure_reported)) {
+    }
+    if (!current.ok && !current.missing && !set_aside(path, !g_save_failure_reported)) {
         report_save_failure(cannot_move_aside(path));
         return;
     }
+    // A good file being replaced becomes the backup, by a rename: it is already whole on disk.
     std::string error;
-    if (!write_save_file(path, *SaveData::Instance, error)) {
+    std::string backup_error;
+    const bool saved = current.ok
+                           ? write_save_file_keeping(path, backup_path(path), *SaveData::Instance,
+                                                     error, backup_error)
+                           : write_save_file(path, *SaveData::Instance, error);
+    if (!backup_error.empty())
+        te::log_warning("Could not keep a backup of " + path + ": " + backup_error);
+    if (!saved) {
         report_save_failure("Could not save progress to " + path + ": " + error);
         return;
     }
@@ -91,6 +116,7 @@ void Velk_SaveLoad::LoadProgress() {
     const std::string path = GetSavePath();
     const std::string backup = backup_path(path);
     g_save_failure_reported = false;
+    set_saving_off({});
     te::remove_stale_temporaries(path);
     te::remove_stale_temporaries(backup);
 
@@ -108,6 +134,12 @@ void Velk_SaveLoad::LoadProgress() {
         // destroy what is left of the player's progress. A folder is not ours to move.
         if (main.not_a_file) {
             blocked = "Could not save progress to " + path + ": " + main.error;
+        } else if (main.unreadable) {
+            // Not broken, only out of reach: kept as it is, and never written over while this
+            // process runs, even should it become readable.
+            set_saving_off("Progress is not saved: " + path + " could not be read (" + main.error +
+                           "); it is kept as it is");
+            blocked = saving_off();
         } else if (!set_aside(path)) {
             blocked = cannot_move_aside(path);
         }
@@ -126,8 +158,14 @@ void Velk_SaveLoad::LoadProgress() {
     }
     if (!saved.missing) {
         te::log_error("Could not load progress from " + backup + ": " + saved.error);
+        if (saved.unreadable && blocked.empty()) {
+            // It may hold the player's progress: the next save's backup must not replace it.
+            set_saving_off("Progress is not saved: " + backup + " could not be read (" +
+                           saved.error + "); it is kept as it is");
+            blocked = saving_off();
+        }
         // Left in place, a bad backup would be overwritten by the next save's backup.
-        if (!saved.not_a_file && !set_aside(backup)) {
+        if (!saved.not_a_file && !saved.unreadable && !set_aside(backup)) {
             return;
         }
     }

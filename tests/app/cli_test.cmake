@@ -95,3 +95,63 @@ file(WRITE ${WORK}/exit.jsonl
   "{\"f\":400,\"key\":\"Space\",\"down\":true}\n")
 expect(0 "host <- ExitGame.*development host: closing the game.*Stopped after 40 frames"
        --headless --content ${CONTENT} --replay ${WORK}/exit.jsonl --data-dir ${WORK}/exit)
+
+# Recordings no recorder writes: each refused with exit 2 naming the file, the line and the
+# field, never an abort, and the start options within the command line's own ranges.
+set(head "{\"format\":\"tycoon-express recording\",\"version\":1,\"seed\":1,\"meta\":")
+set(ok_meta "{\"scene\":\"Sample\"}")
+set(dt "{\"f\":1,\"dt\":0.0166666675}")
+set(bad_recordings
+  "digest-not-hex|${head}${ok_meta}}\n${dt}\n{\"end\":3,\"digest\":\"xyz\"}|:3: 'digest' must be 1 to 16 hexadecimal digits"
+  "digest-too-long|${head}${ok_meta}}\n{\"end\":3,\"digest\":\"11112222333344445\"}|:2: 'digest' must be 1 to 16"
+  "scene-a-number|${head}{\"scene\":5}}|:1: meta.scene: a text is needed"
+  "level-a-text|${head}{\"level\":\"2\"}}|:1: meta.level: a whole number is needed"
+  "level-1e20|${head}{\"level\":1e20}}|:1: meta.level: a whole number is needed"
+  "level-out-of-range|${head}{\"level\":5000}}|:1: meta.level: --level needs a level number >= 1 \\(got '5000'\\)"
+  "vehicle-negative|${head}{\"vehicle\":-1}}|:1: meta.vehicle: --vehicle needs a vehicle number >= 0 \\(got '-1'\\)"
+  "build-index-huge|${head}{\"build_index\":4294967296}}|:1: meta.build_index: --build-index needs a whole number >= 0"
+  "progress-not-object|${head}{\"progress\":[1]}}|:1: meta.progress: must be an object"
+  "progress-level-text|${head}{\"progress\":{\"Level\":\"9\"}}}|:1: meta.progress: 'Level' must be a level number"
+  "meta-not-object|${head}7}|:1: 'meta' must be an object"
+  "version-fraction|{\"format\":\"tycoon-express recording\",\"version\":1.5,\"seed\":1,\"meta\":{}}|:1: made with version 1.5 of the recording format"
+  "version-2-to-the-32-plus-1|{\"format\":\"tycoon-express recording\",\"version\":4294967297,\"seed\":1,\"meta\":{}}|:1: made with version 4294967297 of the recording format"
+  "end-negative|${head}${ok_meta}}\n{\"end\":-5,\"digest\":\"1\"}|:2: 'end' must be a frame number from 0 to 10000000"
+  "end-forever|${head}${ok_meta}}\n{\"end\":9223372036854775807,\"digest\":\"1\"}|:2: 'end' must be a frame number from 0 to 10000000"
+  "frame-fraction|${head}${ok_meta}}\n{\"f\":1.5,\"dt\":0.1}|:2: 'f' must be a frame number"
+  "axis-beyond-float|${head}${ok_meta}}\n{\"f\":1,\"axis\":\"X\",\"v\":1e300}|:2: 'v' must be a number a float holds"
+  "press-index-text|${head}${ok_meta}}\n{\"f\":1,\"i\":\"3\",\"name\":\"b\",\"press\":true}|:2: 'i' must be an object's position"
+  "after-the-end|${head}${ok_meta}}\n{\"end\":1,\"digest\":\"1\"}\n${dt}|:3: a line after the end line"
+  "unknown-field|${head}${ok_meta}}\n{\"f\":1,\"dt\":0.1,\"extra\":1}|:2: unknown field 'extra'"
+)
+foreach(entry IN LISTS bad_recordings)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 name)
+  list(GET parts 1 text)
+  list(GET parts 2 pattern)
+  string(REPLACE "\\n" "\n" text "${text}")
+  file(WRITE ${WORK}/bad/${name}.jsonl "${text}\n")
+  expect(2 "${name}.jsonl${pattern}" --headless --content ${CONTENT} --replay ${WORK}/bad/${name}.jsonl
+         --data-dir ${WORK}/bad/data)
+endforeach()
+# Bounded reading: a valid header and then a megabyte of NUL bytes, an endless device, a FIFO.
+file(WRITE ${WORK}/bad/nul.jsonl "${head}${ok_meta}}\n")
+execute_process(COMMAND truncate -s 1M ${WORK}/bad/nul.jsonl)
+expect(2 "nul.jsonl:2: a line longer than 4096 bytes" --headless --content ${CONTENT}
+       --replay ${WORK}/bad/nul.jsonl --data-dir ${WORK}/bad/data)
+expect(2 "cannot open the recording /dev/zero: not a regular file" --headless --content ${CONTENT}
+       --replay /dev/zero --data-dir ${WORK}/bad/data)
+execute_process(COMMAND mkfifo ${WORK}/bad/fifo.jsonl)
+expect(2 "fifo.jsonl: not a regular file" --headless --content ${CONTENT}
+       --replay ${WORK}/bad/fifo.jsonl --data-dir ${WORK}/bad/data)
+
+# Writing that fails is a failed run, said in a line: a recording or log onto a full device,
+# and a recording cut by a file-size limit (as a full disk would) in the middle of the run.
+expect(2 "cannot write the recording /dev/full: No space left on device" --headless
+       --content ${CONTENT} --scene Sample --frames 5 --record /dev/full --data-dir ${WORK}/data)
+expect(2 "the log file /dev/full is incomplete: No space left on device" --headless
+       --content ${CONTENT} --scene Sample --frames 5 --log-file /dev/full --data-dir ${WORK}/data)
+execute_process(COMMAND prlimit --fsize=2000 ${GAME} --headless --content ${CONTENT} --level 2
+                        --autopilot --frames 600 --record ${WORK}/cut.jsonl --data-dir ${WORK}/cut
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect_exit("${rc}" "${out}" "${err}" 2 "cannot write the recording .*cut.jsonl: File too large"
+            "--record under a file-size limit")

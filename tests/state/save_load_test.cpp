@@ -165,16 +165,14 @@ TEST_F(SaveLoadTest, FailedSaveLogsAndKeepsGoing) {
     }
     EXPECT_EQ(SaveData::Instance->Level, 4);  // the game goes on with the record in memory
     EXPECT_EQ(level_in(path()), 3);           // and the file is what it was
-    EXPECT_EQ(level_in(path() + ".bak"), 2);  // the backup was written aside, not cut
+    EXPECT_EQ(level_in(path() + ".bak"), 2);  // and the backup too
+    // The new file fails before anything is renamed: the backup is not touched either.
     const std::vector<te::LogEntry> entries = log().entries();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].level, te::LogLevel::warning);  // no new backup
-    EXPECT_EQ(entries[0].text.rfind("Could not keep a backup of " + path() + ": ", 0), 0u)
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, te::LogLevel::error);
+    EXPECT_NE(entries[0].text.find("File too large"), std::string::npos) << entries[0].text;
+    EXPECT_EQ(entries[0].text.rfind("Could not save progress to " + path() + ": ", 0), 0u)
         << entries[0].text;
-    EXPECT_EQ(entries[1].level, te::LogLevel::error);
-    EXPECT_NE(entries[1].text.find("File too large"), std::string::npos) << entries[1].text;
-    EXPECT_EQ(entries[1].text.rfind("Could not save progress to " + path() + ": ", 0), 0u)
-        << entries[1].text;
 
     // No record at all (inside a reset): nothing is written, nothing is destroyed.
     SaveData::Instance.reset();
@@ -183,6 +181,68 @@ TEST_F(SaveLoadTest, FailedSaveLogsAndKeepsGoing) {
     EXPECT_EQ(level_in(path()), 3);
     EXPECT_EQ(lines(), std::vector<std::string>{"Could not save progress to " + path() +
                                                 ": no progress record is loaded"});
+}
+
+// A progress file that is there but cannot be read is not a broken one: it is reported and kept
+// where it is, and the game plays on without saving (from the backup when there is one), so
+// the player's progress is never written over, not even once the file becomes readable.
+TEST_F(SaveLoadTest, AnUnreadableFileIsKeptAndNothingIsSavedOverIt) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {"a symlink loop", [](const std::string& p) { std::filesystem::create_symlink(p, p); },
+         "Too many levels of symbolic links"},
+    };
+    if (::geteuid() != 0) {  // root reads whatever the permissions say
+        cases.push_back({"no read permission",
+                         [](const std::string& p) {
+                             put(p, encode_save_data(record(7)));
+                             ::chmod(p.c_str(), 0);
+                         },
+                         "Permission denied"});
+    }
+    for (const bool with_backup : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (with_backup ? ", with a backup" : ""));
+            std::filesystem::remove_all(dir_path());
+            std::filesystem::create_directories(dir_path());
+            c.make(path());
+            if (with_backup) put(path() + ".bak", encode_save_data(record(4)));
+            GameManager::Instance() = GameManager();
+            SaveData::Instance.reset();
+            log().clear();
+
+            Velk_SaveLoad::InitializeProgress();
+            ASSERT_TRUE(SaveData::Instance);
+            EXPECT_EQ(SaveData::Instance->Level, with_backup ? 4 : 1);
+            SaveData::Instance->Level = 2;
+            Velk_SaveLoad::SaveProgress();
+            Velk_SaveLoad::SaveProgress();
+
+            const std::vector<std::string> got = lines();
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(got[0].rfind("Could not load progress from " + path() + ": ", 0), 0u)
+                << got[0];
+            EXPECT_NE(got[0].find(c.reason), std::string::npos) << got[0];
+            const std::string off = "Progress is not saved: " + path() + " could not be read";
+            EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                                    [&](const std::string& l) { return l.rfind(off, 0) == 0; }),
+                      1);
+            for (const std::string& line : got) {
+                EXPECT_EQ(line.find("New Game Creation"), std::string::npos) << line;
+                EXPECT_EQ(line.find("Moved the unreadable"), std::string::npos) << line;
+            }
+            EXPECT_FALSE(exists(path() + ".bad"));
+            EXPECT_EQ(level_in(path() + ".bak"), with_backup ? 4 : -1);
+            // Readable again in the same process: still not written over.
+            ::chmod(path().c_str(), 0600);
+            Velk_SaveLoad::SaveProgress();
+            EXPECT_TRUE(std::filesystem::is_symlink(path()) || level_in(path()) == 7);
+        }
+    }
 }
 
 // Files that exist but are no progress record, each with the reason the log must give.

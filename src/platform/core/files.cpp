@@ -157,6 +157,16 @@ std::optional<std::string> read_text_file(const std::string& path, std::string* 
     return std::string(bytes->begin(), bytes->end());
 }
 
+// A file-size limit would otherwise end the process in the middle of a write.
+void ignore_file_size_signal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGXFSZ, SIG_IGN);
+    });
+}
+
 namespace {
 bool write_fd(int fd, const std::vector<std::uint8_t>& bytes, std::string* error) {
     size_t done = 0;
@@ -170,16 +180,6 @@ bool write_fd(int fd, const std::vector<std::uint8_t>& bytes, std::string* error
         done += static_cast<size_t>(n);
     }
     return true;
-}
-
-// A file-size limit would otherwise end the process in the middle of a write.
-void ignore_file_size_signal() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        struct sigaction current {};
-        if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            std::signal(SIGXFSZ, SIG_IGN);
-    });
 }
 
 // Makes a rename durable: the folder's entry is on disk too, not only the file's bytes.
@@ -196,8 +196,10 @@ constexpr std::string_view kTempSuffix = ".tmp.";
 constexpr std::size_t kTempRandomChars = 6;
 }  // namespace
 
-bool write_file_atomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                       std::string* error) {
+namespace {
+// A fresh, synced temporary beside `path` holding `bytes`; its name, or empty with `error`.
+std::string write_temporary(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                            std::string* error) {
     ignore_file_size_signal();
     // mkostemp creates the file with O_EXCL: an existing name, a symlink included, is never
     // opened, and two writers never share a temporary.
@@ -205,7 +207,7 @@ bool write_file_atomic(const std::string& path, const std::vector<std::uint8_t>&
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0) {
         set_error(error, std::string("cannot create ") + tmp + ": " + std::strerror(errno));
-        return false;
+        return {};
     }
     bool ok = write_fd(fd, bytes, error);
     if (ok && ::fsync(fd) != 0) {
@@ -216,16 +218,42 @@ bool write_file_atomic(const std::string& path, const std::vector<std::uint8_t>&
         set_error(error, std::string("close failed: ") + std::strerror(errno));
         ok = false;
     }
-    if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-        set_error(error, std::string("rename failed: ") + std::strerror(errno));
-        ok = false;
-    }
     if (!ok) {
+        ::unlink(tmp.c_str());
+        return {};
+    }
+    return tmp;
+}
+
+bool rename_into_place(const std::string& tmp, const std::string& path, std::string* error) {
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        set_error(error, std::string("rename failed: ") + std::strerror(errno));
         ::unlink(tmp.c_str());
         return false;
     }
     sync_folder_of(path);
     return true;
+}
+}  // namespace
+
+bool write_file_atomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                       std::string* error) {
+    const std::string tmp = write_temporary(path, bytes, error);
+    return !tmp.empty() && rename_into_place(tmp, path, error);
+}
+
+bool replace_file_keeping_previous(const std::string& path, const std::string& previous,
+                                   const std::vector<std::uint8_t>& bytes, std::string* error,
+                                   std::string* previous_error) {
+    // The new bytes are whole on disk before anything moves; a full disk changes nothing.
+    const std::string tmp = write_temporary(path, bytes, error);
+    if (tmp.empty()) return false;
+    // The file being replaced becomes `previous` by its name only: its bytes were synced when
+    // it was written. Killed between the two renames, `path` is missing and `previous` holds
+    // it whole, which a loader that falls back to `previous` reads as the state before.
+    if (std::rename(path.c_str(), previous.c_str()) != 0 && errno != ENOENT)
+        set_error(previous_error, std::string("rename failed: ") + std::strerror(errno));
+    return rename_into_place(tmp, path, error);
 }
 
 void remove_stale_temporaries(const std::string& path) {

@@ -53,6 +53,17 @@ std::optional<std::string> read_text_file(const std::string& path, std::string* 
 // not written through. The first call ignores SIGXFSZ, so a size limit is a write error.
 bool write_file_atomic(const std::string& path, const std::vector<std::uint8_t>& bytes,
                        std::string* error = nullptr);
+// As write_file_atomic, and the file it replaces is renamed to `previous` (over whatever was
+// there) just before: one file written and synced, two renames, one folder sync. The
+// temporary is synced before `path` is touched; on failure `path` is as it was. When the
+// old file cannot become `previous` (say a folder has that name), `previous_error` says why
+// and the new file is written all the same.
+bool replace_file_keeping_previous(const std::string& path, const std::string& previous,
+                                   const std::vector<std::uint8_t>& bytes, std::string* error,
+                                   std::string* previous_error);
+// Makes a file-size limit (ulimit -f) a write error (EFBIG) instead of a signal that ends the
+// process; every writer of files calls it first. Once per process, unless SIGXFSZ is handled.
+void ignore_file_size_signal();
 // Removes temporaries that write_file_atomic(path, ...) left behind when it was killed.
 void remove_stale_temporaries(const std::string& path);
 bool delete_file(const std::string& path, std::string* error = nullptr);

@@ -1,6 +1,11 @@
 #include "platform/core/log.h"
 
+#include "platform/core/files.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace te {
 
@@ -55,14 +60,22 @@ void StreamLogSink::write(const LogEntry& entry) {
     std::fflush(out_);
 }
 
-FileLogSink::FileLogSink(const std::string& path) : file_(std::fopen(path.c_str(), "ab")) {}
+FileLogSink::FileLogSink(const std::string& path) : path_(path) {
+    ignore_file_size_signal();
+    file_ = std::fopen(path.c_str(), "ab");
+}
 FileLogSink::~FileLogSink() {
     if (file_) std::fclose(file_);
 }
 void FileLogSink::write(const LogEntry& entry) {
-    if (!file_) return;
-    fmt::print(file_, "[{}] {}\n", to_string(entry.level), entry.text);
-    std::fflush(file_);
+    std::lock_guard lock(mutex_);
+    if (!file_ || !failure_.empty()) return;
+    const std::string line = fmt::format("[{}] {}\n", to_string(entry.level), entry.text);
+    if (std::fwrite(line.data(), 1, line.size(), file_) == line.size() && std::fflush(file_) == 0)
+        return;
+    failure_ = std::strerror(errno);
+    std::fprintf(stderr, "[error] Cannot write the log file %s: %s\n", path_.c_str(),
+                 failure_.c_str());
 }
 
 namespace {
@@ -112,6 +125,11 @@ ScopedMemoryLog::ScopedMemoryLog() : sink_(std::make_shared<MemoryLogSink>()) {
 }
 ScopedMemoryLog::~ScopedMemoryLog() {
     Log::remove_sink(sink_);
+}
+
+std::string FileLogSink::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 }  // namespace te

@@ -59,9 +59,15 @@ class FileLogSink : public LogSink {
     ~FileLogSink() override;
     bool ok() const { return file_ != nullptr; }
     void write(const LogEntry& entry) override;
+    // A line could not be written (a full disk): said once on stderr when it happens; the
+    // reason, or empty.
+    std::string failure() const;
 
   private:
+    std::string path_;
     std::FILE* file_ = nullptr;
+    mutable std::mutex mutex_;  // sinks are written from every thread that logs
+    std::string failure_;
 };
 
 class Log {

@@ -1,5 +1,7 @@
 #include "platform/core/scene_loader.h"
 
+#include "platform/core/json_text.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -130,53 +132,13 @@ void read_component(SceneObject& o, const Json& cj, LoadContext& ctx) {
     read_component_fields(comp, *info, cj, ctx, [](const std::string&) { return false; });
 }
 
-// Builds the document like the library's own parser, refusing nesting deeper than
-// kMaxSceneDepth: everything that later walks a value (copies, comparisons, the argument of a
-// bound call) recurses once per level.
-class DepthLimitedParser : public nlohmann::detail::json_sax_dom_parser<Json> {
-    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
-
-  public:
-    using Base::Base;
-    bool start_object(std::size_t n) { return enter() && Base::start_object(n); }
-    bool start_array(std::size_t n) { return enter() && Base::start_array(n); }
-    bool end_object() {
-        --depth_;
-        return Base::end_object();
-    }
-    bool end_array() {
-        --depth_;
-        return Base::end_array();
-    }
-    bool too_deep() const { return too_deep_; }
-
-  private:
-    bool enter() {
-        too_deep_ = ++depth_ > kMaxSceneDepth;
-        return !too_deep_;
-    }
-    int depth_ = 0;
-    bool too_deep_ = false;
-};
-
 }  // namespace
 
 Json parse_scene_text(const std::string& text, const std::string& file) {
-    // The parser takes a NUL byte for the end of the text and would accept whatever follows.
-    if (const size_t nul = text.find('\0'); nul != std::string::npos)
-        throw SceneError(file + ": not valid JSON: a NUL byte at offset " + std::to_string(nul));
-    Json doc;
-    DepthLimitedParser parser(doc);
-    try {
-        Json::sax_parse(text, &parser);
-    } catch (const Json::exception& e) {
-        // Syntax errors, and numbers too large for a double ("number overflow").
-        throw SceneError(file + ": not valid JSON: " + e.what());
-    }
-    if (parser.too_deep())
-        throw SceneError(file + ": not valid JSON: nested deeper than " +
-                         std::to_string(kMaxSceneDepth) + " levels");
-    return doc;
+    std::string error;
+    std::optional<Json> doc = parse_json_text(text, kMaxSceneDepth, error);
+    if (!doc) throw SceneError(file + ": not valid JSON: " + error);
+    return std::move(*doc);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -38,29 +40,60 @@ Json to_json(const PendingNotification& p) {
                 {"large_icon", n.large_icon}};
 }
 
+// A whole number of the JSON text within [lo, hi]: not 1.5, not 1e20, not "7".
+template <class T>
+bool whole(const Json& j, const char* key, T lo, T hi, T& out) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer()) return false;
+    if (it->is_number_unsigned() ? it->get<std::uint64_t>() > static_cast<std::uint64_t>(hi)
+                                 : it->get<std::int64_t>() < lo || it->get<std::int64_t>() > hi)
+        return false;
+    out = it->get<T>();
+    return true;
+}
+
+bool number(const Json& j, const char* key, double& out) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_number()) return false;
+    out = it->get<double>();
+    return std::isfinite(out);
+}
+
+bool text(const Json& j, const char* key, std::string& out) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+bool flag(const Json& j, const char* key, bool& out) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_boolean()) return false;
+    out = it->get<bool>();
+    return true;
+}
+
+// One notification as to_json writes it, every field of its type; nullopt for anything else.
 std::optional<PendingNotification> from_json(const Json& j) {
     if (!j.is_object()) return std::nullopt;
-    try {
-        PendingNotification p;
-        LocalNotification& n = p.notification;
-        n.id = j.at("id").get<int>();
-        p.due = j.at("due").get<double>();
-        n.delay = seconds_or_zero(j.at("delay").get<double>());
-        n.repeat_interval = seconds_or_zero(j.at("repeat_interval").get<double>());
-        n.title = j.at("title").get<std::string>();
-        n.text = j.at("text").get<std::string>();
-        const Json& c = j.at("color");
-        if (!c.is_array() || c.size() != 4) return std::nullopt;
-        n.color = {c[0].get<int>(), c[1].get<int>(), c[2].get<int>(), c[3].get<int>()};
-        n.sound = j.at("sound").get<bool>();
-        n.vibrate = j.at("vibrate").get<bool>();
-        n.lights = j.at("lights").get<bool>();
-        n.large_icon = j.at("large_icon").get<std::string>();
-        if (!std::isfinite(p.due)) return std::nullopt;
-        return p;
-    } catch (const Json::exception&) {
+    PendingNotification p;
+    LocalNotification& n = p.notification;
+    constexpr int kIntMax = std::numeric_limits<int>::max();
+    if (!whole(j, "id", -kIntMax - 1, kIntMax, n.id) || !number(j, "due", p.due) ||
+        !number(j, "delay", n.delay) || !number(j, "repeat_interval", n.repeat_interval) ||
+        !text(j, "title", n.title) || !text(j, "text", n.text) || !flag(j, "sound", n.sound) ||
+        !flag(j, "vibrate", n.vibrate) || !flag(j, "lights", n.lights) ||
+        !text(j, "large_icon", n.large_icon))
         return std::nullopt;
-    }
+    n.delay = seconds_or_zero(n.delay);
+    n.repeat_interval = seconds_or_zero(n.repeat_interval);
+    const auto c = j.find("color");
+    if (c == j.end() || !c->is_array() || c->size() != 4) return std::nullopt;
+    const Json channels = {{"r", (*c)[0]}, {"g", (*c)[1]}, {"b", (*c)[2]}, {"a", (*c)[3]}};
+    if (!whole(channels, "r", 0, 255, n.color.r) || !whole(channels, "g", 0, 255, n.color.g) ||
+        !whole(channels, "b", 0, 255, n.color.b) || !whole(channels, "a", 0, 255, n.color.a))
+        return std::nullopt;
+    return p;
 }
 
 std::vector<PendingNotification> parse(const Json& file, const std::string& path) {
@@ -77,7 +110,7 @@ std::vector<PendingNotification> parse(const Json& file, const std::string& path
             out.push_back(std::move(*p));
         } else {
             log_warning("The " + std::string(kWhat) + " " + path +
-                        " holds a malformed notification; dropping it: " + entry.dump());
+                        " holds a malformed notification; dropping it: " + json_excerpt(entry));
         }
     }
     return out;

@@ -1,5 +1,7 @@
 #include "platform/services/social.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -53,16 +55,26 @@ void DesktopSocial::report_score(std::int64_t score, const std::string& leaderbo
     Json& boards = (*file)["leaderboards"];
     if (!boards.is_object()) boards = Json::object();
     Json& board = boards[leaderboard];
-    if (!board.is_object()) board = Json::object();
+    if (!board.is_object()) {
+        if (!board.is_null())
+            log_warning("The " + std::string(kWhat) + " " + p + " holds leaderboard '" +
+                        leaderboard + "' as " + json_excerpt(board) + "; starting it afresh");
+        board = Json::object();
+    }
+    // Whole numbers a 64-bit integer holds; anything else counts as never posted.
     auto number = [&board](const char* key) -> std::optional<std::int64_t> {
         const auto it = board.find(key);
         if (it == board.end() || !it->is_number_integer()) return std::nullopt;
+        if (it->is_number_unsigned() &&
+            it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+            return std::nullopt;
         return it->get<std::int64_t>();
     };
     const std::optional<std::int64_t> best = number("best");
     board["best"] = best && *best > score ? *best : score;
     board["last"] = score;
-    board["posts"] = number("posts").value_or(0) + 1;
+    const std::int64_t posts = std::max<std::int64_t>(0, number("posts").value_or(0));
+    board["posts"] = posts < INT64_MAX ? posts + 1 : posts;
     finish(done, write_json_file(p, *file, kWhat));
 }
 

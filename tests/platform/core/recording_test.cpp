@@ -89,8 +89,15 @@ TEST_F(RecordingTest, ReplayReachesTheRecordedStateBitForBit) {
     EXPECT_EQ(recording->seed, 42u);
     EXPECT_EQ(recording->end_frame, 240);
     EXPECT_EQ(recording->end_digest, recorded_digest);
-    for (const auto& e : recording->events)
-        EXPECT_NE(e.name, "Derived") << "axes published inside a frame are not inputs";
+    {
+        RecordingReader reader;
+        Recording header;
+        ASSERT_TRUE(reader.open(path(), header, error)) << error;
+        RecordedEvent e;
+        while (reader.next(e, error))
+            EXPECT_NE(e.name, "Derived") << "axes published inside a frame are not inputs";
+        EXPECT_EQ(error, "");
+    }
 
     Engine fresh;
     fresh.load_scene_text("Test", kScene, "Test.json");
