@@ -234,7 +234,7 @@ std::string frames_limit() {
 struct RecordingReader::Impl {
     std::string path;
     int fd = -1;
-    std::vector<char> buffer = std::vector<char>(64 * 1024);
+    std::vector<char> buffer = std::vector<char>(std::size_t{64} * 1024);
     size_t begin = 0, end = 0;
     bool eof = false;
     std::size_t total = 0;
