@@ -110,10 +110,14 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     mesh_u_.has_texture = m.uniform("u_has_texture");
     mesh_u_.two_sided = m.uniform("u_two_sided");
     for (int i = 0; i < MeshUniforms::kMaxPoints; ++i) {
-        const std::string idx = "[" + std::to_string(i) + "]";
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
+        std::string idx = "[";
+        idx += std::to_string(i);
+        idx += ']';
         mesh_u_.point_position[static_cast<size_t>(i)] =
-            m.uniform(("u_point_position" + idx).c_str());
-        mesh_u_.point_color[static_cast<size_t>(i)] = m.uniform(("u_point_color" + idx).c_str());
+            m.uniform(std::string("u_point_position").append(idx).c_str());
+        mesh_u_.point_color[static_cast<size_t>(i)] =
+            m.uniform(std::string("u_point_color").append(idx).c_str());
     }
     m.use();
     glUniform1i(m.uniform("u_texture"), 0);
