@@ -50,3 +50,11 @@ execute_process(
 if(NOT rc STREQUAL "2" OR NOT err MATCHES "no display to open a window on.*--headless")
   message(FATAL_ERROR "without a display: exit ${rc}, wanted 2 and a word on --headless\n${out}\n${err}")
 endif()
+
+# Asked to quit from outside while it runs (the system's quit request, the same SDL quit event
+# that closing the window sends): a clean end with status 0, the log closed with its last line.
+execute_process(
+  COMMAND ${WITH_XVFB} sh -c "\"$0\" --content \"$1\" --data-dir \"$2\" --scene MainMenu & pid=$!; sleep 4; kill -TERM $pid; wait $pid"
+          ${GAME} ${CONTENT} ${WORK}/data
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+expect_exit("${rc}" "${out}" "${err}" 0 "Stopped after [0-9]+ frames" "asked to quit")
