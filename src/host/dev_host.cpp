@@ -22,6 +22,7 @@ class DevHelper final : public te::JavaObject::Holder {
 class DevHostAnswers final : public te::EngineSystem {
   public:
     explicit DevHostAnswers(te::Engine& engine) : engine_(engine) {}
+    int order() const override { return te::system_order("DevHostAnswers"); }
 
     void add(double delay, std::string receiver, std::string key) {
         pending_.push_back(

@@ -90,7 +90,7 @@ class MixerSystem : public EngineSystem {
     // Opens the device and makes the mixer the engine's audio backend; false without device.
     bool open(const MixerOptions& options = {});
     MixerAudio* mixer() { return mixer_.get(); }
-    int order() const override { return 100; }
+    int order() const override { return system_order("MixerSystem"); }
     void audio() override;
 
   private:

@@ -16,6 +16,7 @@
 #include "platform/core/input.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
+#include "platform/core/system_order.h"
 #include "platform/core/time.h"
 #include "platform/core/ui.h"
 
@@ -45,8 +46,9 @@ enum class Phase {
 class EngineSystem {
   public:
     virtual ~EngineSystem() = default;
-    // Lower runs first within every phase; equal orders run in creation order.
-    virtual int order() const { return 0; }
+    // Lower runs first within every phase; equal orders run in creation order. The engine's
+    // and the game's systems take their place from kSystemOrder: system_order("TheClass").
+    virtual int order() const = 0;
     virtual void input() {}
     virtual void host_calls() {}
     virtual void physics_step(float /*dt*/) {}

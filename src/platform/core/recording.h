@@ -52,7 +52,7 @@ class InputRecorder : public EngineSystem {
     bool open(const std::string& path, std::uint64_t seed, const Json& meta);
     const std::string& error() const { return error_; }
 
-    int order() const override { return 1000; }  // after the devices of each phase
+    int order() const override { return system_order("InputRecorder"); }
     void input() override;
     void audio() override;
     // Writes the end line with the final frame and state digest; later calls do nothing.
@@ -130,7 +130,7 @@ class InputReplayer : public EngineSystem {
     // Takes over the engine's input from the next frame on.
     void start(Recording recording);
 
-    int order() const override { return 1000; }
+    int order() const override { return system_order("InputReplayer"); }
     void input() override;
     void audio() override;
 

@@ -16,6 +16,7 @@ namespace te {
 class UiInput : public EngineSystem {
   public:
     explicit UiInput(Engine& engine) : engine_(engine) {}
+    int order() const override { return system_order("UiInput"); }
 
     void set_screen(const UiScreen& screen) { screen_ = screen; }
     const UiScreen& screen() const { return screen_; }

@@ -24,6 +24,7 @@ class SdlInput : public EngineSystem {
   public:
     explicit SdlInput(Engine& engine);
     ~SdlInput() override;
+    int order() const override { return system_order("SdlInput"); }
 
     // Opens the game-controller layer (pads plugged in now and later) and sets up the axis
     // keys the cockpit parts listen to. Safe without a window; false when SDL refuses.

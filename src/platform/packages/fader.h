@@ -15,6 +15,7 @@ class ScreenFader : public EngineSystem {
     enum class Request { none, cover, uncover };
 
     explicit ScreenFader(Engine& engine) : engine_(engine) {}
+    int order() const override { return system_order("ScreenFader"); }
 
     void cover(float seconds) { push(Request::cover, seconds); }
     void uncover(float seconds) { push(Request::uncover, seconds); }

@@ -12,6 +12,7 @@ namespace {
 class PublishedAxes : public EngineSystem {
   public:
     explicit PublishedAxes(Engine& engine) : engine_(engine) {}
+    int order() const override { return system_order("PublishedAxes"); }
     void add(const std::string& name) { names_.insert(name); }
     void scene_loaded() override {
         for (const std::string& name : names_)

@@ -17,10 +17,11 @@ namespace te {
 namespace {
 
 // Runs every car's vehicle step after each world step, enabled or not: the springs carry a
-// parked car too. Created after the physics world, so its step follows the world's.
+// parked car too.
 class VehicleSystem : public EngineSystem {
   public:
     explicit VehicleSystem(Engine&) {}
+    int order() const override { return system_order("VehicleSystem"); }
     void add(VehicleController& car) { cars_.emplace_back(&car); }
     void physics_step(float dt) override {
         std::erase_if(cars_, [](const Ref<VehicleController>& r) { return !r; });

@@ -242,6 +242,8 @@ class PhysicsWorld : public EngineSystem {
     static void register_type(Registry& registry);
     explicit PhysicsWorld(Engine& engine);
     ~PhysicsWorld() override;
+    int order() const override { return system_order("PhysicsWorld"); }
+
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 

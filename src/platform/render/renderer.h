@@ -21,11 +21,11 @@ namespace te {
 class Camera;
 class RenderPass;
 
-// Runs the renderer's passes that go over the UI (order 1000, after the UI's system).
+// Runs the renderer's passes that go over the UI (the screen cover), after the UI's system.
 class RenderOverUi : public EngineSystem {
   public:
     explicit RenderOverUi(Engine& engine) : engine_(engine) {}
-    int order() const override { return 1000; }
+    int order() const override { return system_order("RenderOverUi"); }
     void render() override;
 
   private:
@@ -86,7 +86,7 @@ class Renderer : public EngineSystem {
     std::optional<Vec2> project(const Camera& camera, const Vec3& world) const;
 
     // The 3D view's place among the drawing systems (docs/frame-order.md).
-    int order() const override { return 100; }
+    int order() const override { return system_order("Renderer"); }
     // The placement an object is drawn with this frame (moving bodies between their last two
     // physics states).
     Mat4 drawn_matrix(const SceneObject& object);

@@ -15,6 +15,7 @@ namespace te {
 class Services final : public EngineSystem {
   public:
     explicit Services(Engine& engine);
+    int order() const override { return system_order("Services"); }
     static Services& of(Engine& engine) { return engine.system<Services>(); }
 
     NotificationService& notifications() { return *notifications_; }

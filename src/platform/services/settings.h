@@ -106,6 +106,7 @@ class SettingsStore final : public EngineSystem {
   public:
     SettingsStore() = default;
     explicit SettingsStore(Engine&) {}
+    int order() const override { return system_order("SettingsStore"); }
     static SettingsStore& of(Engine& engine) { return engine.system<SettingsStore>(); }
 
     // Reads the file and makes it the store's; empty: settings in memory only (tests,

@@ -36,7 +36,7 @@ class UiRenderer : public EngineSystem {
     // Code points the font atlas holds now.
     const std::set<char32_t>& glyphs() const { return glyphs_; }
 
-    int order() const override { return 200; }  // after the 3D view, before the fader
+    int order() const override { return system_order("UiRenderer"); }
     void render() override;
     // Draw calls and triangles the UI submitted since it was made (--stats).
     std::int64_t draw_calls() const { return draw_calls_; }
