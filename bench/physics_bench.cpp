@@ -195,6 +195,7 @@ void BM_Raycasts1000(benchmark::State& state) {
         te::Vec3 from, dir;
     };
     std::vector<Ray> rays;
+    rays.reserve(1000);
     for (int i = 0; i < 1000; ++i)
         rays.push_back({{100 * u(rng), 3 + 2 * u(rng), 100 * u(rng)},
                         glm::normalize(te::Vec3(u(rng), -0.2f, u(rng)))});

@@ -24,10 +24,6 @@ import sys
 
 GROUND_Y = 162.0
 
-# Types the scene is written for that the game does not register yet: their components are
-# left out until the code lands (the scene must load with the game as it is).
-PENDING_TYPES = set()
-
 objects = []
 ids = set()
 # Prefab files (content path -> their objects), written beside the scene.
@@ -59,9 +55,8 @@ def obj(oid, name=None, parent=None, pos=None, euler=None, scale=None, tag=None,
     ids.add(oid)
     o = {"id": oid, "name": name or oid}
     place(o, parent, pos, euler, scale, tag, layer, active)
-    kept = [c for c in comps if c["type"] not in PENDING_TYPES]
-    if kept:
-        o["components"] = kept
+    if comps:
+        o["components"] = list(comps)
     objects.append(o)
     return oid
 

@@ -4,49 +4,151 @@ to look at the generated models without the game.
 
     scripts/preview_models.py content/models /tmp/models.png
 """
-import json,struct,zlib,math,sys,os
-d=sys.argv[1]; names=sorted(f[:-5] for f in os.listdir(d) if f.endswith('.gltf'))
-T=200; cols=6; rows=(len(names)+cols-1)//cols
-W,H=T*cols,T*rows; img=bytearray([235]*(W*H*3)); zb=[1e9]*(W*H)
-def load(n):
-    g=json.load(open(f'{d}/{n}.gltf')); b=open(f"{d}/{g['buffers'][0]['uri']}",'rb').read(); tris=[]
-    for p in g['meshes'][0]['primitives']:
-        def acc(i):
-            a=g['accessors'][i]; v=g['bufferViews'][a['bufferView']]; o=v['byteOffset']; c=a['count']
-            if a['type']=='VEC3': return [struct.unpack_from('<3f',b,o+12*k) for k in range(c)]
-            f='<H' if a['componentType']==5123 else '<I'; s=struct.calcsize(f); return [struct.unpack_from(f,b,o+s*k)[0] for k in range(c)]
-        P=acc(p['attributes']['POSITION']); I=acc(p['indices']); col=g['materials'][p['material']]['pbrMetallicRoughness']['baseColorFactor']
-        for k in range(0,len(I),3): tris.append((P[I[k]],P[I[k+1]],P[I[k+2]],col))
-    return tris
-L=(0.4,0.8,0.45); ln=math.sqrt(sum(x*x for x in L)); L=tuple(x/ln for x in L)
-for idx,n in enumerate(names):
-    tris=load(n); pts=[p for t in tris for p in t[:3]]
-    mn=[min(p[k] for p in pts) for k in range(3)]; mx=[max(p[k] for p in pts) for k in range(3)]
-    c=[(mn[k]+mx[k])/2 for k in range(3)]; r=max(mx[k]-mn[k] for k in range(3))/2 or 1
-    ya,xa=math.radians(35),math.radians(25)  # view from front-right-above
-    def tf(p):
-        x,y,z=p[0]-c[0],p[1]-c[1],p[2]-c[2]
-        x,z=x*math.cos(ya)-z*math.sin(ya),x*math.sin(ya)+z*math.cos(ya)
-        y,z=y*math.cos(xa)-z*math.sin(xa),y*math.sin(xa)+z*math.cos(xa)
-        s=T*0.42/r; return (T/2+x*s, T/2-y*s, -z)
-    ox,oy=(idx%cols)*T,(idx//cols)*T
-    for a,b_,cc,col in tris:
-        u=[b_[k]-a[k] for k in range(3)]; v=[cc[k]-a[k] for k in range(3)]
-        nn=(u[1]*v[2]-u[2]*v[1],u[2]*v[0]-u[0]*v[2],u[0]*v[1]-u[1]*v[0]); l=math.sqrt(sum(x*x for x in nn)) or 1
-        sh=0.35+0.65*abs(sum(nn[k]*L[k] for k in range(3))/l)
-        A,B,C=tf(a),tf(b_),tf(cc)
-        x0=max(int(min(A[0],B[0],C[0])),0); x1=min(int(max(A[0],B[0],C[0]))+1,T-1)
-        y0=max(int(min(A[1],B[1],C[1])),0); y1=min(int(max(A[1],B[1],C[1]))+1,T-1)
-        den=(B[1]-C[1])*(A[0]-C[0])+(C[0]-B[0])*(A[1]-C[1])
-        if abs(den)<1e-9: continue
-        rgb=bytes(min(255,int(col[k]*sh*255)) for k in range(3))
-        for y in range(y0,y1+1):
-            for x in range(x0,x1+1):
-                w0=((B[1]-C[1])*(x-C[0])+(C[0]-B[0])*(y-C[1]))/den; w1=((C[1]-A[1])*(x-C[0])+(A[0]-C[0])*(y-C[1]))/den; w2=1-w0-w1
-                if w0<0 or w1<0 or w2<0: continue
-                z=w0*A[2]+w1*B[2]+w2*C[2]; i=(oy+y)*W+ox+x
-                if z<zb[i]: zb[i]=z; img[i*3:i*3+3]=rgb
-raw=b''.join(b'\0'+bytes(img[y*W*3:(y+1)*W*3]) for y in range(H))
-def chunk(t,dd): return struct.pack('>I',len(dd))+t+dd+struct.pack('>I',zlib.crc32(t+dd)&0xffffffff)
-open(sys.argv[2],'wb').write(b'\x89PNG\r\n\x1a\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',W,H,8,2,0,0,0))+chunk(b'IDAT',zlib.compress(raw))+chunk(b'IEND',b''))
-print(names)
+import json
+import math
+import os
+import struct
+import sys
+import zlib
+
+TILE = 200  # pixels per model, square
+COLUMNS = 6
+BACKGROUND = 235
+# Seen from the front right, from above.
+VIEW_HEADING = math.radians(35)
+VIEW_PITCH = math.radians(25)
+# The model's largest half-extent fills this share of a tile.
+FILL = 0.42
+
+
+def normalised(v):
+    length = math.sqrt(sum(x * x for x in v))
+    return tuple(x / length for x in v)
+
+
+LIGHT = normalised((0.4, 0.8, 0.45))
+
+GL_UNSIGNED_SHORT = 5123
+
+
+def load_triangles(folder, name):
+    """The model's triangles as (a, b, c, rgba) with positions in model space."""
+    with open(os.path.join(folder, name + ".gltf"), encoding="utf-8") as f:
+        gltf = json.load(f)
+    with open(os.path.join(folder, gltf["buffers"][0]["uri"]), "rb") as f:
+        data = f.read()
+
+    def accessor(index):
+        acc = gltf["accessors"][index]
+        offset = gltf["bufferViews"][acc["bufferView"]]["byteOffset"]
+        count = acc["count"]
+        if acc["type"] == "VEC3":
+            return [struct.unpack_from("<3f", data, offset + 12 * k) for k in range(count)]
+        fmt = "<H" if acc["componentType"] == GL_UNSIGNED_SHORT else "<I"
+        size = struct.calcsize(fmt)
+        return [struct.unpack_from(fmt, data, offset + size * k)[0] for k in range(count)]
+
+    triangles = []
+    for primitive in gltf["meshes"][0]["primitives"]:
+        positions = accessor(primitive["attributes"]["POSITION"])
+        indices = accessor(primitive["indices"])
+        material = gltf["materials"][primitive["material"]]
+        colour = material["pbrMetallicRoughness"]["baseColorFactor"]
+        for k in range(0, len(indices), 3):
+            a, b, c = (positions[i] for i in indices[k:k + 3])
+            triangles.append((a, b, c, colour))
+    return triangles
+
+
+def projection(triangles):
+    """A function from model space to tile pixels (x, y) and depth, framing the model."""
+    points = [p for t in triangles for p in t[:3]]
+    low = [min(p[k] for p in points) for k in range(3)]
+    high = [max(p[k] for p in points) for k in range(3)]
+    centre = [(low[k] + high[k]) / 2 for k in range(3)]
+    radius = max(high[k] - low[k] for k in range(3)) / 2 or 1
+    scale = TILE * FILL / radius
+    cos_h, sin_h = math.cos(VIEW_HEADING), math.sin(VIEW_HEADING)
+    cos_p, sin_p = math.cos(VIEW_PITCH), math.sin(VIEW_PITCH)
+
+    def project(p):
+        x, y, z = (p[k] - centre[k] for k in range(3))
+        x, z = x * cos_h - z * sin_h, x * sin_h + z * cos_h
+        y, z = y * cos_p - z * sin_p, y * sin_p + z * cos_p
+        return (TILE / 2 + x * scale, TILE / 2 - y * scale, -z)
+
+    return project
+
+
+def shade(a, b, c):
+    """Brightness of a face by its angle to the light, either side lit."""
+    u = [b[k] - a[k] for k in range(3)]
+    v = [c[k] - a[k] for k in range(3)]
+    normal = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+    length = math.sqrt(sum(x * x for x in normal)) or 1
+    return 0.35 + 0.65 * abs(sum(normal[k] * LIGHT[k] for k in range(3)) / length)
+
+
+class Sheet:
+    def __init__(self, tiles):
+        self.width = TILE * COLUMNS
+        self.height = TILE * ((tiles + COLUMNS - 1) // COLUMNS)
+        self.pixels = bytearray([BACKGROUND] * (self.width * self.height * 3))
+        self.depth = [1e9] * (self.width * self.height)
+
+    def fill_triangle(self, tile, a, b, c, rgb):
+        """Fills the projected triangle inside tile number `tile`, nearest first."""
+        left, top = (tile % COLUMNS) * TILE, (tile // COLUMNS) * TILE
+        x0 = max(int(min(a[0], b[0], c[0])), 0)
+        x1 = min(int(max(a[0], b[0], c[0])) + 1, TILE - 1)
+        y0 = max(int(min(a[1], b[1], c[1])), 0)
+        y1 = min(int(max(a[1], b[1], c[1])) + 1, TILE - 1)
+        area = (b[1] - c[1]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[1] - c[1])
+        if abs(area) < 1e-9:
+            return
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                # Barycentric weights of the pixel.
+                wa = ((b[1] - c[1]) * (x - c[0]) + (c[0] - b[0]) * (y - c[1])) / area
+                wb = ((c[1] - a[1]) * (x - c[0]) + (a[0] - c[0]) * (y - c[1])) / area
+                wc = 1 - wa - wb
+                if wa < 0 or wb < 0 or wc < 0:
+                    continue
+                z = wa * a[2] + wb * b[2] + wc * c[2]
+                i = (top + y) * self.width + left + x
+                if z < self.depth[i]:
+                    self.depth[i] = z
+                    self.pixels[i * 3:i * 3 + 3] = rgb
+
+    def png(self):
+        row = self.width * 3
+        raw = b"".join(b"\0" + bytes(self.pixels[y * row:(y + 1) * row])
+                       for y in range(self.height))
+
+        def chunk(kind, body):
+            crc = zlib.crc32(kind + body) & 0xFFFFFFFF
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", crc)
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)  # 8-bit RGB
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw))
+                + chunk(b"IEND", b""))
+
+
+def main():
+    folder, out = sys.argv[1], sys.argv[2]
+    names = sorted(f[:-len(".gltf")] for f in os.listdir(folder) if f.endswith(".gltf"))
+    sheet = Sheet(len(names))
+    for tile, name in enumerate(names):
+        triangles = load_triangles(folder, name)
+        project = projection(triangles)
+        for a, b, c, colour in triangles:
+            brightness = shade(a, b, c)
+            rgb = bytes(min(255, int(colour[k] * brightness * 255)) for k in range(3))
+            sheet.fill_triangle(tile, project(a), project(b), project(c), rgb)
+    with open(out, "wb") as f:
+        f.write(sheet.png())
+    print(names)
+
+
+if __name__ == "__main__":
+    main()

@@ -135,18 +135,24 @@ TEST_F(OutcomeTest, TimerTextOnPauseCompletionAndZeroTime) {
 }
 
 TEST_F(OutcomeTest, RewardBandsByTimeLeft) {
+    // Both bounds of a band are inside it. Timed at 100 s, the seconds left are the percentage,
+    // so every bound is hit exactly; above every band the amount is the one left before (0).
     struct Case {
+        int minutes, seconds;
         float left;
         const char* line;
     };
-    for (const Case& c : {Case{30, "Reward # 0-> 100 Coins"}, Case{29, "Reward # 0-> 50 Coins"}}) {
-        SCOPED_TRACE(c.line);
+    for (const Case& c :
+         {Case{1, 0, 30, "Reward # 0-> 100 Coins"}, Case{1, 0, 29, "Reward # 0-> 50 Coins"},
+          Case{1, 40, 49, "Reward # 0-> 50 Coins"}, Case{1, 40, 50, "Reward # 0-> 100 Coins"},
+          Case{1, 40, 90, "Reward # 0-> 100 Coins"}, Case{1, 40, 91, "Reward # 0-> 0 Coins"}}) {
+        SCOPED_TRACE(std::to_string(c.left) + " s left: " + c.line);
         log().clear();
-        SetTimed(2, 1, 0);
+        SetTimed(2, c.minutes, c.seconds);
         LevelJson(2)["GiveReward"] = true;
         LevelJson(2)["RewardLevels"] = Json::parse(R"([
             {"MinTime": 0, "MaxTime": 49, "RewardInfo": [{"RewardType": "Coins", "RewardAmount": 50}]},
-            {"MinTime": 50, "MaxTime": 100, "RewardInfo": [{"RewardType": "Coins", "RewardAmount": 100}]}])");
+            {"MinTime": 50, "MaxTime": 90, "RewardInfo": [{"RewardType": "Coins", "RewardAmount": 100}]}])");
         Start(2);
         Game().PauseTimer();
         Gc().LevelTime = c.left;

@@ -28,7 +28,7 @@ constexpr bool kPooled = true;
 
 constexpr std::size_t kGrain = 16;  // the heap's own alignment, enough for every usual type
 constexpr std::size_t kLargest = 512;
-constexpr std::size_t kSlab = 64 * 1024;
+constexpr std::size_t kSlab = std::size_t{64} * 1024;
 constexpr std::size_t kClasses = kLargest / kGrain + 1;
 
 struct Pool {

@@ -182,11 +182,6 @@ void Scheduler::cancel_invokes(const Component& owner) {
         if (i->owner_key == &owner) i->cancelled = true;
 }
 
-void Scheduler::cancel_invoke(std::uint64_t id) {
-    for (auto& i : invokes_)
-        if (i->id == id) i->cancelled = true;
-}
-
 bool Scheduler::has_invokes(const Component& owner) const {
     return std::any_of(invokes_.begin(), invokes_.end(),
                        [&](auto& i) { return i->owner_key == &owner && !i->cancelled; });

@@ -103,7 +103,6 @@ class Scheduler {
     // `period` 0 means a single call.
     std::uint64_t invoke(Component& owner, std::function<void()> fn, double delay, double period);
     void cancel_invokes(const Component& owner);
-    void cancel_invoke(std::uint64_t id);
     bool has_invokes(const Component& owner) const;
 
     // The frame's clock, set when the frame starts: waits begun during the frame count from it.

@@ -128,9 +128,6 @@ Vec3 Transform::inverse_transform_point(const Vec3& world) const {
 Vec3 Transform::transform_direction(const Vec3& local) const {
     return rotation() * local;
 }
-Vec3 Transform::inverse_transform_direction(const Vec3& world) const {
-    return glm::inverse(rotation()) * world;
-}
 
 void Transform::rotate(const Vec3& euler_degrees, Space space) {
     const Quat q = euler_to_quat(euler_degrees);

@@ -49,7 +49,6 @@ class Transform {
     Vec3 transform_point(const Vec3& local) const;
     Vec3 inverse_transform_point(const Vec3& world) const;
     Vec3 transform_direction(const Vec3& local) const;
-    Vec3 inverse_transform_direction(const Vec3& world) const;
 
     // Turns by Euler angles (degrees) about the object's own axes (self) or the world axes.
     enum class Space { self, world };

@@ -194,7 +194,7 @@ bool SdlInput::handle(const SDL_Event& e) {
     const UiScreen& screen = ui.screen();
     // High-DPI windows report the mouse in points; the UI works in drawable pixels.
     auto mouse_at = [&](int x, int y) {
-        float ratio = pixel_ratio_;
+        float ratio = 1.0f;
         if (SDL_Window* w = SDL_GetWindowFromID(e.type == SDL_MOUSEMOTION ? e.motion.windowID
                                                                           : e.button.windowID)) {
             int ww = 0, wh = 0, dw = 0, dh = 0;

@@ -35,9 +35,6 @@ class SdlInput : public EngineSystem {
     // Polls SDL's queue and handles everything (for use without a window's own pump).
     void pump();
 
-    // Window pixels per SDL mouse unit (high-DPI windows report points).
-    void set_pixel_ratio(float ratio) { pixel_ratio_ = ratio; }
-
     int controllers() const { return static_cast<int>(pads_.size()); }
     static constexpr float kDeadZone = 0.15f;  // of a stick, before it counts
 
@@ -50,7 +47,6 @@ class SdlInput : public EngineSystem {
 
     Engine& engine_;
     bool opened_ = false;
-    float pixel_ratio_ = 1.0f;
     std::map<int, _SDL_GameController*> pads_;  // by joystick instance id
     // Last value written per pad axis: only changes are written.
     std::map<std::string, float> written_;

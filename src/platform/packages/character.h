@@ -29,7 +29,6 @@ class CharacterMover : public Component {
     float max_slope = 50;  // degrees; steeper ground is a wall
 
     bool grounded() const { return grounded_; }
-    const Vec3& move_direction() const { return move_; }  // world, length 0..1
 
     void on_start() override;
     void on_physics_step() override;

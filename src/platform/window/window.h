@@ -61,9 +61,6 @@ class Window {
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    SDL_Window* sdl_window() const { return window_; }
-    void* gl_context() const { return context_; }
-
     // Size of the drawable area in pixels.
     int width() const { return width_; }
     int height() const { return height_; }
