@@ -9,6 +9,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
         case GraphicsPreset::low:
             s.shadow_size = 1024;
             s.shadow_taps = 1;
+            s.planar_shadows = true;
             s.shadow_distance = 60;
             s.view_distance = 800;
             s.point_lights = 2;
@@ -20,11 +21,12 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
         case GraphicsPreset::medium:
             s.shadow_size = 1536;
             s.shadow_taps = 4;
+            s.planar_shadows = true;
             s.shadow_distance = 90;
             s.view_distance = 1500;
             s.point_lights = 4;
             s.samples = 1;
-            s.render_scale = 0.75f;
+            s.render_scale = 0.7f;
             s.particles = 0.6f;
             s.map_tile_size = 512;
             break;

@@ -11,11 +11,12 @@ struct GraphicsSettings {
     GraphicsPreset preset = GraphicsPreset::medium;
     int shadow_size = 1536;         // texels a side of the sun's shadow map
     int shadow_taps = 4;            // samples per lit pixel: 1, 4 or 9
+    bool planar_shadows = true;     // no map: casters flattened onto the ground instead
     float shadow_distance = 90.0f;  // metres of shadow at most (the scene may ask for less)
     float view_distance = 1500.0f;  // metres; farther objects are not drawn, fog closes first
     int point_lights = 4;           // nearest point lights and flashes that light a pixel
     int samples = 1;                // multisampling of the 3D view (1: none)
-    float render_scale = 0.75f;     // of the 3D view's pixels to the window's (the UI: 1)
+    float render_scale = 0.7f;      // of the 3D view's pixels to the window's (the UI: 1)
     float particles = 0.6f;         // share of each burst's particles drawn
     int map_tile_size = 512;        // texels a side of a minimap tile (256 m)
 

@@ -313,14 +313,21 @@ void RenderContext::bind_instances(const GpuMesh& mesh, std::size_t first) {
 }
 
 // One instanced call per run of items that share mesh, texture and winding.
-void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit) {
+void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit,
+                              const std::vector<Mat4>* models, const Vec4* colour) {
     if (chosen.empty()) return;
     instances_.resize(chosen.size());
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         const DrawItem& it = items_[chosen[k]];
         Instance& in = instances_[k];
-        std::memcpy(in.model, glm::value_ptr(it.model), sizeof in.model);
-        if (lit) {
+        const Mat4& model = models ? (*models)[k] : it.model;
+        std::memcpy(in.model, glm::value_ptr(model), sizeof in.model);
+        if (colour) {
+            const glm::mat3 up(0, 1, 0, 0, 1, 0, 0, 1, 0);  // every normal up: evenly lit
+            std::memcpy(in.normal, glm::value_ptr(up), sizeof in.normal);
+            std::memcpy(in.color, glm::value_ptr(*colour), sizeof in.color);
+            in.emission[0] = in.emission[1] = in.emission[2] = 0;
+        } else if (lit) {
             const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
             std::memcpy(in.normal, glm::value_ptr(normal), sizeof in.normal);
             const Material& m = it.renderer->material;
@@ -352,7 +359,11 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
             ++end;
         }
         const GpuMesh& mesh = *first.mesh;
-        if (lit) {
+        if (colour) {
+            glUniform1i(mesh_u_.has_texture, 0);
+            glUniform1i(mesh_u_.two_sided, 1);
+            glDisable(GL_CULL_FACE);  // a flattened mesh may face either way
+        } else if (lit) {
             glUniform1i(mesh_u_.has_texture, first.texture != 0);
             glUniform1i(mesh_u_.two_sided, mesh.two_sided);
             glActiveTexture(GL_TEXTURE0);
@@ -385,6 +396,12 @@ void RenderContext::draw_lit(std::vector<std::uint32_t>& chosen, bool sort) {
         });
     mesh_program_.use();
     draw_runs(chosen, true);
+}
+
+void RenderContext::draw_flat(const std::vector<std::uint32_t>& chosen,
+                              const std::vector<Mat4>& models, const Vec4& colour) {
+    mesh_program_.use();
+    draw_runs(chosen, true, &models, &colour);
 }
 
 void RenderContext::draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& view_proj) {

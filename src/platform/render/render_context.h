@@ -151,6 +151,10 @@ class RenderContext {
     void draw_lit(std::vector<std::uint32_t>& chosen, bool sort);
     void draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& view_proj);
     void set_lighting(const View& view, const Look& look, const Lighting& lighting);
+    // The chosen items' meshes placed by `models` (one each) in one flat colour, with the
+    // mesh program as the last set_lighting left it.
+    void draw_flat(const std::vector<std::uint32_t>& chosen, const std::vector<Mat4>& models,
+                   const Vec4& colour);
 
     // Quads whose positions go through `view_proj` (identity: clip space).
     void draw_quads(const QuadVertex* v, std::size_t count, const Mat4& view_proj, QuadShape shape,
@@ -195,7 +199,8 @@ class RenderContext {
     GLuint texture_for(const MeshRenderer& r);
     void log_error_once(const std::string& text);
     void bind_instances(const GpuMesh& mesh, std::size_t first);
-    void draw_runs(const std::vector<std::uint32_t>& chosen, bool lit);
+    void draw_runs(const std::vector<std::uint32_t>& chosen, bool lit,
+                   const std::vector<Mat4>* models = nullptr, const Vec4* colour = nullptr);
 
     GlProgram mesh_program_, depth_program_, sky_program_, quad_program_;
     MeshUniforms mesh_u_;

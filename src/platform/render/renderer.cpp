@@ -107,10 +107,11 @@ void Renderer::Impl::resize_scene_target() {
                                      scene_h);
     glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0,
-                                     GL_DEPTH_COMPONENT32F, scene_w, scene_h);
+                                     GL_DEPTH32F_STENCIL8, scene_w, scene_h);
     glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scene_depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              scene_depth);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -174,7 +175,8 @@ void Renderer::Impl::draw_view(const Camera& camera, bool first) {
         glViewport(0, 0, scene_w, scene_h);
         glDepthMask(GL_TRUE);
         glClearDepth(ctx.depth_clear());
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClearStencil(0);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(ctx.depth_less());
 

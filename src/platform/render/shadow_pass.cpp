@@ -5,8 +5,31 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/camera.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 
 namespace te {
+
+namespace {
+
+// Ground slabs, roads and water lie flat under everything else: their shadow would fall
+// below them, where nothing is seen, yet they would cover the whole map.
+void drop_ground(const RenderContext& ctx, std::vector<std::uint32_t>& chosen) {
+    std::erase_if(chosen, [&](std::uint32_t i) {
+        const Vec3& h = ctx.items()[i].half;
+        return h.y <= 1.0f && h.y * 20 < std::max(h.x, h.z);
+    });
+}
+
+// Flattens onto the level plane y = h along the light's way `d` (d.y < 0).
+Mat4 flatten(const Vec3& d, float h) {
+    Mat4 m(1);
+    m[1] = Vec4(-d.x / d.y, 0, -d.z / d.y, 0);  // what y contributes
+    m[3] = Vec4(d.x / d.y * h, h, d.z / d.y * h, 1);
+    return m;
+}
+
+}  // namespace
 
 ShadowPass::~ShadowPass() {
     glDeleteFramebuffers(1, &fbo_);
@@ -42,6 +65,7 @@ void ShadowPass::before_view(RenderContext& ctx, ViewFrame& frame) {
     const float distance =
         std::min({frame.look.shadow_distance, ctx.settings.shadow_distance, frame.view.far_clip});
     if (!sun.on || !sun.shadows || distance <= 0 || ctx.settings.shadow_size <= 0) return;
+    if (ctx.settings.planar_shadows) return;  // drawn into the view itself (in_view)
     make_map(ctx.settings.shadow_size);
 
     // The sphere around the slice of the view from the near plane to the shadow distance: its
@@ -78,6 +102,7 @@ void ShadowPass::before_view(RenderContext& ctx, ViewFrame& frame) {
     light.position = centre;
     light.frustum = Frustum::of(light.view_proj, ctx.zero_to_one);
     ctx.cull(light, chosen_, true);
+    drop_ground(ctx, chosen_);
 
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glViewport(0, 0, size_, size_);
@@ -102,6 +127,59 @@ void ShadowPass::before_view(RenderContext& ctx, ViewFrame& frame) {
     l.shadow_map = map_;
     l.shadow_texel = 1.0f / static_cast<float>(size_);
     l.shadow_taps = ctx.settings.shadow_taps;
+}
+
+}  // namespace te
+
+namespace te {
+
+// Shadows without a map: every caster near the camera flattened onto the ground under it,
+// darkening each pixel once (stencil), drawn into the view after its meshes. They fall on the
+// ground only, which is what a cheap frame needs to read: where things stand and which way
+// the light comes from.
+void ShadowPass::in_view(RenderContext& ctx, ViewFrame& frame) {
+    const Sun& sun = frame.lighting.sun;
+    const float distance =
+        std::min({frame.look.shadow_distance, ctx.settings.shadow_distance, frame.view.far_clip});
+    if (!ctx.settings.planar_shadows || !sun.on || !sun.shadows || distance <= 0) return;
+    if (sun.direction.y > -0.2f) return;  // a low sun would stretch them across the land
+    ctx.cull(frame.view, chosen_, true, distance);
+    drop_ground(ctx, chosen_);
+    if (chosen_.empty()) return;
+    models_.clear();
+    for (std::uint32_t i : chosen_) {
+        const DrawItem& it = ctx.items()[i];
+        const float bottom = it.centre.y - it.half.y;
+        float ground = bottom;
+        auto known = ground_.find(it.object);
+        if (!it.moving && known != ground_.end()) {
+            ground = known->second;
+        } else {
+            // The first thing under the object's middle (its own collider is started inside).
+            RaycastHit hit;
+            const Vec3 from(it.centre.x, bottom + 0.5f, it.centre.z);
+            if (raycast(ctx.engine.scene(), from, Vec3(0, -1, 0), 30.0f, ~0, &hit))
+                ground = hit.point.y;
+            if (!it.moving) ground_[it.object] = ground;
+        }
+        models_.push_back(flatten(sun.direction, ground + 0.03f) * it.model);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(ctx.depth_less());
+    glDepthMask(GL_FALSE);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    ctx.draw_flat(chosen_, models_, Vec4(0.02f, 0.03f, 0.05f, 0.42f));
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+void ShadowPass::scene_changed(RenderContext& /*context*/) {
+    ground_.clear();
 }
 
 }  // namespace te
