@@ -11,6 +11,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from settings_panel import settings_panel  # noqa: E402
+
 LEVELS = 8
 LEADERBOARD = "tycoon_express_best"
 COVER = (4000, 4000)  # a full-screen cover, whatever the window's shape
@@ -215,6 +218,9 @@ def main_menu():
           comps=[button("重置进度", (0.25, 0.31), (300, 60), [open_("resetDialog")])])
     s.obj("ExitButton", parent="canvas",
           comps=[button("退出", (0.25, 0.21), (300, 60), [open_("exitDialog")])])
+    s.obj("SettingsButton", parent="canvas",
+          comps=[button("设置", (0.25, 0.11), (300, 60),
+                        [call("settingsCtl", "SettingsPanel", "Open")])])
     s.obj("RateButton", parent="canvas",
           comps=[button("评价我们", (0.9, 0.92), (180, 56),
                         [call("menu", "Velk_MainMenu", "RateUsBtn"), open_("rateNote")])])
@@ -254,6 +260,8 @@ def main_menu():
     dialog(s, "moreNote", "MoreNote", "canvas", (560, 280), "更多游戏",
            [("moreOk", "好的", [close("moreNote")])], body="桌面版暂不提供更多游戏。",
            active=False)
+    for oid, parent, active, comps in settings_panel("settings", "canvas"):
+        s.obj(oid, parent=parent, active=None if active else False, comps=comps)
     return s
 
 

@@ -22,6 +22,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from settings_panel import settings_panel  # noqa: E402
+
 GROUND_Y = 162.0
 
 objects = []
@@ -584,6 +587,9 @@ def build_ui():
           [("pmResume", "继续", [gc_op("ResumeGame"), panel_op("pauseMenu", "Close")]),
            ("pmRetry", "重玩", [gc_op("RetryLevel")]), ("pmMenu", "主菜单", [gc_op("MainMenu")]),
            ("pmHelp", "帮助", [panel_op("helpScreen", "Open")])])
+    ui_button("pmSettings", "pauseMenu", "设置", (0.5, 0.5), (180, 56),
+              [{"target": "settingsCtl", "component": "SettingsPanel", "op": "Open"}],
+              offset=(0, 10))
     panel("gameExit", "确定要退出吗？",
           [("geYes", "是", [gc_op("MainMenu")]),
            ("geNo", "否", [panel_op("gameExit", "Close")], "Escape")])
@@ -592,6 +598,8 @@ def build_ui():
     ui_text("helpText", "helpScreen",
             "走路：用左边的摇杆。开车：方向和油门。飞行：摇杆控制方向，右边的滑块控制油门。",
             (0.5, 0.5), (600, 140), font=26, wrap=True)
+    for oid, parent, active, comps in settings_panel("settings", "ui"):
+        obj(oid, parent=parent, active=active, comps=comps)
     # Larger than the reference screen: it covers windows of any shape.
     obj("loadingScreen", parent="ui", active=False,
         comps=[C("Image", color=[0, 0, 0, 1], modal=True,

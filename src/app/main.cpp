@@ -20,6 +20,7 @@
 #include "platform/core/input.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/core/translations.h"
 #include "platform/core/user_dirs.h"
 #include "platform/java/java_bridge.h"
 #include "platform/services/services.h"
@@ -241,8 +242,10 @@ int main(int argc, char** argv) {
     // The player's settings: always in a window; headless only from a folder named for it,
     // so tests and servers never take up what a player chose on this machine.
     if (!opt.config_dir.empty()) te::set_config_dir(opt.config_dir);
-    te::SettingsStore::of(engine).load(!opt.headless || te::config_dir_given() ? te::settings_path()
-                                                                               : std::string());
+    te::SettingsStore& settings = te::SettingsStore::of(engine);
+    settings.load(!opt.headless || te::config_dir_given() ? te::settings_path() : std::string());
+    // --lang holds for this run, until the player picks another language in the panel.
+    if (opt.lang) te::Translations::of(engine).set_language(*opt.lang);
     // The cockpit's parts follow the flying stick in every mode (the window's input binds the
     // same), so a headless run and its replay in a window move them alike.
     engine.input().bind_axis_keys("Mouse X", te::Key::Z, te::Key::X);
@@ -259,7 +262,7 @@ int main(int argc, char** argv) {
         te::WindowConfig wc;
         wc.width = opt.window_width;
         wc.height = opt.window_height;
-        wc.fullscreen = opt.fullscreen;
+        wc.fullscreen = opt.fullscreen || settings.get().fullscreen;
         wc.vsync = !opt.no_vsync;
         wc.gl_debug = opt.gl_debug;
         try {
@@ -321,7 +324,14 @@ int main(int argc, char** argv) {
         loop.fixed_dt = opt.dt;
         loop.screenshot = opt.screenshot;
         loop.print_frame_times = opt.frame_times;
-        loop.before_frame = [&engine, &session](int width, int height) {
+        // Full screen follows the setting when the panel changes it (F11 still toggles).
+        loop.before_frame = [&engine, &session, &settings, &window,
+                             shown_fullscreen = settings.get().fullscreen](int width,
+                                                                          int height) mutable {
+            if (settings.get().fullscreen != shown_fullscreen) {
+                shown_fullscreen = settings.get().fullscreen;
+                window->set_fullscreen(shown_fullscreen);
+            }
             if (auto* ui = engine.find_system<te::UiRenderer>()) ui->set_viewport(width, height);
             session.before_frame();
         };

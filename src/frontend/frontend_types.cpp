@@ -4,6 +4,7 @@
 #include "frontend/leader_board_script.h"
 #include "frontend/leaderboard_panel.h"
 #include "frontend/notification_script.h"
+#include "frontend/settings_panel.h"
 #include "frontend/velk_level_selection.h"
 #include "frontend/velk_main_menu.h"
 #include "frontend/velk_player_selection.h"
@@ -21,4 +22,5 @@ void register_frontend_types(te::Registry& registry) {
     Velk_PlayerSelection::register_type(registry);
     LeaderBoardScript::register_type(registry);
     LeaderboardPanel::register_type(registry);
+    SettingsPanel::register_type(registry);
 }

@@ -7,6 +7,7 @@
 #include "level/velk_game_controller_internal.h"
 #include "platform/core/audio.h"
 #include "platform/core/scene.h"
+#include "platform/core/translations.h"
 #include "platform/core/ui.h"
 
 // The story typed at level 1 and the instruction box at each objective.
@@ -16,7 +17,8 @@ using velk_detail::ToHost;
 void Velk_GameController::ShowInstruction1() {
     storyOpen_ = true;
     if (LevelStats* stats = scene().first_component<LevelStats>()) {
-        mInstruction = stats->levelInstructions;
+        // Typed out in the player's language, piece by piece.
+        mInstruction = te::Translations::of(engine()).tr(stats->levelInstructions);
     } else {
         report_("No LevelStats has been assigned");
     }

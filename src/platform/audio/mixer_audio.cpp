@@ -8,6 +8,7 @@
 
 #include "platform/core/camera.h"
 #include "platform/core/log.h"
+#include "platform/services/settings.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
 
@@ -263,13 +264,21 @@ MixerAudio::Placement MixerAudio::place(const AudioSource& source, const Vec3& s
     return p;
 }
 
+void MixerAudio::set_volumes(float music, float effects) {
+    music_volume_ = std::clamp(music, 0.0f, 1.0f);
+    effects_volume_ = std::clamp(effects, 0.0f, 1.0f);
+}
+
 void MixerAudio::update_voice(int channel) {
     Voice& v = *voices_[channel];
     AudioSource* s = v.source.get();
     if (!s) return;
     Placement p;
     if (have_listener_) p = place(*s, s->transform().position(), listener_, listener_right_);
-    const float volume = s->mute ? 0.0f : std::clamp(s->volume, 0.0f, 1.0f) * p.gain;
+    const bool music = v.main && s->clip.starts_with("music");
+    const float volume = s->mute ? 0.0f
+                                 : std::clamp(s->volume, 0.0f, 1.0f) * p.gain *
+                                       (music ? music_volume_ : effects_volume_);
     Mix_Volume(channel, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
     const auto left = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f - p.pan)));
     const auto right_level = static_cast<Uint8>(std::lround(255 * std::min(1.0f, 1.0f + p.pan)));
@@ -312,7 +321,10 @@ bool MixerSystem::open(const MixerOptions& options) {
 }
 
 void MixerSystem::audio() {
-    if (mixer_) mixer_->update(engine_.scene());
+    if (!mixer_) return;
+    const Settings& settings = SettingsStore::of(engine_).get();
+    mixer_->set_volumes(settings.music_volume, settings.effects_volume);
+    mixer_->update(engine_.scene());
 }
 
 }  // namespace te

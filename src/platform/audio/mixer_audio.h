@@ -38,6 +38,9 @@ class MixerAudio : public AudioBackend {
     void set_paused(bool paused) override;
     // A window without focus is silent; the game's own pause is kept apart from it.
     void set_focus_lost(bool lost);
+    // The player's volumes, 0..1: music is every clip whose name starts with "music"
+    // (music_menu, music_level), effects every other sound.
+    void set_volumes(float music, float effects);
 
     // Once a frame, after the cameras moved: volume, pitch and placement of every voice, and
     // sources whose clip ran out stop playing.
@@ -77,6 +80,8 @@ class MixerAudio : public AudioBackend {
     bool paused_ = false;
     bool focus_lost_ = false;
     bool have_listener_ = false;  // no main camera: everything is heard flat
+    float music_volume_ = 1.0f;
+    float effects_volume_ = 1.0f;
     Vec3 listener_{0, 0, 0};
     Vec3 listener_right_{1, 0, 0};
 };

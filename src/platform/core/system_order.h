@@ -32,6 +32,7 @@ inline constexpr std::array kSystemOrder{
     SystemPlace{60, "Services", "the platform services: due reminders, about once a second",
                 "late_frame"},
     SystemPlace{65, "SettingsStore", "the player's settings, told to those who apply them", "none"},
+    SystemPlace{66, "Translations", "the language of the texts the player sees", "none"},
     SystemPlace{70, "DevHostAnswers",
                 "the development host's answers, posted for the next frame's host calls",
                 "late_frame"},

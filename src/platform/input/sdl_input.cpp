@@ -7,6 +7,7 @@
 
 #include "platform/audio/mixer_audio.h"
 #include "platform/core/log.h"
+#include "platform/services/settings.h"
 #include "platform/packages/input_axes.h"
 
 namespace te {
@@ -122,10 +123,15 @@ void SdlInput::key(const SDL_Event& e, bool down) {
     if (e.key.repeat) return;
     Key k{};
     if (!key_of(e.key.keysym.scancode, k)) return;
+    SettingsStore& settings = SettingsStore::of(engine_);
+    // The settings panel waiting for a key to bind takes the press; the game never sees it.
+    if (down && settings.offer_key(k)) return;
+    const std::optional<Key> read = settings.key_read_for(k);
+    if (!read) return;
     if (down)
-        engine_.input().key_down(k);
+        engine_.input().key_down(*read);
     else
-        engine_.input().key_up(k);
+        engine_.input().key_up(*read);
 }
 
 void SdlInput::pad_axis(int axis, float value) {
@@ -153,32 +159,29 @@ void SdlInput::pad_axis(int axis, float value) {
 
 void SdlInput::pad_button(int button, bool down) {
     if (!down) return;
+    const char* name =
+        SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(button));
+    if (!name) return;
+    SettingsStore& settings = SettingsStore::of(engine_);
+    if (settings.offer_button(name)) return;
+    // What each button does follows the player's pad bindings.
+    const std::string action = settings.pad_action_for(name);
     UiInput& ui = engine_.system<UiInput>();
-    switch (button) {
-        case SDL_CONTROLLER_BUTTON_A:
-            if (!ui.focused())
-                ui.focus_next();
-            else
-                ui.press_focused();
-            break;
-        case SDL_CONTROLLER_BUTTON_B:
-        case SDL_CONTROLLER_BUTTON_START:
-            ui.back();
-            break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            ui.focus_toward({0, 1});
-            break;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            ui.focus_toward({0, -1});
-            break;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-            ui.focus_toward({-1, 0});
-            break;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-            ui.focus_toward({1, 0});
-            break;
-        default:
-            break;
+    if (action == "confirm") {
+        if (!ui.focused())
+            ui.focus_next();
+        else
+            ui.press_focused();
+    } else if (action == "back" || action == "pause") {
+        ui.back();
+    } else if (action == "focus_up") {
+        ui.focus_toward({0, 1});
+    } else if (action == "focus_down") {
+        ui.focus_toward({0, -1});
+    } else if (action == "focus_left") {
+        ui.focus_toward({-1, 0});
+    } else if (action == "focus_right") {
+        ui.focus_toward({1, 0});
     }
 }
 

@@ -1,10 +1,21 @@
 #include "platform/services/services.h"
 
+#include "platform/core/translations.h"
+
 namespace te {
 
 Services::Services(Engine& engine)
     : engine_(engine),
-      notifications_(std::make_unique<DesktopNotifications>()),
+      // A reminder is shown in the player's language when it falls due; the file keeps it as
+      // the game wrote it.
+      notifications_(std::make_unique<DesktopNotifications>(
+          DesktopNotifications::Clock{},
+          [&engine](const LocalNotification& n) {
+              LocalNotification shown = n;
+              shown.title = Translations::of(engine).tr(n.title);
+              shown.text = Translations::of(engine).tr(n.text);
+              return show_desktop_notification(shown);
+          })),
       // Asks whichever reachability is installed at the time of the question.
       social_(std::make_unique<DesktopSocial>([this] { return reachability_->online(); })),
       reachability_(std::make_unique<SystemReachability>()) {}

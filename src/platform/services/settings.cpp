@@ -10,6 +10,7 @@
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
+#include "platform/core/translations.h"
 
 namespace te {
 namespace fs = std::filesystem;
@@ -330,16 +331,24 @@ bool save_settings_file(const std::string& path, const Settings& settings) {
     return true;
 }
 
+void SettingsStore::apply_language(const std::string& before) {
+    if (engine_ && settings_.language != before)
+        Translations::of(*engine_).set_language(settings_.language);
+}
+
 void SettingsStore::load(const std::string& path) {
     path_ = path;
     writable_ = true;
     settings_ = path.empty() ? Settings{} : load_settings_file(path, &writable_);
+    if (engine_) Translations::of(*engine_).set_language(settings_.language);
     for (const auto& [id, listener] : std::vector(listeners_))
         listener(settings_);
 }
 
 bool SettingsStore::set(const Settings& settings) {
+    const std::string before = settings_.language;
     settings_ = settings;
+    apply_language(before);
     bool saved = path_.empty();
     if (!path_.empty() && !writable_)
         log_warning("The settings are not saved: " + path_ + " could not be moved aside");
@@ -349,6 +358,38 @@ bool SettingsStore::set(const Settings& settings) {
     for (const auto& [id, listener] : std::vector(listeners_))
         listener(settings_);
     return saved;
+}
+
+void SettingsStore::cancel_capture() {
+    key_capture_ = nullptr;
+    button_capture_ = nullptr;
+}
+
+bool SettingsStore::offer_key(Key key) {
+    if (!key_capture_) return false;
+    KeyCapture capture = std::move(key_capture_);
+    key_capture_ = nullptr;
+    capture(key);
+    return true;
+}
+
+bool SettingsStore::offer_button(const std::string& name) {
+    if (!button_capture_) return false;
+    ButtonCapture capture = std::move(button_capture_);
+    button_capture_ = nullptr;
+    capture(name);
+    return true;
+}
+
+std::optional<Key> SettingsStore::key_read_for(Key physical) const {
+    std::optional<Key> read = physical;
+    for (const KeyAction& a : key_actions()) {
+        auto it = settings_.keys.find(a.id);
+        if (it == settings_.keys.end()) continue;
+        if (it->second == physical) return a.reads;
+        if (a.reads == physical) read.reset();  // its action moved to another key
+    }
+    return read;
 }
 
 int SettingsStore::listen(Listener listener) {

@@ -105,12 +105,13 @@ bool save_settings_file(const std::string& path, const Settings& settings);
 class SettingsStore final : public EngineSystem {
   public:
     SettingsStore() = default;
-    explicit SettingsStore(Engine&) {}
+    explicit SettingsStore(Engine& engine) : engine_(&engine) {}
     int order() const override { return system_order("SettingsStore"); }
     static SettingsStore& of(Engine& engine) { return engine.system<SettingsStore>(); }
 
     // Reads the file and makes it the store's; empty: settings in memory only (tests,
-    // headless runs that name no config folder).
+    // headless runs that name no config folder). The language goes to the engine's
+    // Translations, then again whenever a change of the settings changes it.
     void load(const std::string& path);
     const std::string& path() const { return path_; }
 
@@ -124,7 +125,32 @@ class SettingsStore final : public EngineSystem {
     int listen(Listener listener);
     void unlisten(int id);
 
+    // A key or pad button pressed while a capture is armed goes here instead of the game
+    // (the settings panel's rebinding): the input backends offer each press first. The
+    // callback runs once; arming again replaces it.
+    using KeyCapture = std::function<void(Key)>;
+    using ButtonCapture = std::function<void(const std::string&)>;
+    void capture_next_key(KeyCapture capture) { key_capture_ = std::move(capture); }
+    void capture_next_button(ButtonCapture capture) { button_capture_ = std::move(capture); }
+    void cancel_capture();
+    bool capturing() const { return key_capture_ || button_capture_; }
+    bool offer_key(Key key);                    // true: taken by the capture
+    bool offer_button(const std::string& name);  // true: taken by the capture
+
+    // The key the game reads for a physical key under the current bindings: a bound key gives
+    // its action's key, a key some action reads but that is bound elsewhere gives nothing,
+    // any other key itself.
+    std::optional<Key> key_read_for(Key physical) const;
+    // The pad action bound to a button (an SDL button name), or empty.
+    std::string pad_action_for(const std::string& button) const {
+        return settings_.action_on_button(button);
+    }
+
   private:
+    void apply_language(const std::string& before);
+    Engine* engine_ = nullptr;
+    KeyCapture key_capture_;
+    ButtonCapture button_capture_;
     std::string path_;
     bool writable_ = true;
     Settings settings_;

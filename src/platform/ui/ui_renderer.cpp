@@ -1,5 +1,7 @@
 #include "platform/ui/ui_renderer.h"
 
+#include "platform/core/translations.h"
+
 #include <GL/glew.h>
 #include <SDL.h>
 #include <imgui.h>
@@ -12,6 +14,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/core/translations.h"
 #include "platform/core/ui_input.h"
 
 namespace te {
@@ -124,6 +127,7 @@ void UiRenderer::build_atlas() {
 
 bool UiRenderer::add_texts() {
     bool missing = false;
+    Translations& tr = Translations::of(engine_);
     auto check = [&](const std::string& s) {
         if (s.empty() || seen_texts_.count(s)) return;
         seen_texts_.insert(s);
@@ -131,8 +135,8 @@ bool UiRenderer::add_texts() {
             if (glyphs_.insert(c).second) missing = true;
     };
     for (Widget* w : ui_draw_order(engine_.scene())) {
-        if (auto* t = dynamic_cast<Text*>(w)) check(t->text);
-        if (auto* b = dynamic_cast<Button*>(w)) check(b->label);
+        if (auto* t = dynamic_cast<Text*>(w)) check(tr.tr(t->text));
+        if (auto* b = dynamic_cast<Button*>(w)) check(tr.tr(b->label));
     }
     if (seen_texts_.size() > 4096) seen_texts_.clear();  // texts that change every frame
     return missing;
@@ -294,7 +298,7 @@ void UiRenderer::draw_fill(ImDrawList& dl, const UiBox& box, const Color& color,
 void UiRenderer::draw(ImDrawList& dl, Widget& w) {
     const UiBox box = layout(w, screen_);
     if (auto* t = dynamic_cast<Text*>(&w)) {
-        draw_text(dl, box, t->text, t->color, t->font_size, t->align, t->wrap);
+        draw_text(dl, box, Translations::of(engine_).tr(t->text), t->color, t->font_size, t->align, t->wrap);
     } else if (auto* img = dynamic_cast<Image*>(&w)) {
         // A dialog dims everything drawn before it, so its own text reads on any background.
         if (img->modal)
@@ -342,7 +346,7 @@ void UiRenderer::draw(ImDrawList& dl, Widget& w) {
         }
         const Color label =
             b->interactable ? b->label_color : times(b->label_color, {1, 1, 1, 0.6f});
-        draw_text(dl, box, b->label, label, b->font_size, "center", false);
+        draw_text(dl, box, Translations::of(engine_).tr(b->label), label, b->font_size, "center", false);
     }
 }
 
