@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
         // Full screen follows the setting when the panel changes it (F11 still toggles).
         loop.before_frame = [&engine, &session, &settings, &window,
                              shown_fullscreen = settings.get().fullscreen](int width,
-                                                                          int height) mutable {
+                                                                           int height) mutable {
             if (settings.get().fullscreen != shown_fullscreen) {
                 shown_fullscreen = settings.get().fullscreen;
                 window->set_fullscreen(shown_fullscreen);

@@ -17,19 +17,30 @@ const char* const kWaitingPadHelp = "按下手柄上的按钮（再点一次取�
 const char* const kTakenBy = "这个键已用于：";
 const char* const kButtonTakenBy = "这个按钮已用于：";
 
-te::SettingsStore& Store(te::Engine& engine) { return te::SettingsStore::of(engine); }
+te::SettingsStore& Store(te::Engine& engine) {
+    return te::SettingsStore::of(engine);
+}
 
 void SetLabel(const te::Ref<te::Button>& button, const std::string& label) {
     if (te::Button* b = button.get()) b->label = label;
 }
 
 std::string PadButtonName(const std::string& button) {
-    static const std::map<std::string, std::string> names = {
-        {"a", "A"},           {"b", "B"},        {"x", "X"},          {"y", "Y"},
-        {"back", "Back"},     {"guide", "Guide"}, {"start", "Start"},  {"leftstick", "LS"},
-        {"rightstick", "RS"}, {"leftshoulder", "LB"}, {"rightshoulder", "RB"},
-        {"dpup", "D-pad Up"}, {"dpdown", "D-pad Down"}, {"dpleft", "D-pad Left"},
-        {"dpright", "D-pad Right"}};
+    static const std::map<std::string, std::string> names = {{"a", "A"},
+                                                             {"b", "B"},
+                                                             {"x", "X"},
+                                                             {"y", "Y"},
+                                                             {"back", "Back"},
+                                                             {"guide", "Guide"},
+                                                             {"start", "Start"},
+                                                             {"leftstick", "LS"},
+                                                             {"rightstick", "RS"},
+                                                             {"leftshoulder", "LB"},
+                                                             {"rightshoulder", "RB"},
+                                                             {"dpup", "D-pad Up"},
+                                                             {"dpdown", "D-pad Down"},
+                                                             {"dpleft", "D-pad Left"},
+                                                             {"dpright", "D-pad Right"}};
     auto it = names.find(button);
     return it == names.end() ? button : it->second;
 }
@@ -57,8 +68,8 @@ std::string SettingsPanel::KeyActionName(const std::string& id) {
 
 std::string SettingsPanel::PadActionName(const std::string& id) {
     static const std::map<std::string, std::string> names = {
-        {"confirm", "确认"},    {"back", "返回"},      {"pause", "暂停"},
-        {"focus_up", "向上"},   {"focus_down", "向下"}, {"focus_left", "向左"},
+        {"confirm", "确认"},     {"back", "返回"},       {"pause", "暂停"},
+        {"focus_up", "向上"},    {"focus_down", "向下"}, {"focus_left", "向左"},
         {"focus_right", "向右"},
     };
     auto it = names.find(id);
@@ -69,9 +80,9 @@ void SettingsPanel::on_start() {
     if (KeyButtons.size() != te::key_actions().size() ||
         PadButtons.size() != te::pad_actions().size())
         te::log_warning("SettingsPanel: the scene has " + std::to_string(KeyButtons.size()) +
-                        " key and " + std::to_string(PadButtons.size()) +
-                        " pad buttons for " + std::to_string(te::key_actions().size()) +
-                        " and " + std::to_string(te::pad_actions().size()) + " actions");
+                        " key and " + std::to_string(PadButtons.size()) + " pad buttons for " +
+                        std::to_string(te::key_actions().size()) + " and " +
+                        std::to_string(te::pad_actions().size()) + " actions");
     Refresh();
 }
 

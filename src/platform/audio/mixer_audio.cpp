@@ -8,9 +8,9 @@
 
 #include "platform/core/camera.h"
 #include "platform/core/log.h"
-#include "platform/services/settings.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
+#include "platform/services/settings.h"
 
 namespace te {
 

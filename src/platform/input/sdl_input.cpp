@@ -7,8 +7,8 @@
 
 #include "platform/audio/mixer_audio.h"
 #include "platform/core/log.h"
-#include "platform/services/settings.h"
 #include "platform/packages/input_axes.h"
+#include "platform/services/settings.h"
 
 namespace te {
 

@@ -134,7 +134,7 @@ class SettingsStore final : public EngineSystem {
     void capture_next_button(ButtonCapture capture) { button_capture_ = std::move(capture); }
     void cancel_capture();
     bool capturing() const { return key_capture_ || button_capture_; }
-    bool offer_key(Key key);                    // true: taken by the capture
+    bool offer_key(Key key);                     // true: taken by the capture
     bool offer_button(const std::string& name);  // true: taken by the capture
 
     // The key the game reads for a physical key under the current bindings: a bound key gives

@@ -96,4 +96,16 @@ bool FontFile::has_glyph(char32_t cp) const {
     return stbtt_FindGlyphIndex(&info_->font, static_cast<int>(cp)) != 0;
 }
 
+float FontFile::line_width(std::string_view text, float pixel_height) const {
+    const float scale = stbtt_ScaleForPixelHeight(&info_->font, pixel_height);
+    float width = 0;
+    for (char32_t cp : utf8_code_points(text)) {
+        int advance = 0;
+        int bearing = 0;
+        stbtt_GetCodepointHMetrics(&info_->font, static_cast<int>(cp), &advance, &bearing);
+        width += static_cast<float>(advance) * scale;
+    }
+    return width;
+}
+
 }  // namespace te

@@ -25,6 +25,8 @@ class FontFile {
     static std::unique_ptr<FontFile> load(const std::string& path);
     ~FontFile();
     bool has_glyph(char32_t code_point) const;
+    // The width of one line of `text` drawn `pixel_height` tall, as the UI draws it.
+    float line_width(std::string_view text, float pixel_height) const;
     const std::vector<unsigned char>& bytes() const { return bytes_; }
 
   private:

@@ -298,7 +298,8 @@ void UiRenderer::draw_fill(ImDrawList& dl, const UiBox& box, const Color& color,
 void UiRenderer::draw(ImDrawList& dl, Widget& w) {
     const UiBox box = layout(w, screen_);
     if (auto* t = dynamic_cast<Text*>(&w)) {
-        draw_text(dl, box, Translations::of(engine_).tr(t->text), t->color, t->font_size, t->align, t->wrap);
+        draw_text(dl, box, Translations::of(engine_).tr(t->text), t->color, t->font_size, t->align,
+                  t->wrap);
     } else if (auto* img = dynamic_cast<Image*>(&w)) {
         // A dialog dims everything drawn before it, so its own text reads on any background.
         if (img->modal)
@@ -346,7 +347,8 @@ void UiRenderer::draw(ImDrawList& dl, Widget& w) {
         }
         const Color label =
             b->interactable ? b->label_color : times(b->label_color, {1, 1, 1, 0.6f});
-        draw_text(dl, box, Translations::of(engine_).tr(b->label), label, b->font_size, "center", false);
+        draw_text(dl, box, Translations::of(engine_).tr(b->label), label, b->font_size, "center",
+                  false);
     }
 }
 
