@@ -5,6 +5,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/core/translations.h"
 #include "platform/services/services.h"
 
 void LeaderboardPanel::on_enable() {
@@ -26,8 +27,10 @@ void LeaderboardPanel::Refresh() {
     int rank = 1;
     for (const auto& e : entries) {
         if (!lines.empty()) lines += "\n";
-        lines += fmt::format("{}. {}    最高分 {}    最近 {}    共 {} 次", rank++, e.player, e.best,
-                             e.last, e.posts);
+        // The row's words come in the player's language; the numbers go into them.
+        lines += fmt::format(fmt::runtime(te::Translations::of(engine()).tr(
+                                 "{}. {}    最高分 {}    最近 {}    共 {} 次")),
+                             rank++, e.player, e.best, e.last, e.posts);
     }
     text->text = lines;
 }

@@ -219,9 +219,12 @@ TEST(Translations, EveryShownTextHasAnEnglishEntryThatFitsItsBox) {
         auto it = english.find(s.text);
         if (it == english.end() || !s.box) continue;
         const std::string& en = it->second;
-        for (unsigned char c : en)
-            EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\n')
-                << "\"" << en << "\" holds a letter the UI's Latin glyphs lack";
+        // The UI always has the Latin letters, and the glyphs of the scene's own texts.
+        const std::u32string from = utf8_code_points(s.text);
+        for (char32_t c : utf8_code_points(en))
+            EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\n' ||
+                        from.find(c) != std::u32string::npos)
+                << "\"" << en << "\" holds a letter the UI's glyphs may lack";
         const int lines = lines_needed(*font, en, *s.box);
         const float height = static_cast<float>(lines) * static_cast<float>(s.box->font) * 1.15f;
         EXPECT_TRUE(lines < 1000 && height <= s.box->height + 0.5f)
