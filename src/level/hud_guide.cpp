@@ -11,6 +11,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/core/translations.h"
 #include "platform/core/ui.h"
 #include "platform/core/ui_input.h"
 #include "platform/packages/vehicle.h"
@@ -58,6 +59,10 @@ const char* HudGuide::ArrowFor(const te::Vec2& d) {
 float HudGuide::Bearing(const te::Vec3& from, const te::Vec3& to) {
     const float b = glm::degrees(std::atan2(to.x - from.x, to.z - from.z));
     return b < 0 ? b + 360 : b;
+}
+
+const std::string& HudGuide::Tr(const std::string& format) {
+    return te::Translations::of(engine()).tr(format);
 }
 
 void HudGuide::Show(te::SceneObject* object, bool on) {
@@ -112,19 +117,21 @@ void HudGuide::on_late_frame() {
                     w->rect.anchor = anchor;
             SetText(arrowText, ArrowFor(d));
             const float metres = glm::length(target - me->transform().position());
-            SetText(distanceText, metres >= 1000 ? fmt::format("{:.1f} 公里", metres / 1000)
-                                                 : fmt::format("{} 米", std::lround(metres)));
+            SetText(distanceText,
+                    metres >= 1000 ? fmt::format(fmt::runtime(Tr("{:.1f} 公里")), metres / 1000)
+                                   : fmt::format(fmt::runtime(Tr("{} 米")), std::lround(metres)));
         }
     }
     Show(pointer.get(), pointing);
 
     Show(readout.get(), flying || driving);
     if (flying || driving)
-        SetText(speedText, fmt::format("速度 {} 公里/小时", std::lround(speed_ * 3.6f)));
+        SetText(speedText,
+                fmt::format(fmt::runtime(Tr("速度 {} 公里/小时")), std::lround(speed_ * 3.6f)));
     if (te::Text* h = heightText.get()) {
         Show(&h->object(), flying);
         if (flying)
-            h->text = fmt::format("高度 {} 米",
+            h->text = fmt::format(fmt::runtime(Tr("高度 {} 米")),
                                   std::lround(me->transform().position().y - ground_height));
     }
     if (te::Text* h = headingText.get()) {
@@ -132,8 +139,8 @@ void HudGuide::on_late_frame() {
         if (flying && goal) {
             const float own = me->transform().euler_angles().y;
             const float to = Bearing(me->transform().position(), goal->transform().position());
-            h->text = fmt::format("航向 {:03d}° 目标 {:03d}°", std::lround(own) % 360,
-                                  std::lround(to) % 360);
+            h->text = fmt::format(fmt::runtime(Tr("航向 {:03d}° 目标 {:03d}°")),
+                                  std::lround(own) % 360, std::lround(to) % 360);
         }
     }
 }
@@ -145,8 +152,9 @@ void HudGuide::ShowResults(const Velk_GameController& gc) {
         std::string line;
         for (const auto& r : gc.GivenRewards()) {
             if (!line.empty()) line += "    ";
-            line += r.type == RewardTypes::Coins ? fmt::format("奖励：{} 金币", r.amount)
-                                                 : fmt::format("额外奖励：{}", r.amount);
+            line += r.type == RewardTypes::Coins
+                        ? fmt::format(fmt::runtime(Tr("奖励：{} 金币")), r.amount)
+                        : fmt::format(fmt::runtime(Tr("额外奖励：{}")), r.amount);
         }
         t->text = line;
     }
@@ -154,7 +162,8 @@ void HudGuide::ShowResults(const Velk_GameController& gc) {
         te::Text* t = ref.get();
         if (!t || !t->object().active_in_hierarchy()) continue;
         const int left = std::max(0, static_cast<int>(gc.LevelTime));
-        t->text = gc.isTimerEnabled ? fmt::format("剩余时间 {:02d}:{:02d}", left / 60, left % 60)
+        t->text = gc.isTimerEnabled ? fmt::format(fmt::runtime(Tr("剩余时间 {:02d}:{:02d}")),
+                                                  left / 60, left % 60)
                                     : std::string();
     }
 }

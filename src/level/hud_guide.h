@@ -51,6 +51,8 @@ class HudGuide : public te::Component {
 
   private:
     void Show(te::SceneObject* object, bool on);
+    // A readout's format in the player's language; the numbers go in afterwards.
+    const std::string& Tr(const std::string& format);
     void ShowResults(const Velk_GameController& gc);
     te::Vec3 last_{0, 0, 0};
     bool has_last_ = false;

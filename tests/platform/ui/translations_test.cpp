@@ -213,6 +213,17 @@ TEST(Translations, EveryShownTextHasAnEnglishEntryThatFitsItsBox) {
             ADD_FAILURE() << "no English for \"" << s.text << "\" (" << s.where
                           << "): add it to content/lang/en.json";
 
+    // A format's English keeps its fields, in their order: the code fills them in after.
+    const std::regex field("\\{[^{}]*\\}");
+    auto fields = [&field](const std::string& t) {
+        std::vector<std::string> out;
+        for (std::sregex_iterator m(t.begin(), t.end(), field), e; m != e; ++m)
+            out.push_back(m->str());
+        return out;
+    };
+    for (const auto& [zh, en] : english)
+        EXPECT_EQ(fields(zh), fields(en)) << "the English of \"" << zh << "\" changes its fields";
+
     auto font = FontFile::load(ui_font_path());
     if (!font) GTEST_SKIP() << "the UI font is not installed (" << ui_font_path() << ")";
     for (const Shown& s : shown) {
