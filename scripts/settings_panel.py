@@ -80,11 +80,11 @@ def settings_panel(pid, parent):
                ("Fullscreen", "全屏"), ("Language", "语言")]
     for i, (oid, label) in enumerate(general):
         y = row_y(i) - (8 * i)  # the general rows a little apart: sliders need room
-        add(pid + oid + "Label", [_text(label, (-500, y), (200, 36))])
+        add(pid + oid + "Label", [_text(label, (-510, y), (180, 36))])
         if oid in ("Music", "Effects"):
             op = "SetMusicVolume" if oid == "Music" else "SetEffectsVolume"
             add(pid + oid, [{"type": "Slider", "value": 1, "min_value": 0, "max_value": 1,
-                             "rect": _rect((0.5, 0.5), (180, 24), (-320, y)),
+                             "rect": _rect((0.5, 0.5), (140, 24), (-280, y)),
                              "on_value_changed": [call(op, dynamic=True)]}])
         else:
             op = {"Graphics": "NextGraphics", "Fullscreen": "ToggleFullscreen",

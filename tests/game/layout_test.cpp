@@ -180,6 +180,9 @@ TEST_P(ShippedLayout, ButtonsInTheirPanelsApartAndTextsReadable) {
             // A caption under a knob is hidden wherever the knob stands.
             for (const te::Widget* m : moving) {
                 if (root_canvas(m->object()) != root_canvas(t->object())) continue;
+                // A modal panel covers what lies beneath it: its sliders and the screen's
+                // texts are never seen together.
+                if (modal_of(m->object()) != modal_of(t->object())) continue;
                 te::UiBox reach = te::layout(*m, screen);
                 if (dynamic_cast<const te::Slider*>(m)) {
                     // The handle, a disc a little wider than the bar, runs to both ends.
