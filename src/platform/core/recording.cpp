@@ -518,9 +518,8 @@ void InputReplayer::start(Recording recording) {
     window_.clear();
     if (!rec_.path.empty()) {
         reader_ = std::make_unique<RecordingReader>();
-        Recording again;
         std::string error;
-        if (!reader_->open(rec_.path, again, error)) {
+        if (!reader_->open(rec_.path, reread_, error)) {
             problems_.push_back(error);
             log_error("replay: " + error);
             reader_.reset();

@@ -106,7 +106,8 @@ class RecordingReader {
     RecordingReader(const RecordingReader&) = delete;
     RecordingReader& operator=(const RecordingReader&) = delete;
 
-    // Opens the file and reads its header into `header` (seed, meta). Once per reader.
+    // Opens the file and reads its header into `header` (seed, meta). Once per reader; `header`
+    // must outlive it, as the end line is read into it too.
     bool open(const std::string& path, Recording& header, std::string& error);
     // The next event; false at the end of the file, with `error` set when a line is unusable.
     // An end line fills `end_frame` and `end_digest` of the header given to open().
@@ -150,6 +151,7 @@ class InputReplayer : public EngineSystem {
     void play(const RecordedEvent& e);
     Engine& engine_;
     Recording rec_;
+    Recording reread_;  // what the reader reads into as it goes: it must live as long
     std::unique_ptr<RecordingReader> reader_;
     std::optional<RecordedEvent> ahead_;  // read, not yet in the window
     std::deque<RecordedEvent> window_;    // the events of the current and the next frame
