@@ -1,6 +1,7 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -19,10 +20,67 @@ Scene::~Scene() {
     }
 }
 
+int scene_detail::next_type_slot() {
+    static std::atomic<int> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+scene_detail::TypeList& Scene::listed(int slot, bool (*matches)(const Component&)) const {
+    const auto at = static_cast<size_t>(slot);
+    if (at >= lists_.size()) lists_.resize(at + 1);
+    if (!lists_[at]) {
+        auto list = std::make_unique<scene_detail::TypeList>();
+        list->matches = matches;
+        for (auto& o : objects_) {
+            if (o->destroyed_) continue;
+            for (auto& c : o->components_)
+                if (!c->destroyed_ && matches(*c)) list->items.push_back(c.get());
+        }
+        lists_[at] = std::move(list);
+        // Which lists a type belongs to is worked out again as types are next met.
+        slots_of_type_.clear();
+    }
+    return *lists_[at];
+}
+
+void Scene::enter_lists(Component& c) {
+    auto [it, fresh] = slots_of_type_.try_emplace(&typeid(c));
+    if (fresh)
+        for (size_t slot = 0; slot < lists_.size(); ++slot)
+            if (lists_[slot] && lists_[slot]->matches(c))
+                it->second.push_back(static_cast<int>(slot));
+    const std::uint64_t order = c.owner_->order_;
+    for (int slot : it->second) {
+        std::vector<Component*>& items = lists_[static_cast<size_t>(slot)]->items;
+        // Objects join in load order, so a new one's components go last; a component added
+        // to an older object goes after the components of the objects before it.
+        if (items.empty() || items.back()->owner_->order_ <= order) {
+            items.push_back(&c);
+        } else {
+            auto at = std::upper_bound(
+                items.begin(), items.end(), order,
+                [](std::uint64_t o, const Component* x) { return o < x->owner_->order_; });
+            items.insert(at, &c);
+        }
+    }
+}
+
+void Scene::enter_lists(SceneObject& object) {
+    for (size_t i = 0; i < object.components_.size(); ++i)
+        if (!object.components_[i]->destroyed_) enter_lists(*object.components_[i]);
+}
+
+void Scene::take_in(std::shared_ptr<SceneObject> object) {
+    SceneObject& o = *object;
+    o.order_ = next_order_++;
+    objects_.push_back(std::move(object));
+    enter_lists(o);
+}
+
 SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
     auto o = std::make_shared<SceneObject>(*this, std::move(name));
     SceneObject& ref = *o;
-    objects_.push_back(std::move(o));
+    take_in(std::move(o));
     if (parent) ref.set_parent(parent, false);
     hooks_changed();
     bump();
@@ -63,7 +121,7 @@ SceneObject& Scene::instantiate(const SceneObject& source, const Vec3& position,
     auto copies = copy_objects(*this, source);
     SceneObject& root = *copies.front();
     for (auto& c : copies)
-        objects_.push_back(c);
+        take_in(c);
     hooks_changed();
     root.transform().set_position(position);
     root.transform().set_rotation(rotation);
@@ -215,8 +273,10 @@ void Scene::take_moved(std::vector<SceneObject*>& out) {
 void Scene::purge() {
     if (!needs_purge_) return;
     needs_purge_ = false;
-    // The moved list must not outlive what it points at.
+    // The moved list and the type lists must not outlive what they point at.
     std::erase_if(moved_, [](const SceneObject* o) { return o->destroyed_; });
+    for (auto& list : lists_)
+        if (list) std::erase_if(list->items, [](const Component* c) { return c->destroyed_; });
     for (auto& o : objects_)
         std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
     std::erase_if(objects_, [](auto& o) { return o->destroyed_; });
@@ -296,7 +356,7 @@ void Scene::adopt(std::vector<std::shared_ptr<SceneObject>> staged, std::string 
     std::vector<SceneObject*> roots;
     for (auto& o : staged) {
         if (!o->parent_) roots.push_back(o.get());
-        objects_.push_back(std::move(o));
+        take_in(std::move(o));
     }
     hooks_changed();
     bump();

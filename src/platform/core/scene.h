@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/scene_object.h"
@@ -10,6 +12,85 @@
 namespace te {
 
 class Engine;
+
+// Which components of a type a walk over the scene's list of them yields.
+enum class Listed : std::uint8_t {
+    all,        // every one not destroyed, on active objects or not
+    on_active,  // on objects active in the hierarchy
+    live,       // on active objects, and enabled
+};
+
+namespace scene_detail {
+// A small number per component type asked for, so a scene finds its list without hashing.
+int next_type_slot();
+template <class T>
+int type_slot() {
+    static const int slot = next_type_slot();
+    return slot;
+}
+struct TypeList {
+    bool (*matches)(const Component&);
+    std::vector<Component*> items;  // in load order; destroyed ones until the end of the frame
+};
+inline bool yields(const Component& c, Listed which) {
+    if (c.is_destroyed()) return false;
+    if (which == Listed::all) return true;
+    return c.object().active_in_hierarchy() && (which == Listed::on_active || c.enabled());
+}
+}  // namespace scene_detail
+
+// The components of one type in a scene, in load order of their objects, as the scene keeps
+// them: reading it searches nothing. It walks by position, so a walk may go on while hooks
+// add or destroy components (those added may or may not be met; destroyed ones are skipped).
+template <class T>
+class ComponentRange {
+  public:
+    struct sentinel {};
+    class iterator {
+      public:
+        T* operator*() const { return static_cast<T*>((*items_)[i_]); }
+        iterator& operator++() {
+            ++i_;
+            skip();
+            return *this;
+        }
+        bool operator!=(sentinel) const { return i_ < items_->size(); }
+        bool operator==(sentinel s) const { return !(*this != s); }
+
+      private:
+        friend class ComponentRange;
+        iterator(const std::vector<Component*>* items, Listed which)
+            : items_(items), which_(which) {
+            skip();
+        }
+        void skip() {
+            while (i_ < items_->size() && !scene_detail::yields(*(*items_)[i_], which_))
+                ++i_;
+        }
+        const std::vector<Component*>* items_;
+        size_t i_ = 0;
+        Listed which_;
+    };
+    ComponentRange(const std::vector<Component*>& items, Listed which)
+        : items_(&items), which_(which) {}
+    iterator begin() const { return iterator(items_, which_); }
+    sentinel end() const { return {}; }
+    T* first() const {
+        iterator it = begin();
+        return it != end() ? *it : nullptr;
+    }
+    bool empty() const { return first() == nullptr; }
+    size_t size() const {  // counts them
+        size_t n = 0;
+        for (iterator it = begin(); it != end(); ++it)
+            ++n;
+        return n;
+    }
+
+  private:
+    const std::vector<Component*>* items_;
+    Listed which_;
+};
 
 // The objects of the loaded scene, plus those kept alive across scene loads. Objects keep
 // their load order; lookups go through it.
@@ -36,6 +117,13 @@ class Scene {
     T* first_component(bool include_inactive = false) const;
     template <class T>
     std::vector<T*> all_components(bool include_inactive = false) const;
+    // Every component of the type (or derived from it), from the list the scene keeps for
+    // that type: made at the first request, then kept as components are added and destroyed.
+    // For whatever a frame needs every one of; no search, no copy.
+    template <class T>
+    ComponentRange<T> components(Listed which = Listed::on_active) const {
+        return ComponentRange<T>(listed(scene_detail::type_slot<T>(), &is_a<T>).items, which);
+    }
 
     // Copies a template (and its children, with references inside it pointing at the copy) at
     // a world position and rotation. The copy is active when the template is.
@@ -81,6 +169,15 @@ class Scene {
     void set_loading(bool loading) { loading_ = loading; }
 
   private:
+    template <class T>
+    static bool is_a(const Component& c) {
+        return dynamic_cast<const T*>(&c) != nullptr;
+    }
+    scene_detail::TypeList& listed(int slot, bool (*matches)(const Component&)) const;
+    // A component joins the lists of its types once its object is among the scene's objects.
+    void enter_lists(SceneObject& object);
+    void enter_lists(Component& component);
+    void take_in(std::shared_ptr<SceneObject> object);
     void destroy_now(SceneObject& object);
     void destroy_component_now(Component& c);
     Engine& engine_;
@@ -105,28 +202,24 @@ class Scene {
     bool loading_ = false;
     bool needs_purge_ = false;
     friend class Transform;
+    friend class SceneObject;
     std::vector<SceneObject*> moved_;
+    // The lists by type slot, and for each concrete type met the slots it belongs to.
+    mutable std::vector<std::unique_ptr<scene_detail::TypeList>> lists_;
+    mutable std::unordered_map<const std::type_info*, std::vector<int>> slots_of_type_;
+    std::uint64_t next_order_ = 1;
 };
 
 template <class T>
 T* Scene::first_component(bool include_inactive) const {
-    for (auto& o : objects_) {
-        if (o->is_destroyed()) continue;
-        if (!include_inactive && !o->active_in_hierarchy()) continue;
-        if (auto* t = o->get_component<T>()) return t;
-    }
-    return nullptr;
+    return components<T>(include_inactive ? Listed::all : Listed::on_active).first();
 }
 
 template <class T>
 std::vector<T*> Scene::all_components(bool include_inactive) const {
     std::vector<T*> out;
-    for (auto& o : objects_) {
-        if (o->is_destroyed()) continue;
-        if (!include_inactive && !o->active_in_hierarchy()) continue;
-        for (auto* t : o->get_components<T>())
-            out.push_back(t);
-    }
+    for (T* t : components<T>(include_inactive ? Listed::all : Listed::on_active))
+        out.push_back(t);
     return out;
 }
 

@@ -232,6 +232,7 @@ Component& SceneObject::add_component(std::shared_ptr<Component> component) {
     Component& added = *component;
     added.owner_ = this;
     components_.push_back(std::move(component));
+    if (order_) scene_.enter_lists(added);
     scene_.hooks_changed();
     scene_.bump();
     if (!scene_.loading()) scene_.refresh(added);

@@ -138,6 +138,7 @@ class SceneObject : public Object {
     bool active_self_ = true;
     bool active_in_hierarchy_ = true;
     bool keep_alive_ = false;
+    std::uint64_t order_ = 0;  // place in the scene's load order; 0 until among its objects
     Transform transform_{*this};
     SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;

@@ -56,11 +56,8 @@ void Minimap::set_target(SceneObject* object) {
     target = Ref<SceneObject>(object);
 }
 
-std::vector<MinimapIcon*> Minimap::icons() const {
-    std::vector<MinimapIcon*> out;
-    for (MinimapIcon* icon : scene().all_components<MinimapIcon>())
-        if (icon->enabled()) out.push_back(icon);
-    return out;
+ComponentRange<MinimapIcon> Minimap::icons() const {
+    return scene().components<MinimapIcon>(Listed::live);
 }
 
 void Minimap::on_late_frame() {

@@ -11,6 +11,7 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
+#include "platform/core/scene.h"
 
 namespace te {
 
@@ -45,7 +46,7 @@ class Minimap : public Component {
     // axis is off the map.
     float half_extent() const { return span_ * 0.5f * (zoom > 0.001f ? zoom : 1.0f); }
     // The icons shown now: those on active objects, enabled, in load order.
-    std::vector<MinimapIcon*> icons() const;
+    ComponentRange<MinimapIcon> icons() const;
 
     void on_late_frame() override;
 

@@ -419,6 +419,108 @@ TEST_F(SceneTest, FirstComponentAndChildLookups) {
     EXPECT_EQ(find("Rig").get_component_in_children<Probe>(true)->label, "cam");
 }
 
+// A type below Probe: a list of Probes holds these too.
+class SubProbe : public Probe {};
+
+// What a list of Probes must hold, found the slow way: every object in load order, every
+// component on it.
+std::vector<std::string> scanned(const Scene& scene, Listed which) {
+    std::vector<std::string> out;
+    for (const auto& o : scene.objects()) {
+        if (o->is_destroyed()) continue;
+        if (which != Listed::all && !o->active_in_hierarchy()) continue;
+        for (Probe* p : o->get_components<Probe>())
+            if (which != Listed::live || p->enabled()) out.push_back(p->label);
+    }
+    return out;
+}
+
+std::vector<std::string> listed(const Scene& scene, Listed which) {
+    std::vector<std::string> out;
+    for (Probe* p : scene.components<Probe>(which))
+        out.push_back(p->label);
+    return out;
+}
+
+TEST_F(SceneTest, ComponentListsFollowEveryChangeOfTheScene) {
+    Registry::global().component<SubProbe>("SubProbe").field("label", &SubProbe::label);
+    const char* first = R"({"objects": [
+        {"id": "a", "name": "A", "components": [{"type": "Probe", "label": "a"}]},
+        {"id": "off", "name": "Off", "active": false,
+         "components": [{"type": "Probe", "label": "off"}]},
+        {"id": "kid", "name": "Kid", "parent": "a", "components": [{"type": "SubProbe", "label": "kid"}]},
+        {"id": "b", "name": "B", "components": [{"type": "Probe", "label": "b1"},
+                                                {"type": "Probe", "label": "b2"}]}
+    ]})";
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"load", [&] { load(first, "One"); }},
+        {"component added to an older object",
+         [&] { find("A").add_component<Probe>().label = "a2"; }},
+        {"object made at run time",
+         [&] { scene().create_object("C").add_component<SubProbe>().label = "c"; }},
+        {"copy", [&] { scene().instantiate(find("B")); }},
+        {"deactivated parent", [&] { find("A").set_active(false); }},
+        {"activated", [&] { find("Off").set_active(true); }},
+        {"disabled", [&] { find("B").get_component<Probe>()->set_enabled(false); }},
+        {"component destroyed", [&] { scene().destroy(*find("B").components()[1]); }},
+        {"object destroyed", [&] { scene().destroy(find("Off")); }},
+        {"end of frame", [&] { frames(1); }},
+        {"re-enabled, re-activated",
+         [&] {
+             find("B").get_component<Probe>()->set_enabled(true);
+             find("A").set_active(true);
+         }},
+        {"kept across a load", [&] { scene().keep_alive(find("C")); }},
+        {"next scene",
+         [&] {
+             load(
+                 R"({"objects": [{"id": "n", "name": "N", "components": [{"type": "Probe", "label": "n"}]}]})",
+                 "Two");
+         }},
+    };
+    // One list asked for before anything exists (kept up as the scene changes), and lists
+    // asked for first after each step (built from the scene as it is then) must agree with
+    // the scene itself.
+    EXPECT_TRUE(scene().components<Probe>(Listed::all).empty());
+    for (const auto& [what, step] : steps) {
+        step();
+        for (Listed which : {Listed::all, Listed::on_active, Listed::live})
+            EXPECT_EQ(listed(scene(), which), scanned(scene(), which))
+                << "after: " << what << " (" << static_cast<int>(which) << ")";
+        std::vector<std::string> subs;
+        for (SubProbe* p : scene().components<SubProbe>(Listed::all))
+            subs.push_back(p->label);
+        std::vector<std::string> scanned_subs;
+        for (const auto& o : scene().objects())
+            if (!o->is_destroyed())
+                for (SubProbe* p : o->get_components<SubProbe>())
+                    scanned_subs.push_back(p->label);
+        EXPECT_EQ(subs, scanned_subs) << "after: " << what;
+    }
+    EXPECT_EQ(listed(scene(), Listed::all), (std::vector<std::string>{"c", "n"}));
+}
+
+TEST_F(SceneTest, AComponentListWalkSurvivesHooksThatChangeTheScene) {
+    load(R"({"objects": [
+        {"id": "a", "name": "A", "components": [{"type": "Probe", "label": "a"}]},
+        {"id": "b", "name": "B", "components": [{"type": "Probe", "label": "b"}]},
+        {"id": "c", "name": "C", "components": [{"type": "Probe", "label": "c"}]}
+    ]})");
+    std::vector<std::string> met;
+    for (Probe* p : scene().components<Probe>()) {
+        met.push_back(p->label);
+        if (p->label == "a") {
+            scene().destroy(find("B"));    // not met any more
+            for (int i = 0; i < 100; ++i)  // the list grows under the walk
+                scene().create_object("new").add_component<Probe>().label = "new";
+        }
+    }
+    ASSERT_GE(met.size(), 2u);
+    EXPECT_EQ(met[0], "a");
+    EXPECT_EQ(met[1], "c");
+    EXPECT_EQ(std::count(met.begin(), met.end(), "b"), 0);
+}
+
 TEST_F(SceneTest, ButtonsAndHostCallsGoThroughTheRegistry) {
     load(R"({"objects": [
         {"id": "gc", "name": "GameController", "components": [{"type": "Probe"}]},
