@@ -24,8 +24,10 @@ class Time {
         const double f = fixed_accumulator_ / fixed_delta_;
         return f < 0 ? 0.0f : f >= 1 ? 1.0f : static_cast<float>(f);
     }
-    int max_steps_per_frame() const { return max_steps_; }
-    void set_max_steps_per_frame(int n) { max_steps_ = n > 0 ? n : 1; }
+    // Fixed steps one frame runs at most, so a slow frame cannot spiral into slower ones; time
+    // gathered beyond them is dropped. With frames counted up to FramePace::kMaxFrameTime the
+    // cap binds only at time scales above 2.
+    static constexpr int kMaxStepsPerFrame = 10;
 
   private:
     friend class Engine;
@@ -38,7 +40,20 @@ class Time {
     double fixed_accumulator_ = 0.0;
     std::int64_t frame_ = 0;
     bool in_fixed_step_ = false;
-    int max_steps_ = 10;
+};
+
+// Measured frame times as the game counts them. Up to kMaxFrameTime a frame counts in full:
+// game time keeps pace with the wall clock and the fixed steps catch up (five at time scale
+// 1). A longer frame counts as kMaxFrameTime, so the game slows down rather than jump ahead,
+// and says so in the log the first time.
+class FramePace {
+  public:
+    static constexpr float kMaxFrameTime = 0.1f;
+    float frame_time(double measured_seconds);
+    bool slowed() const { return slowed_; }  // some frame took longer
+
+  private:
+    bool slowed_ = false;
 };
 
 }  // namespace te

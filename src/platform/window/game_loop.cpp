@@ -24,14 +24,15 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
 
 int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options) {
     Renderer& renderer = scene_renderer(engine);
-    // A long stall (a debugger, a dragged window) must not turn into a burst of game time.
-    constexpr float kMaxFrameTime = 0.25f;
+    // Game time keeps pace with the wall clock up to a limit; a long stall (a debugger, a
+    // dragged window, a machine too slow) slows the game instead of bursting it forward.
+    FramePace pace;
     Clock::time_point last = Clock::now();
     float dt = options.fixed_dt.value_or(1.0f / 60.0f);
     for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
         const Clock::time_point start = Clock::now();
         if (frame > 0 && !options.fixed_dt)
-            dt = std::min(kMaxFrameTime, static_cast<float>(ms_between(last, start) / 1000.0));
+            dt = pace.frame_time(std::chrono::duration<double>(start - last).count());
         last = start;
         if (!window.pump_events() || engine.quit_requested()) break;
         renderer.set_viewport(window.width(), window.height());
