@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "app/heap_count.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "game/content_check.h"
@@ -152,6 +153,18 @@ void print_stats(te::Engine& engine, double wall) {
     fmt::print("stats: frame cost mean {:.3f} ms ({}), worst {:.3f} ms ({})\n",
                s.sum.total() * 1e3 / n, split(s.sum, 1e3 / n), s.worst.total() * 1e3,
                split(s.worst, 1e3));
+    // Inside the engine's frames on the main thread; a scene load is one frame's worth.
+    const te::AllocationStats& a = s.allocations;
+    if (a.counted) {
+        const std::uint64_t median = a.median();
+        fmt::print(
+            "stats: heap allocations per frame: median {}{}, mean {:.1f}, most {}; {:.1f} % of "
+            "frames without any\n",
+            median, median >= 63 ? " or more" : "", static_cast<double>(a.sum) / n, a.most,
+            100.0 * static_cast<double>(a.frames_with(0)) / n);
+    } else {
+        fmt::print("stats: heap allocations not counted in this build\n");
+    }
 #ifdef TE_HAVE_WINDOW
     if (windowed) print_render_stats(engine, s.sum.render);
 #endif
@@ -238,6 +251,7 @@ int main(int argc, char** argv) {
     config.content_dir = opt.content_dir.empty() ? default_content_dir() : opt.content_dir;
     config.headless = opt.headless;
     te::log_info("Content folder: " + config.content_dir);
+    if (app::heap_counting()) config.heap_allocations = &app::thread_heap_allocations;
     te::Engine engine(config);
     // The player's settings: always in a window; headless only from a folder named for it,
     // so tests and servers never take up what a player chose on this machine.

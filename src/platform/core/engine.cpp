@@ -58,6 +58,18 @@ const BuildEntry* BuildList::at(int index) const {
 
 // ---------------------------------------------------------------- engine
 
+std::uint64_t AllocationStats::median() const {
+    std::int64_t frames = 0;
+    for (std::int64_t n : frames_by_count)
+        frames += n;
+    std::int64_t seen = 0;
+    for (size_t i = 0; i < frames_by_count.size(); ++i) {
+        seen += frames_by_count[i];
+        if (2 * seen >= frames && frames > 0) return i;
+    }
+    return 0;
+}
+
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)), scene_(std::make_unique<Scene>(*this)), ui_(*this) {
     std::lock_guard lock(g_engines_mutex);
@@ -71,6 +83,7 @@ Engine::~Engine() {
         s->scene_unloading();
     scene_.reset();
     system_order_.clear();
+    round_.clear();
     systems_.clear();
     {
         std::lock_guard lock(g_engines_mutex);
@@ -234,9 +247,18 @@ void Engine::add_system(EngineSystem* system) {
 }
 
 void Engine::run_systems(Phase phase) {
-    // A copy: a hook may make a new system, which joins from the next round on.
-    const std::vector<EngineSystem*> systems = system_order_;
-    for (EngineSystem* s : systems) {
+    // The systems as they stood when the round began: a hook may make a new system, which
+    // joins from the next round on. The copy is taken again only after the list has changed,
+    // and never in a round inside another, whose copy it is.
+    if (round_depth_ == 0 && round_.size() != system_order_.size()) round_ = system_order_;
+    ++round_depth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{round_depth_};
+    const size_t count = round_.size();
+    for (size_t i = 0; i < count; ++i) {
+        EngineSystem* s = round_[i];
         switch (phase) {
             case Phase::input:
                 s->input();
@@ -277,6 +299,8 @@ void Engine::step(float dt) {
     using Clock = std::chrono::steady_clock;
     auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
     const Clock::time_point frame_start = Clock::now();
+    const std::uint64_t allocations_before =
+        config_.heap_allocations ? config_.heap_allocations() : 0;
     if (dt < 0) dt = 0;
     time_.unscaled_delta_ = dt;
     time_.delta_ = dt * time_.scale_;
@@ -298,12 +322,13 @@ void Engine::step(float dt) {
     const Clock::time_point physics_start = Clock::now();
     time_.fixed_accumulator_ += time_.delta_;
     int steps = 0;
-    while (time_.fixed_accumulator_ + 1e-9 >= time_.fixed_delta_ && steps < time_.max_steps_) {
+    while (time_.fixed_accumulator_ + 1e-9 >= time_.fixed_delta_ &&
+           steps < Time::kMaxStepsPerFrame) {
         time_.fixed_accumulator_ -= time_.fixed_delta_;
         physics_tick();
         ++steps;
     }
-    if (steps == time_.max_steps_ && time_.fixed_accumulator_ > time_.fixed_delta_)
+    if (steps == Time::kMaxStepsPerFrame && time_.fixed_accumulator_ > time_.fixed_delta_)
         time_.fixed_accumulator_ = 0;
     FrameCost cost;
     cost.physics = seconds(Clock::now() - physics_start);
@@ -362,6 +387,14 @@ void Engine::step(float dt) {
     stats_.sum.physics += cost.physics;
     stats_.sum.render += cost.render;
     if (cost.total() > stats_.worst.total()) stats_.worst = cost;
+    if (config_.heap_allocations) {
+        const std::uint64_t made = config_.heap_allocations() - allocations_before;
+        AllocationStats& a = stats_.allocations;
+        a.counted = true;
+        a.sum += made;
+        a.most = std::max(a.most, made);
+        ++a.frames_by_count[static_cast<size_t>(std::min<std::uint64_t>(made, 63))];
+    }
 }
 
 void Engine::run_frames(int frames, float dt) {

@@ -2,6 +2,9 @@
 // The headless engine: one scene, the frame loop, scene loading and the engine's services.
 // A frame runs the phases of `Phase` in order (see docs/frame-order.md), then delayed
 // removals, destroyed objects freed, and a requested scene load.
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -111,11 +114,26 @@ struct FrameCost {
     double total() const { return logic + physics + render; }
 };
 
+// Heap allocations made inside the frames, when the engine is given a way to count them.
+struct AllocationStats {
+    bool counted = false;
+    std::uint64_t sum = 0;
+    std::uint64_t most = 0;  // of the frame that made most
+    // Frames by how many they made: [n] for n < 63, the last for 63 or more.
+    std::array<std::int64_t, 64> frames_by_count{};
+    std::int64_t frames_with(std::uint64_t n) const {
+        return frames_by_count[static_cast<size_t>(std::min<std::uint64_t>(n, 63))];
+    }
+    // The median frame's count; 63 stands for 63 or more.
+    std::uint64_t median() const;
+};
+
 struct RunStats {
     std::int64_t frames = 0;
     std::int64_t physics_steps = 0;
     FrameCost sum;    // over every frame
     FrameCost worst;  // of the frame that cost most
+    AllocationStats allocations;
 };
 
 struct EngineConfig {
@@ -125,6 +143,9 @@ struct EngineConfig {
     // The types scene files, copies, buttons and host calls go by; the process-wide table
     // when not set. Must outlive the engine.
     const Registry* registry = nullptr;
+    // Heap allocations made so far by the calling thread, where the program can count them:
+    // then each frame's are counted for the run's statistics.
+    std::uint64_t (*heap_allocations)() = nullptr;
 };
 
 class Engine {
@@ -236,6 +257,8 @@ class Engine {
     Ui ui_;
     std::map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
     std::vector<EngineSystem*> system_order_;  // by order(), then creation
+    std::vector<EngineSystem*> round_;         // system_order_ as the running rounds see it
+    int round_depth_ = 0;
     std::optional<PendingLoad> pending_;
     std::mutex calls_mutex_;
     struct Call {

@@ -12,9 +12,11 @@ namespace te {
 
 bool Widget::visible() const {
     if (!is_active_and_enabled()) return false;
+    // Asked for every widget every frame: a walk up the parents that copies nothing.
     for (const SceneObject* o = &object(); o; o = o->parent())
-        for (auto* c : o->get_components<Canvas>())
-            if (!c->enabled()) return false;
+        for (const auto& c : o->components())
+            if (const auto* canvas = dynamic_cast<const Canvas*>(c.get()))
+                if (!canvas->is_destroyed() && !canvas->enabled()) return false;
     return true;
 }
 
