@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -48,7 +49,14 @@ class ComponentRange {
     struct sentinel {};
     class iterator {
       public:
-        T* operator*() const { return static_cast<T*>((*items_)[i_]); }
+        T* operator*() const {
+            // A type beside Component (an interface a component implements) needs the cast
+            // that finds it; the list holds only components that have it.
+            if constexpr (std::is_base_of_v<Component, T>)
+                return static_cast<T*>((*items_)[i_]);
+            else
+                return dynamic_cast<T*>((*items_)[i_]);
+        }
         iterator& operator++() {
             ++i_;
             skip();
@@ -80,6 +88,13 @@ class ComponentRange {
         return it != end() ? *it : nullptr;
     }
     bool empty() const { return first() == nullptr; }
+    // A copy, for a caller that sorts or keeps them.
+    operator std::vector<T*>() const {  // NOLINT(google-explicit-constructor)
+        std::vector<T*> out;
+        for (T* t : *this)
+            out.push_back(t);
+        return out;
+    }
     size_t size() const {  // counts them
         size_t n = 0;
         for (iterator it = begin(); it != end(); ++it)
@@ -217,10 +232,7 @@ T* Scene::first_component(bool include_inactive) const {
 
 template <class T>
 std::vector<T*> Scene::all_components(bool include_inactive) const {
-    std::vector<T*> out;
-    for (T* t : components<T>(include_inactive ? Listed::all : Listed::on_active))
-        out.push_back(t);
-    return out;
+    return components<T>(include_inactive ? Listed::all : Listed::on_active);
 }
 
 }  // namespace te

@@ -66,7 +66,7 @@ void Minimap::on_late_frame() {
         center_ = t->transform().position();
         heading_ = rotate_with_target ? t->transform().euler_angles().y : 0.0f;
     }
-    const std::vector<MinimapIcon*> shown = icons();
+    const ComponentRange<MinimapIcon> shown = icons();  // walked twice, copied never
     span_ = height;
     for (MinimapIcon* icon : shown)
         if (icon->follow_span > 0 && t && under(&icon->object(), t)) {
