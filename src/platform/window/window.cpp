@@ -113,11 +113,15 @@ void Window::update_size() {
 }
 
 void Window::set_fullscreen(bool on) {
+    if (on && !fullscreen_) SDL_GetWindowSize(window_, &windowed_width_, &windowed_height_);
     if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         log_warning("cannot switch full screen: " + sdl_error());
         return;
     }
+    const bool leaving = fullscreen_ && !on;
     fullscreen_ = on;
+    if (leaving && windowed_width_ > 0 && windowed_height_ > 0)
+        SDL_SetWindowSize(window_, windowed_width_, windowed_height_);
     update_size();
 }
 

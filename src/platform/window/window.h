@@ -101,6 +101,10 @@ class Window {
     int width_ = 0;
     int height_ = 0;
     bool fullscreen_ = false;
+    // The window's size before full screen, put back on leaving it: without a window manager
+    // SDL keeps reporting the full-screen size, and the picture would be drawn at it, cropped.
+    int windowed_width_ = 0;
+    int windowed_height_ = 0;
     bool close_requested_ = false;
     bool screenshot_requested_ = false;
     int gl_errors_ = 0;
