@@ -492,6 +492,9 @@ def build_actors():
     # Flying, the map widens to a kilometre and a half: the runway ahead comes into it.
     map_icon("plane", "triangle", (0.85, 0.85, 0.95, 1), 1.2, "aircraft", follow_span=1600)
     obj("planeBody", name="PlaneBody", parent="plane", pos=(0, 0.95, 0), comps=[model("plane_body")])
+    # The pilot's view, over the nose; 视角 switches to it.
+    obj("noseCam", name="NoseCam", tag="MainCamera", parent="planeBody", pos=(0, 2.3, 2.5),
+        comps=[C("Camera", enabled=False, field_of_view=65, near_clip=0.5, far_clip=2500)])
     obj("propeller", parent="planeBody", pos=(0, 0, 10.1), comps=[model("plane_propeller"), C("spin")])
     obj("aileronL", parent="planeBody", pos=(-7.5, -0.5, -0.8), comps=[model("plane_aileron"),
                                                                        C("turnu0020L")])
@@ -564,7 +567,8 @@ def build_ui():
         comps=[C("HudGuide", pointer="goalPointer", arrowText="goalArrow:Text",
                  distanceText="goalDistance:Text", readout="readout", speedText="speedText:Text",
                  heightText="heightText:Text", headingText="headingText:Text",
-                 ground_height=GROUND_Y,
+                 ground_height=GROUND_Y, reviveNote="reviveWait",
+                 spinner="reviveSpinner:Image",
                  rewardTexts=["levelCompleteReward:Text", "finalCompleteReward:Text"],
                  timeLeftTexts=["levelCompleteTimeLeft:Text", "finalCompleteTimeLeft:Text"])])
 
@@ -581,8 +585,16 @@ def build_ui():
                 colour=GOAL_COLOUR)
         ui_text(p + "TimeLeft", p, "", (0.5, 0.5), (600, 36), offset=(0, -20), font=28)
     panel("levelFailed", "任务失败",
-          [("lfRevive", "复活", [gc_op("Resuiiection")]), ("lfRetry", "重玩", [gc_op("RetryLevel")]),
+          [("lfRevive", "复活", [gc_op("Resuiiection"), panel_op("reviveWait", "Open")]),
+           ("lfRetry", "重玩", [gc_op("RetryLevel")]),
            ("lfMenu", "主菜单", [gc_op("MainMenu")])], colour=(0.2, 0.03, 0.03, 0.9))
+    # From the revive press until the host's answer brings the level back.
+    obj("reviveWait", parent="levelFailed", active=False,
+        comps=[C("PanelSwitch", panel="reviveWait")])
+    ui_text("reviveWaitText", "reviveWait", "正在等待视频……", (0.5, 0.5), (400, 40),
+            offset=(20, 20), font=30)
+    ui_image("reviveSpinner", "reviveWait", (0.5, 0.5), (36, 36), GOAL_COLOUR, offset=(-180, 20))
+    objects[-1]["components"][0]["fill_method"] = "radial"
     panel("pauseMenu", "游戏暂停",
           [("pmResume", "继续", [gc_op("ResumeGame"), panel_op("pauseMenu", "Close")]),
            ("pmRetry", "重玩", [gc_op("RetryLevel")]), ("pmMenu", "主菜单", [gc_op("MainMenu")]),
@@ -596,8 +608,11 @@ def build_ui():
     panel("helpScreen", "帮助",
           [("hsClose", "知道了", [panel_op("helpScreen", "Close")], "Escape")])
     ui_text("helpText", "helpScreen",
-            "走路：用左边的摇杆。开车：方向和油门。飞行：摇杆控制方向，右边的滑块控制油门。",
-            (0.5, 0.5), (600, 140), font=26, wrap=True)
+            "键盘：W A S D 或方向键走路、开车，空格刹车；飞行时 W/S 压低或抬起机头，A/D 转弯，"
+            "R/F 加大或减小油门；Esc 暂停，Tab 和回车选按钮，F11 全屏。"
+            "手柄：左摇杆走路、开车、飞行，右扳机油门，左扳机刹车，A 确定，B 返回或暂停。"
+            "触屏：左下的摇杆走路或飞行，开车用左边的方向和右边的油门刹车，飞行用右边的滑块控制油门。",
+            (0.5, 0.5), (600, 210), offset=(0, 0), font=22, wrap=True)
     for oid, parent, active, comps in settings_panel("settings", "ui"):
         obj(oid, parent=parent, active=active, comps=comps)
     # Larger than the reference screen: it covers windows of any shape.
@@ -636,14 +651,18 @@ def build_ui():
     ui_text("flyHint", "planeCtrl", "方向", (0.13, 0.2), (200, 40), offset=(0, 134), font=28)
     obj("throttle", name="Throttle", parent="planeCtrl",
         comps=[C("Slider", value=0, min_value=0, max_value=1, direction="bottom_to_top",
+                 axis="Throttle", increase_key="R", decrease_key="F",
                  rect={"anchor": [0.92, 0.29], "offset": [0, 0], "size": [60, 270]},
                  on_value_changed=[{"target": "gc", "component": "Velk_GameController",
                                     "op": "PlaneForward", "dynamic": True}])])
     # Left of the slider, clear of its knob wherever it stands.
     ui_text("throttleHint", "throttle", "油门", (0.0, 0.5), (80, 40), offset=(-50, 0), font=26)
     # Between the timer under the minimap and the throttle.
+    # 视角 goes from the chase camera to the nose camera and back.
     ui_button("camBtn", "planeCtrl", "视角", (0.915, 0.579), (110, 56),
-              [{"target": "rigCam", "component": "FollowCamera", "op": "CameraSwitch"}])
+              [{"target": "viewSwitch", "component": "cameraswitch", "op": "camToggle"}])
+    obj("viewSwitch", name="ViewSwitch",
+        comps=[C("cameraswitch", cams=["rigCam:Camera", "noseCam:Camera"])])
 
     # Sounds: music, the countdown warning; the controller adds the effects source itself.
     obj("sfx", name="SFXController")

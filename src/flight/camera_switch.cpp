@@ -10,6 +10,10 @@ void cameraswitch::camOneMove() {
     show(false);
 }
 
+void cameraswitch::camToggle() {
+    show(cams.size() > 1 && cams[1] && cams[1]->enabled());
+}
+
 void cameraswitch::show(bool first) {
     // A short or half-empty list still switches what it has.
     if (cams.size() < 2) te::log_warning("cameraswitch: needs two cameras in cams");
@@ -21,5 +25,6 @@ void cameraswitch::register_type(te::Registry& r) {
     r.component<cameraswitch>("cameraswitch")
         .field("cams", &cameraswitch::cams)
         .op("camMainMove", &cameraswitch::camMainMove)
-        .op("camOneMove", &cameraswitch::camOneMove);
+        .op("camOneMove", &cameraswitch::camOneMove)
+        .op("camToggle", &cameraswitch::camToggle);
 }

@@ -13,6 +13,7 @@ class cameraswitch : public te::Component {
 
     void camMainMove();  // first camera on, second off
     void camOneMove();   // first camera off, second on
+    void camToggle();    // the other of the two: one button switches back and forth
 
   private:
     void show(bool first);

@@ -72,6 +72,12 @@ void HudGuide::Show(te::SceneObject* object, bool on) {
 void HudGuide::on_late_frame() {
     Velk_GameController* gc = scene().first_component<Velk_GameController>();
     if (gc) ShowResults(*gc);
+    if (te::SceneObject* note = reviveNote.get()) {
+        const te::SceneObject* panel = note->parent();
+        if (note->active_self() && panel && !panel->active_in_hierarchy()) note->set_active(false);
+        if (te::Image* s = spinner.get(); s && note->active_in_hierarchy())
+            s->set_fill(static_cast<float>(std::fmod(engine().time().unscaled_now(), 1.0)));
+    }
     te::SceneObject* me = gc && !gc->Players.empty() ? gc->Players[0].get() : nullptr;
     te::SceneObject* goal = gc ? LiveFinishPoint(*gc) : nullptr;
     const te::Camera* camera = te::Camera::main(scene());
@@ -106,17 +112,26 @@ void HudGuide::on_late_frame() {
             if (c.y > 0) aspect = c.x / c.y;
         }
         const Projection p = Project(local, camera->field_of_view, aspect);
-        pointing = !p.in_view;
+        const float metres = glm::length(target - me->transform().position());
+        // Off screen: on the edge toward it. In view but far (a runway a kilometre ahead is a
+        // speck): over it, pointing down at it. Near and in view, its own marker is enough.
+        pointing = !p.in_view || metres > far_mark;
         if (pointing) {
-            const te::Vec2 d = glm::normalize(p.at);
-            // On a box inside the screen's edge, along the direction from its centre.
-            const float reach = std::max(std::abs(d.x), std::abs(d.y));
-            const te::Vec2 anchor = te::Vec2(0.5f) + d * (edge / reach);
+            te::Vec2 anchor;
+            if (!p.in_view) {
+                const te::Vec2 d = glm::normalize(p.at);
+                // On a box inside the screen's edge, along the direction from its centre.
+                const float reach = std::max(std::abs(d.x), std::abs(d.y));
+                anchor = te::Vec2(0.5f) + d * (edge / reach);
+                SetText(arrowText, ArrowFor(d));
+            } else {
+                anchor = glm::clamp(te::Vec2(0.5f) + p.at * 0.5f + te::Vec2(0, 0.08f),
+                                    te::Vec2(0.5f - edge), te::Vec2(0.5f + edge));
+                SetText(arrowText, "↓");
+            }
             if (te::SceneObject* holder = pointer.get())
                 for (te::Widget* w : holder->get_components<te::Widget>())
                     w->rect.anchor = anchor;
-            SetText(arrowText, ArrowFor(d));
-            const float metres = glm::length(target - me->transform().position());
             SetText(distanceText,
                     metres >= 1000 ? fmt::format(fmt::runtime(Tr("{:.1f} 公里")), metres / 1000)
                                    : fmt::format(fmt::runtime(Tr("{} 米")), std::lround(metres)));
@@ -180,5 +195,8 @@ void HudGuide::register_type(te::Registry& r) {
         .field("ground_height", &HudGuide::ground_height)
         .field("rewardTexts", &HudGuide::rewardTexts)
         .field("timeLeftTexts", &HudGuide::timeLeftTexts)
-        .field("edge", &HudGuide::edge);
+        .field("reviveNote", &HudGuide::reviveNote)
+        .field("spinner", &HudGuide::spinner)
+        .field("edge", &HudGuide::edge)
+        .field("far_mark", &HudGuide::far_mark);
 }

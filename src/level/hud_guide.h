@@ -11,6 +11,7 @@
 #include "platform/core/ref.h"
 
 namespace te {
+class Image;
 class Text;
 class Widget;
 }  // namespace te
@@ -32,7 +33,12 @@ class HudGuide : public te::Component {
     // level (empty otherwise). Filled while their panel is shown.
     std::vector<te::Ref<te::Text>> rewardTexts;
     std::vector<te::Ref<te::Text>> timeLeftTexts;
-    float edge = 0.44f;  // of the screen from its centre the pointer keeps to
+    // The "waiting for the video" note on the failure panel, put away with its panel, and the
+    // spinner on it, turning in real time (the game stands still behind the panel).
+    te::Ref<te::SceneObject> reviveNote;
+    te::Ref<te::Image> spinner;
+    float edge = 0.44f;    // of the screen from its centre the pointer keeps to
+    float far_mark = 150;  // metres beyond which a goal in view is marked as well
 
     void on_late_frame() override;
 

@@ -110,7 +110,16 @@ class Slider : public Widget {
     // A virtual axis the slider follows whenever a device changes it ("Throttle": a pad's
     // trigger or the keys move the on-screen throttle); empty for none.
     std::string axis;
-    float axis_seen_ = 0.0f;  // the axis value last followed
+    float axis_seen_ = 0.0f;   // the axis value last followed
+    bool axis_shown_ = false;  // shown last frame: an axis met on showing is adopted, not followed
+    // Keys that move it in steps of `key_step` (of its range) while shown, once when pressed
+    // and again every `key_repeat` seconds while held (after a short pause); by the Key's name,
+    // empty for none.
+    std::string increase_key;
+    std::string decrease_key;
+    float key_step = 0.1f;
+    float key_repeat = 0.1f;
+    double key_next_ = -1;  // real time of the next held step; below 0 while no key is held
     std::vector<Binding> on_value_changed;
 
     float value() const { return value_; }

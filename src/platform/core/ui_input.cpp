@@ -161,14 +161,44 @@ void UiInput::input() {
         if (in.pressed(Key::Enter) || in.pressed(Key::Space)) press_focused();
     }
     // Sliders that follow an axis move when the axis does, and only then, so a finger on the
-    // slider is not overridden by an axis at rest.
-    for (Widget* w : ui_draw_order(engine_.scene()))
+    // slider is not overridden by an axis at rest. One just shown takes the axis as it finds
+    // it: what another control left there (a car's pedal) is not a move of this slider.
+    const auto order = ui_draw_order(engine_.scene());
+    std::vector<Slider*> shown;
+    for (Widget* w : order)
         if (auto* s = dynamic_cast<Slider*>(w); s && !s->axis.empty()) {
+            shown.push_back(s);
             const float v = in.axis(s->axis);
-            if (v != s->axis_seen_) {
+            if (!s->axis_shown_)
+                s->axis_seen_ = v;
+            else if (v != s->axis_seen_) {
                 s->axis_seen_ = v;
                 s->set_value(v);
             }
+        }
+    for (Slider* s : engine_.scene().all_components<Slider>())
+        s->axis_shown_ = std::find(shown.begin(), shown.end(), s) != shown.end();
+    // Sliders with keys of their own step while shown, and not under a modal panel.
+    const bool modal = ui_input_start(order) > 0;
+    for (Widget* w : order)
+        if (auto* s = dynamic_cast<Slider*>(w); s && s->interactable) {
+            auto key = [&](const std::string& name, bool pressed) {
+                Key k{};
+                return !name.empty() && key_from_name(name, k) &&
+                       (pressed ? in.pressed(k) : in.held(k));
+            };
+            const int dir =
+                (key(s->increase_key, false) ? 1 : 0) - (key(s->decrease_key, false) ? 1 : 0);
+            if (dir == 0 || modal) {
+                s->key_next_ = -1;
+                continue;
+            }
+            const double now = engine_.time().unscaled_now();
+            const bool pressed = key(s->increase_key, true) || key(s->decrease_key, true);
+            if (!pressed && (s->key_next_ < 0 || now < s->key_next_)) continue;
+            s->key_next_ = now + (pressed ? 0.3 : std::max(0.02f, s->key_repeat));
+            s->set_value(s->value() +
+                         static_cast<float>(dir) * s->key_step * (s->max_value - s->min_value));
         }
     // Buttons with a key of their own (Escape is handled above, with its fallback).
     for (Button* b : focusable()) {

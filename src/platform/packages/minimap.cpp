@@ -82,8 +82,10 @@ void Minimap::on_late_frame() {
         const Vec3 d = tr.position() - center_;
         // Turn the world into the map's frame when the map turns with its target.
         icon->map_position_ = Vec2(d.x * c - d.z * s, d.x * s + d.z * c) * zoom;
-        icon->map_heading_ = icon->rotate_with_object ? tr.euler_angles().y - heading_ : 0.0f;
         icon->marks_target_ = t && under(&icon->object(), t);
+        // The followed object's arrow always shows which way it faces.
+        icon->map_heading_ =
+            icon->rotate_with_object || icon->marks_target_ ? tr.euler_angles().y - heading_ : 0.0f;
         icon->shown_shape_ = icon->marks_target_ ? own_shape : shape_or_dot(icon->shape);
         icon->target_color_ = target_color;
         icon->target_size_ = target_size;

@@ -216,5 +216,53 @@ TEST_F(UiInputTest, KeysMoveFocusPressAndGoBack) {
     EXPECT_EQ(clicks().pause, 1);
 }
 
+// A throttle on keys: a step per press, more steps while held (after a pause), none under a
+// modal dialog; the pad's axis moves it too, but an axis value met when the slider is shown
+// (left there by another control) is taken as it is, not as a move.
+TEST_F(UiInputTest, SliderKeysStepAndHeldKeysRepeat) {
+    load(R"({"objects": [
+        {"id": "gc", "name": "GC", "components": [{"type": "Clicks"}]},
+        {"id": "hud", "name": "Hud", "components": [{"type": "Canvas"}]},
+        {"id": "thr", "name": "Throttle", "parent": "hud", "active": false, "components": [
+            {"type": "Slider", "axis": "Throttle", "increase_key": "R", "decrease_key": "F",
+             "key_step": 0.1, "key_repeat": 0.1,
+             "on_value_changed": [{"target": "gc", "op": "Throttle", "dynamic": true}]}]},
+        {"id": "dlg", "name": "Dialog", "parent": "hud", "active": false, "components": [
+            {"type": "Image", "modal": true}]}
+    ]})");
+    auto* slider = find("Throttle").get_component<Slider>();
+    engine().input().set_axis("Throttle", 0.7f);  // a pedal's value from before
+    frames(1);
+    find("Throttle").set_active(true);
+    frames(2);
+    EXPECT_FLOAT_EQ(slider->value(), 0);
+    key(Key::R);
+    EXPECT_NEAR(slider->value(), 0.1f, 1e-5);
+    key(Key::R);
+    EXPECT_NEAR(slider->value(), 0.2f, 1e-5);
+    key(Key::F);
+    EXPECT_NEAR(slider->value(), 0.1f, 1e-5);
+    // Held for 0.6 s: one step at once, then after 0.3 s one every 0.1 s.
+    engine().input().key_down(Key::R);
+    frames(36);
+    engine().input().key_up(Key::R);
+    frames(1);
+    EXPECT_GE(slider->value(), 0.45f);
+    EXPECT_LE(slider->value(), 0.65f);
+    const float held = slider->value();
+    // Under a modal dialog the keys do nothing.
+    find("Dialog").set_active(true);
+    key(Key::R);
+    key(Key::F);
+    EXPECT_FLOAT_EQ(slider->value(), held);
+    find("Dialog").set_active(false);
+    frames(1);
+    // The pad's trigger, moving now, moves it.
+    engine().input().set_axis("Throttle", 0.3f);
+    frames(2);
+    EXPECT_NEAR(slider->value(), 0.3f, 1e-5);
+    EXPECT_FALSE(clicks().throttle.empty());
+}
+
 }  // namespace
 }  // namespace te

@@ -1,0 +1,106 @@
+// The player's guide on screen in the shipped gameplay scene: the pointer to the live finish
+// point, the speed readout, the completion panel's reward and time left.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gameplay_fixture.h"
+#include "level/hud_guide.h"
+#include "platform/core/scene.h"
+#include "platform/core/ui.h"
+
+namespace {
+
+using te::Vec2;
+using te::Vec3;
+
+// Where a point in the camera's frame lands, and which arrow points at it.
+TEST(HudGuideMath, ProjectsPointsAndPicksArrows) {
+    struct Case {
+        Vec3 local;
+        bool in_view;
+        const char* arrow;  // toward where it lies
+    };
+    const Case cases[] = {
+        {{0, 0, 10}, true, "→"},     // straight ahead (the arrow is not used)
+        {{30, 0, 10}, false, "→"},   // far right
+        {{-30, 0, 10}, false, "←"},  // far left
+        {{0, 20, 10}, false, "↑"},   // high above
+        {{20, -20, 5}, false, "↘"},  // low right
+        {{0, -1, -10}, false, "↓"},  // behind and a little below: turn round
+        {{0, 0, -10}, false, "↓"},   // straight behind
+        {{-5, 5, -10}, false, "↖"},  // behind, left and up
+    };
+    for (const Case& c : cases) {
+        const auto p = HudGuide::Project(c.local, 60, 16.0f / 9.0f);
+        EXPECT_EQ(p.in_view, c.in_view) << c.local.x << " " << c.local.y << " " << c.local.z;
+        if (!c.in_view) {
+            EXPECT_STREQ(HudGuide::ArrowFor(p.at), c.arrow) << c.local.x;
+        }
+    }
+    EXPECT_NEAR(HudGuide::Bearing({0, 0, 0}, {0, 0, 5}), 0, 1e-4);
+    EXPECT_NEAR(HudGuide::Bearing({0, 0, 0}, {5, 0, 0}), 90, 1e-4);
+    EXPECT_NEAR(HudGuide::Bearing({0, 0, 0}, {0, 0, -5}), 180, 1e-4);
+    EXPECT_NEAR(HudGuide::Bearing({0, 0, 0}, {-5, 0, 0}), 270, 1e-4);
+}
+
+using HudGuideInScene = GamePlayFixture;
+
+// Driving away from the first stop of level 2, the pointer comes up with the distance; the
+// speed box shows; completing the level puts its rewards and the time left on the panel.
+TEST_F(HudGuideInScene, PointsToTheGoalAndShowsTheReward) {
+    start(2);
+    engine_->run_for(0.5);
+    te::SceneObject& car = *gc().Players[0];
+    te::SceneObject& goal = named("fp2a");
+    auto shown = [&](const char* name) { return named(name).active_in_hierarchy(); };
+    auto text = [&](const char* name) { return named(name).get_component<te::Text>()->text; };
+    // Facing the stop, 90 m ahead and in view: no pointer.
+    EXPECT_FALSE(shown("goalPointer"));
+    EXPECT_TRUE(shown("readout"));
+    EXPECT_EQ(text("speedText"), "速度 0 公里/小时");
+    EXPECT_FALSE(shown("heightText"));
+    // Turned round: on the screen's edge, toward it.
+    car.transform().set_rotation(te::euler_to_quat({0, 180, 0}));
+    engine_->run_for(1.5);
+    ASSERT_TRUE(shown("goalPointer"));
+    EXPECT_EQ(text("goalArrow"), "↓");
+    const float metres = glm::length(goal.transform().position() - car.transform().position());
+    EXPECT_EQ(text("goalDistance"), std::to_string(std::lround(metres)) + " 米");
+    // Far off and facing it: marked over it, pointing down at it.
+    car.transform().set_position(goal.transform().position() + Vec3(0, 0.5f, -200));
+    car.transform().set_rotation(te::euler_to_quat({0, 0, 0}));
+    engine_->run_for(1.5);
+    EXPECT_TRUE(shown("goalPointer"));
+    EXPECT_EQ(text("goalArrow"), "↓");
+
+    for (int i = 0; i < 3; ++i)
+        GameManager::Instance().TaskComplete();
+    for (int i = 0; i < 200 && !shown("levelComplete"); ++i)
+        engine_->step(1.0f / 60);
+    ASSERT_TRUE(shown("levelComplete"));
+    engine_->step(1.0f / 60);
+    ASSERT_EQ(gc().GivenRewards().size(), 2u);
+    EXPECT_EQ(text("levelCompleteReward"),
+              "奖励：" + std::to_string(gc().GivenRewards()[0].amount) + " 金币    额外奖励：" +
+                  std::to_string(gc().GivenRewards()[1].amount));
+    EXPECT_EQ(
+        log_->count("Reward # 0-> " + std::to_string(gc().GivenRewards()[0].amount) + " Coins"),
+        1u);
+    const int left = static_cast<int>(gc().LevelTime);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", left / 60, left % 60);
+    EXPECT_EQ(text("levelCompleteTimeLeft"), std::string("剩余时间 ") + clock);
+}
+
+// Flying, the readout adds height and the heading to the stopping zone.
+TEST_F(HudGuideInScene, FlyingShowsHeightAndHeading) {
+    start(5);
+    engine_->run_for(0.5);
+    auto text = [&](const char* name) { return named(name).get_component<te::Text>()->text; };
+    EXPECT_TRUE(named("heightText").active_in_hierarchy());
+    EXPECT_EQ(text("heightText").rfind("高度 ", 0), 0u);
+    EXPECT_EQ(text("headingText"), "航向 000° 目标 000°");
+}
+
+}  // namespace
