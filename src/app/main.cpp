@@ -90,8 +90,8 @@ int run_content_check(te::Engine& engine) {
                      report.problems.size());
         return 2;
     }
-    std::printf("content ok: %d scenes, %d models, %d sounds\n", report.scenes, report.models,
-                report.sounds);
+    std::printf("content ok: %d scenes, %d models, %d sounds, %d pictures\n", report.scenes,
+                report.models, report.sounds, report.pictures);
     return 0;
 }
 
@@ -228,8 +228,8 @@ int main(int argc, char** argv) {
 #ifndef TE_HAVE_WINDOW
     if (!opt.headless) {
         std::fprintf(stderr,
-                     "tycoon-express: this build has no window (SDL2, GLEW or assimp were "
-                     "missing); run with --headless\n");
+                     "tycoon-express: this build has no window (SDL2 or GLEW were missing); run "
+                     "with --headless\n");
         return 2;
     }
 #endif

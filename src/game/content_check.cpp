@@ -1,9 +1,12 @@
 #include "game/content_check.h"
 
-#include <nlohmann/json.hpp>
-#include <set>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "level/velk_game_controller.h"
+#include "platform/assets/mesh_data.h"
+#include "platform/assets/sound_data.h"
 #include "platform/core/audio.h"
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
@@ -17,85 +20,91 @@ std::string join(const std::string& dir, const std::string& rel) {
     return dir.empty() || dir.back() == '/' ? dir + rel : dir + "/" + rel;
 }
 
-// A glTF file and the buffers it names: present, parseable, long enough. Empty: fine.
-std::string check_gltf(const std::string& path) {
-    std::string err;
-    auto bytes = te::read_file(path, &err);
-    if (!bytes) return "no such file";
-    const auto doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return "not a glTF file (bad JSON)";
-    if (!doc.contains("asset") || doc["asset"].value("version", "") != "2.0")
-        return "not a glTF 2.0 file";
-    const std::string dir = path.substr(0, path.find_last_of('/') + 1);
-    if (doc.contains("buffers") && doc["buffers"].is_array()) {
-        for (const auto& b : doc["buffers"]) {
-            const std::string uri = b.value("uri", "");
-            if (uri.empty() || uri.rfind("data:", 0) == 0) continue;
-            if (uri.find("..") != std::string::npos || uri.front() == '/')
-                return "buffer '" + uri + "' lies outside the model's folder";
-            auto data = te::read_file(dir + uri);
-            if (!data) return "buffer '" + uri + "' is missing";
-            if (data->size() < b.value("byteLength", std::size_t{0}))
-                return "buffer '" + uri + "' is shorter than its byteLength";
-        }
-    }
-    return {};
+bool ends_with(const std::string& s, const char* tail) {
+    const std::string t(tail);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
 
+// Every file is read once, through the loader the game reads it with; what it said is kept.
 struct Checker {
+    Checker(te::Engine& e, ContentReport& r, std::string dir)
+        : engine(e), report(r), content(std::move(dir)) {}
     te::Engine& engine;
     ContentReport& report;
     std::string content;
-    std::string file;  // the scene file being checked, as the build list names it
-    std::set<std::string> models_seen;
-    std::set<std::string> clips_seen;
-    bool any_text = false;
-
+    std::string file;   // the scene file being checked, as the build list names it
     std::string label;  // the object being checked, as the loader names it
+    std::map<std::string, std::string> models_read;  // name -> the loader's refusal, or empty
+    std::map<std::string, std::string> clips_read;
+    std::map<std::string, std::string> pictures_read;
+    bool any_text = false;
 
     void problem(const std::string& field, const std::string& what) {
         report.problems.push_back(file + ": object " + label + ", field '" + field + "': " + what);
     }
 
-    void mesh(const std::string& name) {
-        if (te::is_builtin_mesh(name)) return;
-        const std::string path = join(content, name);
-        std::string why;
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".gltf") == 0)
-            why = check_gltf(path);
-        else if (!te::file_exists(path))
-            why = "no such file";
-        if (!why.empty()) {
-            problem("MeshRenderer.mesh", "model '" + name + "': " + why);
-            return;
-        }
-        if (models_seen.insert(name).second) ++report.models;
+    // The loader's answer for `name`, asked once.
+    template <class Load>
+    const std::string& read_once(std::map<std::string, std::string>& seen, const std::string& name,
+                                 int& count, Load load) {
+        auto it = seen.find(name);
+        if (it != seen.end()) return it->second;
+        std::string why = load();
+        if (why.empty()) ++count;
+        return seen.emplace(name, std::move(why)).first->second;
     }
 
-    // A clip named "engine" is sounds/engine.wav or .ogg; a name with an extension is a path.
+    void mesh(const std::string& name) {
+        if (te::is_builtin_mesh(name)) return;
+        const std::string& why = read_once(models_read, name, report.models, [&] {
+            std::string error;
+            return te::load_model(join(content, name), error) ? std::string() : error;
+        });
+        if (!why.empty()) problem("MeshRenderer.mesh", "model '" + name + "': " + why);
+    }
+
+    void picture(const std::string& field, const std::string& path) {
+        if (path.empty()) return;
+        const std::string& why = read_once(pictures_read, path, report.pictures, [&] {
+            std::string error;
+            return te::load_image(join(content, path), error) ? std::string() : error;
+        });
+        if (!why.empty()) problem(field, "picture '" + path + "': " + why);
+    }
+
+    // A clip named "engine" is sounds/engine.wav or .ogg, the first that is there, as the
+    // mixer looks for it; a name with an extension is a path.
     void clip(const std::string& field, const std::string& name) {
         if (name.empty()) return;
-        const bool has_ext = name.find('.') != std::string::npos;
-        const bool found = has_ext ? te::file_exists(join(content, name))
-                                   : te::file_exists(join(content, "sounds/" + name + ".wav")) ||
-                                         te::file_exists(join(content, "sounds/" + name + ".ogg"));
-        if (!found) {
-            problem(field, "sound '" + name + "' not found" +
-                               (has_ext ? std::string() : " (sounds/" + name + ".wav or .ogg)"));
-            return;
-        }
-        if (clips_seen.insert(name).second) ++report.sounds;
+        const std::string& why = read_once(clips_read, name, report.sounds, [&] {
+            std::vector<std::string> paths;  // inside the content folder
+            if (ends_with(name, ".wav") || ends_with(name, ".ogg")) {
+                paths.push_back(name);
+            } else {
+                paths.push_back("sounds/" + name + ".wav");
+                paths.push_back("sounds/" + name + ".ogg");
+            }
+            for (const std::string& p : paths) {
+                if (!te::name_taken(join(content, p))) continue;
+                std::string error;
+                return te::load_sound(join(content, p), error) ? std::string() : p + ": " + error;
+            }
+            return std::string("not found") +
+                   (paths.size() > 1 ? " (sounds/" + name + ".wav or .ogg)" : "");
+        });
+        if (!why.empty()) problem(field, "sound '" + name + "' " + why);
     }
 
     void object(const te::SceneObject& o) {
         for (const auto& c : o.components()) {
-            if (auto* m = dynamic_cast<const te::MeshRenderer*>(c.get())) mesh(m->mesh);
+            if (auto* m = dynamic_cast<const te::MeshRenderer*>(c.get())) {
+                mesh(m->mesh);
+                picture("MeshRenderer.material.texture", m->material.texture);
+            }
             if (auto* a = dynamic_cast<const te::AudioSource*>(c.get()))
                 clip("AudioSource.clip", a->clip);
-            if (auto* i = dynamic_cast<const te::Image*>(c.get()); i && !i->sprite.empty()) {
-                if (!te::file_exists(join(content, i->sprite)))
-                    problem("Image.sprite", "texture '" + i->sprite + "': no such file");
-            }
+            if (auto* i = dynamic_cast<const te::Image*>(c.get()))
+                picture("Image.sprite", i->sprite);
             if (dynamic_cast<const te::Text*>(c.get())) any_text = true;
             if (auto* g = dynamic_cast<const Velk_GameController*>(c.get())) {
                 clip("Velk_GameController.SFX_Elements.LevelCompleteSFX",
@@ -115,7 +124,7 @@ const char* default_ui_font() {
 
 ContentReport check_content(te::Engine& engine, const std::string& font_file) {
     ContentReport report;
-    Checker check{engine, report, engine.config().content_dir, {}, {}, {}, false, {}};
+    Checker check{engine, report, engine.config().content_dir};
     te::BuildList list;
     try {
         list = te::BuildList::load(check.content);
@@ -123,6 +132,9 @@ ContentReport check_content(te::Engine& engine, const std::string& font_file) {
         report.problems.emplace_back(e.what());
         return report;
     }
+    if (list.entries().empty())
+        report.problems.push_back(join(check.content, "build.json") +
+                                  ": the build list names no scenes; the game has none to open");
     for (const te::BuildEntry& entry : list.entries()) {
         check.file = entry.file;
         std::string err;

@@ -1,7 +1,8 @@
 #pragma once
 // The content check behind `tycoon-express --check-content`: every scene of the build list is
 // built (not started) with the game's types, and every model, texture, sound and font it
-// names is found and read. Nothing is written, so a player's progress is never touched.
+// names is found and read through the loader the game reads it with, so the check never
+// passes what the game would refuse. Nothing is written, so a player's progress is never touched.
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ class Engine;
 struct ContentReport {
     std::vector<std::string> problems;  // each names the file, the object and the field
     int scenes = 0;
-    int models = 0;  // model files read (built-in shapes are not counted)
-    int sounds = 0;  // distinct clips found
+    int models = 0;    // model files read whole (built-in shapes are not counted)
+    int sounds = 0;    // distinct clips decoded
+    int pictures = 0;  // distinct textures and sprites decoded
     bool ok() const { return problems.empty(); }
 };
 

@@ -155,3 +155,39 @@ execute_process(COMMAND prlimit --fsize=2000 ${GAME} --headless --content ${CONT
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 expect_exit("${rc}" "${out}" "${err}" 2 "cannot write the recording .*cut.jsonl: File too large"
             "--record under a file-size limit")
+
+# The content check reads every model, sound and picture with the game's own loaders: what the
+# game would refuse fails the check, each file named with its object and field.
+set(cc ${WORK}/check)
+file(MAKE_DIRECTORY ${cc}/models ${cc}/sounds ${cc}/textures)
+file(READ ${CONTENT}/models/building_house.gltf house)
+string(JSON house SET "${house}" accessors 0 count 100000)
+file(WRITE ${cc}/models/bad.gltf "${house}")
+file(COPY ${CONTENT}/models/building_house.bin DESTINATION ${cc}/models)
+file(WRITE ${cc}/sounds/cut.wav "RIFF\\x24\\x10\\x00\\x00WAVEfmt ")
+file(WRITE ${cc}/textures/junk.png "not a picture")
+execute_process(COMMAND mkfifo ${cc}/models/fifo.gltf)
+file(CREATE_LINK /dev/zero ${cc}/models/zero.gltf SYMBOLIC)
+file(WRITE ${cc}/build.json "{\"scenes\": [{\"name\": \"S\", \"file\": \"s.json\"}]}")
+file(WRITE ${cc}/s.json "{\"objects\": [
+  {\"id\": \"a\", \"name\": \"A\", \"components\": [{\"type\": \"MeshRenderer\", \"mesh\": \"models/bad.gltf\"}]},
+  {\"id\": \"b\", \"name\": \"B\", \"components\": [{\"type\": \"MeshRenderer\", \"mesh\": \"models/fifo.gltf\"}]},
+  {\"id\": \"c\", \"name\": \"C\", \"components\": [{\"type\": \"MeshRenderer\", \"mesh\": \"models/zero.gltf\"}]},
+  {\"id\": \"d\", \"name\": \"D\", \"components\": [{\"type\": \"AudioSource\", \"clip\": \"cut\"}]},
+  {\"id\": \"e\", \"name\": \"E\", \"components\": [{\"type\": \"Image\", \"sprite\": \"textures/junk.png\"}]}]}")
+execute_process(COMMAND ${GAME} --check-content --content ${cc} RESULT_VARIABLE rc OUTPUT_VARIABLE out
+                ERROR_VARIABLE err TIMEOUT 60)
+expect_exit("${rc}" "${out}" "${err}" 2 "content check failed: 5 problem" "--check-content of broken files")
+foreach(part "\\(A\\).*models/bad.gltf': accessors\\[0\\] \\(100000 elements"
+             "\\(B\\).*models/fifo.gltf': not a regular file \\(a FIFO\\)"
+             "\\(C\\).*models/zero.gltf': not a regular file \\(a character device\\)"
+             "\\(D\\).*AudioSource.clip': sound 'cut' sounds/cut.wav: not a WAV file the game plays"
+             "\\(E\\).*Image.sprite': picture 'textures/junk.png': not a picture the game reads")
+  if(NOT err MATCHES "${part}")
+    message(FATAL_ERROR "--check-content did not say ${part}:\n${err}")
+  endif()
+endforeach()
+file(WRITE ${cc}/build.json "{\"scenes\": []}")
+expect(2 "the build list names no scenes" --check-content --content ${cc})
+expect(0 "content ok: [0-9]+ scenes, [1-9][0-9]* models, [1-9][0-9]* sounds, [0-9]+ pictures"
+       --check-content --content ${CONTENT})

@@ -68,17 +68,8 @@ TEST(BuiltinMeshes, TrianglesFaceOutwardAndSizesAreTheUsualOnes) {
     EXPECT_FALSE(is_builtin_mesh("models/car.gltf"));
 }
 
-TEST(ModelFiles, ObjAndTheShippedGltfModelsLoad) {
-    test::TempFolder dir;
-    write_text(dir.file("quad.obj"),
-               "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1 4//1\n");
+TEST(ModelFiles, TheShippedGltfModelsLoad) {
     std::string error;
-    auto quad = load_model(dir.file("quad.obj"), error);
-    ASSERT_TRUE(quad) << error;
-    EXPECT_EQ(quad->indices.size(), 6u);  // the quad, triangulated
-    EXPECT_TRUE(quad->two_sided);
-    EXPECT_NEAR(quad->max.y - quad->min.y, 1.0f, 1e-5f);
-
     int gltf = 0;
     const std::string models = std::string(TE_TEST_CONTENT_DIR) + "/models";
     if (std::filesystem::is_directory(models))
@@ -88,6 +79,7 @@ TEST(ModelFiles, ObjAndTheShippedGltfModelsLoad) {
             auto m = load_model(entry.path().string(), error);
             ASSERT_TRUE(m) << error;
             EXPECT_FALSE(m->indices.empty());
+            EXPECT_TRUE(m->two_sided);
             ++gltf;
         }
     if (gltf == 0) GTEST_SKIP() << "no glTF models in the content folder";
@@ -96,11 +88,9 @@ TEST(ModelFiles, ObjAndTheShippedGltfModelsLoad) {
 TEST(ModelFiles, MissingAndBrokenFilesSayWhy) {
     test::TempFolder dir;
     write_text(dir.file("junk.gltf"), "{\"asset\": 12, \"not\": [");
-    write_text(dir.file("empty.obj"), "# nothing here\n");
     const std::pair<std::string, std::string> cases[] = {
         {dir.file("nowhere.glb"), "no such file"},
         {dir.file("junk.gltf"), ""},
-        {dir.file("empty.obj"), ""},
     };
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
@@ -138,14 +128,17 @@ class SceneAssets : public test::EngineTest {};
 // (a template copied later must not fail at its first draw).
 TEST_F(SceneAssets, TheFirstMissingOrUnreadableFileIsNamedWithItsObject) {
     test::TempFolder content;
-    write_text(content.file("models/crate.obj"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    std::filesystem::create_directories(content.file("models"));
+    for (const char* f : {"building_house.gltf", "building_house.bin"})
+        std::filesystem::copy_file(std::string(TE_TEST_CONTENT_DIR) + "/models/" + f,
+                                   content.file(std::string("models/") + f));
     write_text(content.file("textures/bad.png"), "junk");
     struct Case {
         std::string renderer;
         std::string message;  // "" when the scene is fine
     };
     const Case cases[] = {
-        {R"("mesh": "models/crate.obj")", ""},
+        {R"("mesh": "models/building_house.gltf")", ""},
         {R"("mesh": "box", "material": {"texture": "textures/none.png"})",
          content.file("textures/none.png") +
              ": cannot read the texture of object 'Blast' (MeshRenderer.material.texture): no "

@@ -1,12 +1,10 @@
 #include "platform/assets/mesh_data.h"
 
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
 #include <stb/stb_image.h>
 
-#include <assimp/Importer.hpp>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 #include "platform/core/files.h"
@@ -27,6 +25,8 @@ void MeshData::compute_bounds() {
 
 namespace {
 
+constexpr std::size_t kMaxImageFile = std::size_t{64} * 1024 * 1024;
+constexpr int kMaxImageSide = 8192;
 constexpr float kPi = std::numbers::pi_v<float>;
 
 std::uint32_t add(MeshData& m, Vec3 p, Vec3 n, Vec2 uv) {
@@ -201,72 +201,35 @@ std::optional<MeshData> builtin_mesh(const std::string& name) {
     return m;
 }
 
-std::optional<MeshData> load_model(const std::string& path, std::string& error) {
-    if (!file_exists(path)) {
-        error = "no such file";
-        return std::nullopt;
-    }
-    Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(
-        path, aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_JoinIdenticalVertices |
-                  aiProcess_PreTransformVertices | aiProcess_SortByPType);
-    if (!scene || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) || !scene->mRootNode) {
-        error = importer.GetErrorString();
-        if (error.empty()) error = "not a model the loader reads";
-        return std::nullopt;
-    }
-    MeshData out;
-    out.two_sided = true;
-    for (unsigned mi = 0; mi < scene->mNumMeshes; ++mi) {
-        const aiMesh* mesh = scene->mMeshes[mi];
-        if (!(mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
-        Vec3 colour(1);
-        if (mesh->mMaterialIndex < scene->mNumMaterials) {
-            aiColor4D c;
-            if (scene->mMaterials[mesh->mMaterialIndex]->Get(AI_MATKEY_COLOR_DIFFUSE, c) ==
-                AI_SUCCESS)
-                colour = Vec3(c.r, c.g, c.b);
-        }
-        const auto base = static_cast<std::uint32_t>(out.vertices.size());
-        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
-            Vertex vx;
-            vx.position = {mesh->mVertices[v].x, mesh->mVertices[v].y, mesh->mVertices[v].z};
-            if (mesh->HasNormals())
-                vx.normal = {mesh->mNormals[v].x, mesh->mNormals[v].y, mesh->mNormals[v].z};
-            else
-                vx.normal = {0, 1, 0};
-            if (mesh->HasTextureCoords(0))
-                vx.uv = {mesh->mTextureCoords[0][v].x, 1.0f - mesh->mTextureCoords[0][v].y};
-            vx.color = colour;
-            out.vertices.push_back(vx);
-        }
-        for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
-            const aiFace& face = mesh->mFaces[f];
-            if (face.mNumIndices != 3) continue;
-            for (int k = 0; k < 3; ++k)
-                out.indices.push_back(base + face.mIndices[k]);
-        }
-    }
-    if (out.indices.empty()) {
-        error = "the file holds no triangles";
-        return std::nullopt;
-    }
-    out.compute_bounds();
-    return out;
-}
-
 std::optional<ImageRGBA> load_image(const std::string& path, std::string& error) {
-    auto bytes = read_file(path);
-    if (!bytes) {
-        error = "no such file";
+    FileContents file = read_regular_file(path, kMaxImageFile);
+    if (!file.ok()) {
+        error = file.failure == FileContents::Failure::missing ? "no such file" : file.error;
         return std::nullopt;
     }
+    const auto& bytes = file.bytes;
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        error = "far too large for a picture";
+        return std::nullopt;
+    }
+    const int size = static_cast<int>(bytes.size());
     int w = 0, h = 0, channels = 0;
-    stbi_uc* data =
-        stbi_load_from_memory(bytes->data(), static_cast<int>(bytes->size()), &w, &h, &channels, 4);
+    // The size from the header first: a picture that would take more memory than any of ours
+    // is refused before it is decoded.
+    if (!stbi_info_from_memory(bytes.data(), size, &w, &h, &channels)) {
+        const char* reason = stbi_failure_reason();
+        error = std::string("not a picture the game reads (") + (reason ? reason : "unknown") + ")";
+        return std::nullopt;
+    }
+    if (w <= 0 || h <= 0 || w > kMaxImageSide || h > kMaxImageSide) {
+        error = "a picture of " + std::to_string(w) + "x" + std::to_string(h) +
+                " pixels, more than " + std::to_string(kMaxImageSide) + " on a side";
+        return std::nullopt;
+    }
+    stbi_uc* data = stbi_load_from_memory(bytes.data(), size, &w, &h, &channels, 4);
     if (!data) {
         const char* reason = stbi_failure_reason();
-        error = reason ? reason : "not an image";
+        error = std::string("a corrupt or cut picture (") + (reason ? reason : "unknown") + ")";
         return std::nullopt;
     }
     ImageRGBA img;

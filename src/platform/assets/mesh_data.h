@@ -33,10 +33,14 @@ struct MeshData {
 // Names as in is_builtin_mesh (platform/core/camera.h).
 std::optional<MeshData> builtin_mesh(const std::string& name);
 
-// glTF 2.0 (.gltf/.glb), OBJ and whatever else the model library reads. nullopt and a
-// reason when the file is missing or unreadable.
+// glTF 2.0 text files (.gltf) with their buffers in files beside them (gltf_reader.cpp):
+// positions, normals (made when missing), texture coordinates, triangle lists, node
+// transforms and base colours. nullopt and a reason naming the part of the file at fault when
+// the file is missing, not a regular file, or anything in it points outside what it holds.
 std::optional<MeshData> load_model(const std::string& path, std::string& error);
 
+// PNG, JPEG and the other formats stb_image reads, at most 8192 pixels on a side; nullopt and a
+// reason for a missing, truncated or corrupt picture.
 struct ImageRGBA {
     int width = 0;
     int height = 0;

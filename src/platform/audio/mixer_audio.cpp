@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/assets/sound_data.h"
 #include "platform/core/camera.h"
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_object.h"
@@ -118,9 +120,27 @@ Mix_Chunk* MixerAudio::clip(const std::string& name) {
         paths.push_back(content_dir_ + "/sounds/" + name + ".wav");
         paths.push_back(content_dir_ + "/sounds/" + name + ".ogg");
     }
+    // The first file that is there, decoded by the reader the content check uses; the mixer
+    // only converts the samples to the device's format.
+    const std::string* found = nullptr;
     for (const auto& p : paths)
-        if ((chunk = Mix_LoadWAV(p.c_str())) != nullptr) break;
-    if (!chunk) log_warning("Sound clip '" + name + "' not found in " + content_dir_);
+        if (name_taken(p)) {
+            found = &p;
+            break;
+        }
+    if (!found) {
+        log_warning("Sound clip '" + name + "' not found in " + content_dir_);
+    } else {
+        std::string error;
+        if (const auto sound = load_sound(*found, error)) {
+            const std::vector<std::uint8_t> wav = to_wav(*sound);
+            chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+            if (!chunk) error = Mix_GetError();
+        }
+        if (!chunk)
+            log_warning("Sound clip '" + name + "' (" + *found + ") cannot be played: " + error +
+                        "; it stays silent");
+    }
     clips_.emplace(name, chunk);
     return chunk;
 }
