@@ -86,14 +86,15 @@ TEST_F(ContentCheck, NamesWhatIsBroken) {
          "(Driver), field 'MeshRenderer.mesh': model 'models/drivr.gltf': no such file"},
         {"model buffer missing",
          [](const fs::path& root) { fs::remove(root / "models/suitcase.bin"); },
-         "field 'MeshRenderer.mesh': model 'models/suitcase.gltf': buffer 'suitcase.bin' is "
-         "missing"},
+         "field 'MeshRenderer.mesh': model 'models/suitcase.gltf': buffers[0] 'suitcase.bin': no "
+         "such file"},
         {"model buffer cut short",
          [](const fs::path& root) { fs::resize_file(root / "models/vip.bin", 100); },
-         "model 'models/vip.gltf': buffer 'vip.bin' is shorter than its byteLength"},
+         "model 'models/vip.gltf': buffers[0] 'vip.bin' holds 100 bytes, less than its "
+         "byteLength"},
         {"model not JSON",
          [](const fs::path& root) { write_text(root / "models/runway.gltf", "{not json"); },
-         "model 'models/runway.gltf': not a glTF file (bad JSON)"},
+         "model 'models/runway.gltf': not a glTF file ("},
         {"sound missing",
          [](const fs::path& root) {
              replace_once(root / "scenes/gameplay.json", "\"clip\": \"crash\"",
