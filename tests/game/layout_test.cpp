@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/game_types.h"
-#include "host/host_bridge.h"
 #include "platform/core/core.h"
 #include "platform/core/ui_layout.h"
-#include "support/temp_folder.h"
+#include "shipped_scenes.h"
 
 namespace {
 
@@ -88,22 +86,7 @@ const te::SceneObject* root_canvas(const te::SceneObject& object) {
     return found;
 }
 
-class ShippedLayout : public ::testing::TestWithParam<int> {
-  protected:
-    ShippedLayout() {
-        te::Log::set_stderr_enabled(false);
-        te::set_data_dir(data_.str());
-        register_game_types(te::Registry::global());
-        set_host_bridge(nullptr);
-        engine_.build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
-    }
-    ~ShippedLayout() override {
-        te::set_data_dir("");
-        te::Log::set_stderr_enabled(true);
-    }
-    te::test::TempFolder data_;
-    te::Engine engine_{te::EngineConfig{TE_TEST_CONTENT_DIR}};
-};
+class ShippedLayout : public ShippedScenes<int> {};
 
 TEST_P(ShippedLayout, ButtonsInTheirPanelsApartAndTextsReadable) {
     const int index = GetParam();

@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/game_types.h"
-#include "host/host_bridge.h"
 #include "level/velk_game_controller.h"
 #include "platform/core/core.h"
-#include "support/temp_folder.h"
+#include "shipped_scenes.h"
 
 namespace {
 
@@ -38,22 +36,7 @@ double clip_rms(const std::string& clip) {
     return n ? std::sqrt(sum / static_cast<double>(n)) / 32768.0 : -1;
 }
 
-class SoundBalance : public ::testing::TestWithParam<const char*> {
-  protected:
-    SoundBalance() {
-        te::Log::set_stderr_enabled(false);
-        te::set_data_dir(data_.str());
-        register_game_types(te::Registry::global());
-        set_host_bridge(nullptr);
-        engine_.build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
-    }
-    ~SoundBalance() override {
-        te::set_data_dir("");
-        te::Log::set_stderr_enabled(true);
-    }
-    te::test::TempFolder data_;
-    te::Engine engine_{te::EngineConfig{TE_TEST_CONTENT_DIR}};
-};
+class SoundBalance : public ShippedScenes<const char*> {};
 
 TEST_P(SoundBalance, MusicPlaysAndNothingShoutsOverIt) {
     engine_.load_scene_now(GetParam());
