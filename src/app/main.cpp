@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -26,6 +27,7 @@
 #include "platform/java/java_bridge.h"
 #include "platform/services/services.h"
 #include "platform/services/settings.h"
+#include "platform/web/page_host.h"
 #ifdef TE_HAVE_WINDOW
 #include "platform/render/renderer.h"
 #include "platform/ui/ui_renderer.h"
@@ -242,6 +244,8 @@ int main(int argc, char** argv) {
         set_host_bridge(make_dev_host(host));
     } else if (opt.host == "java") {
         set_host_bridge(te::make_java_bridge({}));
+    } else if (opt.host == "page") {
+        set_host_bridge(te::make_page_host_bridge());
     } else {
         set_host_bridge(te::make_no_java_bridge("started with --host none"));
     }
@@ -326,8 +330,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     te::log_info("Scene '" + engine.scene().name() + "' loaded.");
-    int status = 0;
     const auto started = std::chrono::steady_clock::now();
+    // The run's end, once its frames are over (in the browser, from the page's frame loop).
+    auto finish = [&engine, &opt, &log_failed, started](int status) {
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
+        te::log_info("Stopped after " + std::to_string(engine.time().frame()) + " frames.");
+        if (opt.stats) print_stats(engine, wall.count());
+        set_host_bridge(nullptr);
+        if (log_failed() && status == 0) status = 2;
+        return status;
+    };
 #ifdef TE_HAVE_WINDOW
     if (window) {
         te::GameLoopOptions loop;
@@ -351,19 +363,16 @@ int main(int argc, char** argv) {
         };
         if (session.frame_dt()) loop.frame_dt = [&session] { return *session.frame_dt(); };
         loop.after_step = [&session] { return session.after_frame(); };
-        status = te::run_game_loop(engine, *window, loop);
-        const int ended = session.finish();
-        if (status == 0) status = ended;
-        if (opt.gl_debug)
-            te::log_info("GL debug output: " + std::to_string(window->gl_error_count()) +
-                         " errors");
+        loop.finished = [&session, &opt, &window, &finish](int status) {
+            const int ended = session.finish();
+            if (status == 0) status = ended;
+            if (opt.gl_debug)
+                te::log_info("GL debug output: " + std::to_string(window->gl_error_count()) +
+                             " errors");
+            return finish(status);
+        };
+        return te::run_game_loop(engine, *window, std::move(loop));
     }
 #endif
-    if (opt.headless) status = session.run();
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
-    te::log_info("Stopped after " + std::to_string(engine.time().frame()) + " frames.");
-    if (opt.stats) print_stats(engine, wall.count());
-    set_host_bridge(nullptr);
-    if (log_failed() && status == 0) status = 2;
-    return status;
+    return finish(session.run());
 }

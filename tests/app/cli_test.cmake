@@ -19,7 +19,7 @@ expect(0 "stats: 30 frames, 25 physics steps, 0.500 s of game time in .* wall ti
        --headless --content ${CONTENT} --scene Sample --frames 30 --dt 0.0166666667 --stats
        --data-dir ${WORK}/data)
 expect(2 "unknown argument '--fly'" --headless --fly)
-expect(2 "--host needs dev, java or none" --headless --host android)
+expect(2 "--host needs dev, java, page or none" --headless --host android)
 expect(2 "--frames needs a whole number" --headless --frames ten)
 expect(2 "--dt needs seconds" --headless --dt 0)
 expect(2 "--frames needs a whole number >= 0 \\(got '99999999999999999999999'\\)" --headless

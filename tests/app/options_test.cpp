@@ -166,7 +166,7 @@ TEST(Options, RefusesEveryValueThatIsNotWholeInRangeAndFinite) {
         {{"--dt", "1e-50"}, "--dt needs seconds in (0, 1]"},  // zero once it is a float
         {{"--dt", "1.5"}, "--dt needs seconds in (0, 1]"},
         {{"--dt", "0.1s"}, "--dt needs seconds in (0, 1]"},
-        {{"--host", "android"}, "--host needs dev, java or none"},
+        {{"--host", "android"}, "--host needs dev, java, page or none"},
         {{"--scene", ""}, "--scene needs a scene name"},
         {{"--fly"}, "unknown argument '--fly'"},
         {{"--graphics", "ultra"}, "--graphics needs low, medium or high"},

@@ -14,6 +14,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The page keeps the data folder in the browser's IndexedDB; what was written reaches it only
+// when the page copies it there (src/platform/web/pre.js).
+// clang-format off
+EM_JS(void, te_web_persist_data, (), {
+    if (Module['tePersistData']) Module['tePersistData']();
+});
+// clang-format on
+#endif
+
 namespace te {
 namespace fs = std::filesystem;
 
@@ -184,6 +196,9 @@ bool write_fd(int fd, const std::vector<std::uint8_t>& bytes, std::string* error
 
 // Makes a rename durable: the folder's entry is on disk too, not only the file's bytes.
 void sync_folder_of(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+    te_web_persist_data();
+#endif
     std::string dir = fs::path(path).parent_path().string();
     if (dir.empty()) dir.assign(1, '.');  // not = ".": GCC 12 at -O3 warns wrongly on that
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -22,8 +22,11 @@ namespace te::physics_detail {
 
 namespace {
 
-// Address space only: pages are taken as they are first written.
-constexpr std::size_t kRegionBytes = std::size_t{16} << 30;
+// Address space only: pages are taken as they are first written. A 32-bit address space
+// (WebAssembly) has no room to reserve, so the region there is real memory, kept small; what
+// does not fit comes from the heap.
+constexpr std::size_t kRegionBytes =
+    sizeof(void*) >= 8 ? std::size_t{16} << 30 : std::size_t{32} << 20;
 constexpr std::size_t kHeader = 16;  // the block's size class, before what Bullet gets
 constexpr std::size_t kAlign = 16;
 // Classes of 16-byte steps up to 1 KiB, then powers of two.

@@ -1,13 +1,36 @@
 #include "platform/render/gl_program.h"
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace te {
 
 namespace {
-GLuint compile(GLenum kind, const char* source, const char* name) {
+// Shaders are written once, for desktop GL 3.3; the version line is this GL's own, chosen
+// here. OpenGL ES 3.0 (WebGL2) also needs default precisions.
+std::string for_this_gl(const char* source) {
+    constexpr std::string_view kDesktop = "#version 330 core";
+#ifdef __EMSCRIPTEN__
+    constexpr std::string_view kHeader =
+        "#version 300 es\n"
+        "precision highp float;\n"
+        "precision highp int;\n"
+        "precision highp sampler2D;\n"
+        "precision highp sampler2DShadow;";
+#else
+    constexpr std::string_view kHeader = kDesktop;
+#endif
+    std::string_view text(source);
+    if (text.substr(0, kDesktop.size()) == kDesktop) text.remove_prefix(kDesktop.size());
+    return std::string(kHeader) + std::string(text);
+}
+
+GLuint compile(GLenum kind, const char* desktop_source, const char* name) {
+    const std::string text = for_this_gl(desktop_source);
+    const char* source = text.c_str();
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &source, nullptr);
     glCompileShader(s);

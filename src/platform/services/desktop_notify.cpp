@@ -8,10 +8,31 @@
 #ifdef TE_HAVE_LIBNOTIFY
 #include <libnotify/notify.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// The browser's Notification API, where the player has allowed it; false otherwise, and the
+// caller logs the reminder instead.
+// clang-format off
+EM_JS(int, te_web_notify, (const char* title, const char* text), {
+    if (typeof Notification === 'undefined' || Notification.permission !== 'granted') return 0;
+    try {
+        new Notification(UTF8ToString(title), {body: UTF8ToString(text)});
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+// clang-format on
+#endif
 
 namespace te {
 
-#ifdef TE_HAVE_LIBNOTIFY
+#if defined(__EMSCRIPTEN__)
+bool show_desktop_notification(const LocalNotification& n) {
+    return te_web_notify(n.title.c_str(), n.text.c_str()) != 0;
+}
+#elif defined(TE_HAVE_LIBNOTIFY)
 namespace {
 
 // Asks the session bus whether anything shows notifications. Without this check a call to a

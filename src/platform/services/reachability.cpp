@@ -3,6 +3,17 @@
 #include <fstream>
 #include <sstream>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// In a page the browser knows: navigator.onLine. Elsewhere (Node) there is no such question.
+// clang-format off
+EM_JS(int, te_web_online, (), {
+    return (typeof navigator !== 'undefined' && navigator.onLine) ? 1 : 0;
+});
+// clang-format on
+#endif
+
 namespace te {
 namespace {
 
@@ -58,6 +69,10 @@ SystemReachability::SystemReachability(bool offline, RouteTables tables)
 
 NetworkReachability SystemReachability::internet_reachability() {
     if (offline_) return NetworkReachability::NotReachable;
+#ifdef __EMSCRIPTEN__
+    return te_web_online() ? NetworkReachability::ReachableViaLocalAreaNetwork
+                           : NetworkReachability::NotReachable;
+#endif
     if (has_ipv4_default_route(tables_.ipv4) || has_ipv6_default_route(tables_.ipv6))
         return NetworkReachability::ReachableViaLocalAreaNetwork;
     return NetworkReachability::NotReachable;

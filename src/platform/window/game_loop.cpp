@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <utility>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/core/engine.h"
 #include "platform/core/files.h"
@@ -22,60 +28,118 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
 }
 }  // namespace
 
-int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options) {
-    Renderer& renderer = scene_renderer(engine);
-    // Game time keeps pace with the wall clock up to a limit; a long stall (a debugger, a
-    // dragged window, a machine too slow) slows the game instead of bursting it forward.
-    FramePace pace;
-    Clock::time_point last = Clock::now();
-    float dt = options.fixed_dt.value_or(1.0f / 60.0f);
-    for (long frame = 0; !options.frames || frame < *options.frames; ++frame) {
+namespace {
+
+// One frame at a time, so the desktop's loop and the browser's frame callback run the same.
+class FrameRunner {
+public:
+    FrameRunner(Engine& engine, Window& window, GameLoopOptions options)
+        : engine_(engine),
+          window_(window),
+          renderer_(scene_renderer(engine)),
+          options_(std::move(options)),
+          last_(Clock::now()),
+          dt_(options_.fixed_dt.value_or(1.0f / 60.0f)) {}
+
+    // False once the loop is over; status() then holds its result.
+    bool frame() {
+        if (options_.frames && frame_ >= *options_.frames) return false;
         const Clock::time_point start = Clock::now();
-        if (frame > 0 && !options.fixed_dt)
-            dt = pace.frame_time(std::chrono::duration<double>(start - last).count());
-        last = start;
-        if (!window.pump_events() || engine.quit_requested()) break;
-        renderer.set_viewport(window.width(), window.height());
-        if (options.before_frame) options.before_frame(window.width(), window.height());
-        engine.step(options.frame_dt ? options.frame_dt() : dt);
+        if (frame_ > 0 && !options_.fixed_dt)
+            dt_ = pace_.frame_time(std::chrono::duration<double>(start - last_).count());
+        last_ = start;
+        if (!window_.pump_events() || engine_.quit_requested()) return false;
+        renderer_.set_viewport(window_.width(), window_.height());
+        if (options_.before_frame) options_.before_frame(window_.width(), window_.height());
+        engine_.step(options_.frame_dt ? options_.frame_dt() : dt_);
         const Clock::time_point stepped = Clock::now();
 
-        const bool stop = options.after_step && !options.after_step();
-        const bool last_frame = stop || (options.frames && frame + 1 == *options.frames);
-        if (last_frame && !options.screenshot.empty()) {
+        const bool stop = options_.after_step && !options_.after_step();
+        const bool last_frame = stop || (options_.frames && frame_ + 1 == *options_.frames);
+        if (last_frame && !options_.screenshot.empty()) {
             std::string error;
-            if (!write_png(options.screenshot, window.read_pixels(), error)) {
+            if (!write_png(options_.screenshot, window_.read_pixels(), error)) {
                 std::fprintf(stderr, "tycoon-express: screenshot: %s\n", error.c_str());
-                return 2;
+                status_ = 2;
+                return false;
             }
-            log_info("Screenshot written to " + options.screenshot);
+            log_info("Screenshot written to " + options_.screenshot);
         }
-        if (last_frame && options.capture) *options.capture = window.read_pixels();
-        if (window.take_screenshot_request()) {
+        if (last_frame && options_.capture) *options_.capture = window_.read_pixels();
+        if (window_.take_screenshot_request()) {
             const std::string path = screenshot_path();
             std::string error;
-            if (write_png(path, window.read_pixels(), error))
+            if (write_png(path, window_.read_pixels(), error))
                 log_info("Screenshot written to " + path);
             else
                 log_warning("screenshot: " + error);
         }
-        window.present();
+        window_.present();
         const Clock::time_point presented = Clock::now();
 
         FrameTiming timing;
-        timing.frame = engine.time().frame();
-        timing.render_ms = renderer.last_render_ms();
+        timing.frame = engine_.time().frame();
+        timing.render_ms = renderer_.last_render_ms();
         timing.update_ms = ms_between(start, stepped) - timing.render_ms;
         timing.present_ms = ms_between(stepped, presented);
         timing.total_ms = ms_between(start, presented);
-        if (options.print_frame_times)
+        if (options_.print_frame_times)
             std::printf("frame %lld total %.3f update %.3f render %.3f present %.3f\n",
                         static_cast<long long>(timing.frame), timing.total_ms, timing.update_ms,
                         timing.render_ms, timing.present_ms);
-        window.report_frame(timing);
-        if (stop || engine.quit_requested()) break;
+        window_.report_frame(timing);
+        ++frame_;
+        return !(stop || engine_.quit_requested());
     }
-    return 0;
+
+    int finish() { return options_.finished ? options_.finished(status_) : status_; }
+
+private:
+    Engine& engine_;
+    Window& window_;
+    Renderer& renderer_;
+    GameLoopOptions options_;
+    // Game time keeps pace with the wall clock up to a limit; a long stall (a debugger, a
+    // dragged window, a machine too slow) slows the game instead of bursting it forward.
+    FramePace pace_;
+    Clock::time_point last_;
+    float dt_;
+    long frame_ = 0;
+    int status_ = 0;
+};
+
+}  // namespace
+
+int run_game_loop(Engine& engine, Window& window, GameLoopOptions options) {
+    auto runner = std::make_unique<FrameRunner>(engine, window, std::move(options));
+#ifdef __EMSCRIPTEN__
+    // The browser draws when it calls back, once per display frame. The runner lives as long
+    // as the page; at the loop's end the program exits with the run's status.
+    emscripten_set_main_loop_arg(
+        [](void* arg) {
+            auto* r = static_cast<FrameRunner*>(arg);
+            bool more = false;
+            try {
+                more = r->frame();
+            } catch (const std::exception& e) {
+                log_error(std::string("frame loop stopped: ") + e.what());
+                r->finish();
+                emscripten_cancel_main_loop();
+                emscripten_force_exit(2);
+                return;
+            }
+            if (more) return;
+            emscripten_cancel_main_loop();
+            const int status = r->finish();
+            emscripten_force_exit(status);
+        },
+        runner.release(), 0, 1);
+    return 0;  // not reached: the call above does not return
+#else
+    while (runner->frame()) {
+    }
+    return runner->finish();
+#endif
 }
 
 }  // namespace te

@@ -24,10 +24,15 @@ struct GameLoopOptions {
     std::function<float()> frame_dt;
     // After each frame's step: false makes it the last frame (its screenshot is taken).
     std::function<bool()> after_step;
+    // Once the loop has ended, with its status; what it returns is the run's exit status.
+    std::function<int(int status)> finished;
 };
 
-// Runs until the window closes, the game quits or the frame count is reached. Returns the
-// exit status: 0, or 2 when the screenshot could not be written. SceneError passes through.
-int run_game_loop(Engine& engine, Window& window, const GameLoopOptions& options);
+// Runs until the window closes, the game quits or the frame count is reached, then calls
+// `finished`. The status is 0, or 2 when the screenshot could not be written. SceneError
+// passes through. On desktop the call returns the exit status. In the browser the page's
+// frame callback drives the loop: the call never returns, the objects it was given must live
+// on, and the program exits with the status once the loop ends.
+int run_game_loop(Engine& engine, Window& window, GameLoopOptions options);
 
 }  // namespace te

@@ -36,9 +36,16 @@ Window::Window(const WindowConfig& config) {
             "is set)");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw WindowError("no display to open a window on (" + sdl_error() + ")");
+#ifdef __EMSCRIPTEN__
+    // WebGL2, which SDL asks for as OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // The 3D view has a float depth buffer of its own (renderer.cpp); the window's is for UI.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
@@ -74,11 +81,13 @@ Window::Window(const WindowConfig& config) {
         throw WindowError(std::string("cannot load OpenGL (") +
                           reinterpret_cast<const char*>(glewGetErrorString(glew)) + ")");
     }
+#ifndef __EMSCRIPTEN__  // WebGL reports its errors in the browser's console
     if (config.gl_debug && (GLEW_KHR_debug || GLEW_ARB_debug_output)) {
         glEnable(GL_DEBUG_OUTPUT);
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         glDebugMessageCallback(reinterpret_cast<GLDEBUGPROC>(&Window::gl_debug_message), this);
     }
+#endif
     set_vsync(config.vsync);
     if (config.fullscreen) set_fullscreen(true);
     update_size();
@@ -98,12 +107,18 @@ void Window::gl_debug_message(unsigned /*source*/, unsigned type, unsigned /*id*
     auto* self = static_cast<Window*>(const_cast<void*>(user));
     const std::string text(message, length < 0 ? std::char_traits<char>::length(message)
                                                : static_cast<size_t>(length));
+#ifdef __EMSCRIPTEN__
+    (void)type;
+    (void)severity;
+    (void)self;
+#else
     if (type == GL_DEBUG_TYPE_ERROR) {
         ++self->gl_errors_;
         log_error("GL error: " + text);
     } else if (severity == GL_DEBUG_SEVERITY_HIGH || severity == GL_DEBUG_SEVERITY_MEDIUM) {
         log_warning("GL: " + text);
     }
+#endif
 }
 
 void Window::update_size() {
@@ -177,11 +192,16 @@ Image8 Window::read_pixels() const {
     Image8 img;
     img.width = width_;
     img.height = height_;
-    img.rgb.resize(static_cast<size_t>(width_) * height_ * 3);
+    const size_t pixels = static_cast<size_t>(width_) * height_;
+    img.rgb.resize(pixels * 4);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGB, GL_UNSIGNED_BYTE, img.rgb.data());
+    // RGBA is the one read format every GL (and WebGL2) must serve; alpha is dropped after.
+    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.rgb.data());
+    for (size_t i = 0; i < pixels; ++i)
+        for (size_t c = 0; c < 3; ++c) img.rgb[i * 3 + c] = img.rgb[i * 4 + c];
+    img.rgb.resize(pixels * 3);
     // GL rows run bottom to top.
     const size_t row = static_cast<size_t>(width_) * 3;
     for (int y = 0; y < height_ / 2; ++y)

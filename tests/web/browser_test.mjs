@@ -1,0 +1,144 @@
+// The browser build in Debian's headless chromium, driven by puppeteer-core:
+//  1. the autopilot wins level 1, read from the game's log on the console; the game's own
+//     screenshot (read back from the page's file system) shows the world: neither black nor
+//     one colour; a screenshot of the page is kept for people to look at;
+//  2. a reload keeps the progress: the saved file is the same, and the game reads it back
+//     (level 2 is the highest unlocked);
+//  3. a phone-sized landscape and portrait view, screenshotted for people to look at.
+// Usage: node browser_test.mjs URL OUT_DIR
+import fs from 'node:fs';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const [base, outDir] = process.argv.slice(2);
+if (!base || !outDir) {
+  console.error('usage: node browser_test.mjs URL OUT_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(outDir, {recursive: true});
+const levelTimeoutMs = Number(process.env.TE_WEB_LEVEL_TIMEOUT_MS || 900000);
+
+const args = ['--use-angle=swiftshader', '--use-gl=angle', '--enable-unsafe-swiftshader',
+              '--ignore-gpu-blocklist', '--autoplay-policy=no-user-gesture-required',
+              '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+              '--disable-backgrounding-occluded-windows'];
+// The sandbox needs user namespaces that root may not have; only root goes without.
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args,
+  protocolTimeout: levelTimeoutMs + 60000,
+});
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok: ' : 'FAILED: ') + what);
+  if (!ok) failures++;
+}
+
+// One page with the game's log collected; `waitFor(re)` resolves with the first matching line.
+async function openGame(query, viewport) {
+  const page = await browser.newPage();
+  await page.setViewport(viewport);
+  const lines = [];
+  const waiters = [];
+  page.on('console', (msg) => {
+    // The game's log lines carry their level first ("[info] ..."); matched without it.
+    const text = msg.text().replace(/^\[(info|warning|error|debug)\] /, '');
+    lines.push(text);
+    if (!/^(Autopilot|Scene|Stopped|page:|host|Level|Screenshot|stats|OpenGL)/.test(text) &&
+        msg.type() !== 'error')
+      return;
+    console.log('  [game] ' + text);
+    for (const w of waiters.slice())
+      if (w.re.test(text)) { waiters.splice(waiters.indexOf(w), 1); w.resolve(text); }
+  });
+  page.on('pageerror', (e) => console.log('  [page error] ' + e.message));
+  const waitFor = (re, ms) => {
+    const found = lines.find((l) => re.test(l));
+    if (found) return Promise.resolve(found);
+    return new Promise((resolve, reject) => {
+      const w = {re, resolve};
+      waiters.push(w);
+      setTimeout(() => reject(new Error('timed out waiting for ' + re)), ms);
+    });
+  };
+  const started = Date.now();
+  await page.goto(base + '/index.html' + query, {waitUntil: 'load'});
+  return {page, lines, waitFor, started};
+}
+
+// Reads a PNG of the page's file system and measures it in the page: mean brightness and the
+// number of distinct colours (of 4096 buckets).
+async function measurePng(page, file) {
+  return page.evaluate(async (file) => {
+    const bytes = Module.FS.readFile(file);
+    const bitmap = await createImageBitmap(new Blob([bytes], {type: 'image/png'}));
+    const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const g = c.getContext('2d');
+    g.drawImage(bitmap, 0, 0);
+    const d = g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const buckets = new Set();
+    let sum = 0;
+    for (let i = 0; i < d.length; i += 4) {
+      sum += d[i] + d[i + 1] + d[i + 2];
+      buckets.add(((d[i] >> 4) << 8) | ((d[i + 1] >> 4) << 4) | (d[i + 2] >> 4));
+    }
+    return {width: bitmap.width, height: bitmap.height, mean: sum / (3 * d.length / 4),
+            colours: buckets.size};
+  }, file);
+}
+
+try {
+  // 1. Level 1 by the autopilot, in a desktop-sized page.
+  const run = await openGame('?level=1&autopilot&autopilot-levels=1&offline&stats&screenshot=won.png',
+                             {width: 1280, height: 720});
+  const loaded = await run.waitFor(/^Scene 'GamePlay' loaded\./, 120000);
+  const firstFrameMs = await run.page.evaluate(() => performance.now());
+  console.log('time to the first frame: ' + (firstFrameMs / 1000).toFixed(2) + ' s (' + loaded + ')');
+  const won = await run.waitFor(/^Autopilot: level 1 complete at frame \d+/, levelTimeoutMs);
+  check(true, won);
+  await run.waitFor(/^Screenshot written to \/data\/won\.png/, 60000);
+  await new Promise((r) => setTimeout(r, 500));
+  await run.page.screenshot({path: path.join(outDir, 'level1-won-1280x720.png')});
+  const shot = await measurePng(run.page, '/data/won.png');
+  console.log('game screenshot: ' + JSON.stringify(shot));
+  check(shot.width === 1280 && shot.height === 720, 'the screenshot is of the whole 1280x720 canvas');
+  check(shot.mean > 20 && shot.colours > 64, 'the screenshot shows the world (not black, not one colour)');
+  await run.waitFor(/^page: the game ended with status 0/, 60000);
+  for (const l of run.lines.filter((l) => l.startsWith('stats:'))) console.log('browser ' + l);
+  // The save reaches IndexedDB before the page goes.
+  await run.page.waitForFunction(() => !Module.teDataBusy(), {timeout: 30000});
+  const saved = await run.page.evaluate(() => Array.from(Module.FS.readFile('/data/SavedGame.gd')));
+
+  // 2. Reloaded: the same progress, read back by the game before its first scene.
+  const again = await openGame('?level=3&frames=30&offline', {width: 1280, height: 720});
+  const told = await again.waitFor(/^Level 3 is not unlocked yet/, 120000);
+  check(/highest unlocked: 2\)/.test(told), 'after a reload the game reads the progress back: ' + told);
+  await again.waitFor(/^page: the game ended/, 120000);
+  const reread = await again.page.evaluate(() => Array.from(Module.FS.readFile('/data/SavedGame.gd')));
+  check(saved.length > 0 && Buffer.from(saved).equals(Buffer.from(reread)),
+        'the progress file is the same after the reload (' + saved.length + ' bytes)');
+  await run.page.close();
+  await again.page.close();
+
+  // 3. A phone held sideways, and upright (the page asks to turn it).
+  for (const [w, h] of [[844, 390], [390, 844]]) {
+    const phone = await openGame('?level=1&frames=240&offline',
+                                 {width: w, height: h, isMobile: true, hasTouch: true,
+                                  deviceScaleFactor: 1});
+    await phone.waitFor(/^Scene 'GamePlay' loaded\./, 120000);
+    await new Promise((r) => setTimeout(r, 4000));
+    await phone.page.screenshot({path: path.join(outDir, `phone-${w}x${h}.png`)});
+    await phone.page.close();
+  }
+} catch (e) {
+  console.log('FAILED: ' + e.message);
+  failures++;
+} finally {
+  await browser.close();
+}
+console.log(failures ? `browser test: ${failures} failure(s)` : 'browser test: all passed');
+process.exit(failures ? 1 : 0);
