@@ -31,7 +31,8 @@ add_dependencies(tycoon-express te_web_font)
 target_link_options(tycoon-express PRIVATE ${_te_web_common}
   -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
   "-sEXPORTED_RUNTIME_METHODS=[FS,ccall]"
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[$autoResumeAudioContext,$dynCall]"
+  # SDL2 built outside emscripten's ports calls these; a file keeps their $ out of the shell.
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${TE_WEB_DIR}/library_funcs.json
   "SHELL:--pre-js ${TE_WEB_DIR}/pre.js"
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
   "SHELL:--preload-file ${TE_WEB_FONT}@/fonts/ui.ttf")
