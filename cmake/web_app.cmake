@@ -38,7 +38,6 @@ target_link_options(tycoon-express PRIVATE ${_te_web_common}
   "SHELL:--preload-file ${TE_WEB_FONT}@/fonts/ui.ttf")
 set_property(TARGET tycoon-express APPEND PROPERTY LINK_DEPENDS ${TE_WEB_DIR}/pre.js ${_te_content}
                                                                 ${TE_WEB_FONT})
-target_compile_definitions(tycoon-express PRIVATE TE_WEB_PAGE=1)
 
 add_custom_command(TARGET tycoon-express POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${TE_WEB_DIR}/shell.html ${TE_WEB_OUT}/index.html
@@ -47,7 +46,8 @@ add_custom_command(TARGET tycoon-express POST_BUILD
 # The headless game under Node: the same game, on the machine's own files.
 add_executable(tycoon-express-node main.cpp heap_count.cpp)
 target_link_libraries(tycoon-express-node PRIVATE tycoon_session tycoon_game tycoon_options te_warnings)
-target_compile_definitions(tycoon-express-node PRIVATE TE_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
+target_compile_definitions(tycoon-express-node PRIVATE TE_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content"
+  TE_CONTENT_FROM_PROGRAM="${TE_CONTENT_FROM_PROGRAM}" TE_VERSION="${PROJECT_VERSION}")
 set_target_properties(tycoon-express-node PROPERTIES SUFFIX ".js")
 target_link_options(tycoon-express-node PRIVATE ${_te_web_common} -sENVIRONMENT=node -sNODERAWFS=1
                                                 -sEXIT_RUNTIME=1)

@@ -141,6 +141,23 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // What the shadow sampler reads while no shadow map is drawn: a lit depth texture. WebGL
+    // refuses a draw whose shadow sampler meets a colour texture, the default one included.
+    glGenTextures(1, &no_shadow_texture_);
+    glBindTexture(GL_TEXTURE_2D, no_shadow_texture_);
+    const float far_depth = 1.0f;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 &far_depth);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // The shadow sampler's unit holds it from the start: passes that draw lit before any view
+    // (the minimap's tiles) find a depth texture there too.
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, no_shadow_texture_);
+    glActiveTexture(GL_TEXTURE0);
 
     glGenVertexArrays(1, &empty_vao_);
     glGenBuffers(1, &instance_vbo_);
@@ -169,6 +186,7 @@ RenderContext::~RenderContext() {
     for (auto& [_, t] : gpu_textures_)
         glDeleteTextures(1, &t);
     glDeleteTextures(1, &white_texture_);
+    glDeleteTextures(1, &no_shadow_texture_);
     glDeleteVertexArrays(1, &empty_vao_);
     glDeleteVertexArrays(1, &quad_vao_);
     glDeleteBuffers(1, &quad_vbo_);
@@ -435,7 +453,7 @@ void RenderContext::set_lighting(const View& view, const Look& l, const Lighting
     glUniform3fv(u.fog_color, 1, glm::value_ptr(l.fog_color));
     glUniform2f(u.fog_range, l.fog_start, l.fog_end);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, lighting.shadow_map);
+    glBindTexture(GL_TEXTURE_2D, lighting.shadow_map ? lighting.shadow_map : no_shadow_texture_);
     glActiveTexture(GL_TEXTURE0);
 
     // Point lights: explosion flashes first, then point Light components, nearest first.

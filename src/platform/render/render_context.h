@@ -208,7 +208,8 @@ class RenderContext {
     GLint quad_view_proj_ = -1, quad_shape_ = -1, depth_view_proj_ = -1;
     std::unordered_map<const MeshData*, GpuMesh> gpu_meshes_;
     std::unordered_map<const ImageRGBA*, GLuint> gpu_textures_;
-    GLuint white_texture_ = 0, empty_vao_ = 0, quad_vao_ = 0, quad_vbo_ = 0, instance_vbo_ = 0;
+    GLuint white_texture_ = 0, no_shadow_texture_ = 0, empty_vao_ = 0, quad_vao_ = 0, quad_vbo_ = 0,
+           instance_vbo_ = 0;
     std::size_t instance_capacity_ = 0, quad_capacity_ = 0;
     std::vector<DrawItem> items_;
     std::vector<Instance> instances_;

@@ -72,7 +72,12 @@ bool UiRenderer::open(const std::string& font_path) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+#ifdef __EMSCRIPTEN__
+    constexpr const char* kGlslVersion = "#version 300 es";  // WebGL2
+#else
+    constexpr const char* kGlslVersion = "#version 330 core";
+#endif
+    if (!ImGui_ImplOpenGL3_Init(kGlslVersion)) {
         log_error("UI drawing could not start: no OpenGL 3.3 context");
         return false;
     }

@@ -32,7 +32,7 @@ namespace {
 
 // One frame at a time, so the desktop's loop and the browser's frame callback run the same.
 class FrameRunner {
-public:
+  public:
     FrameRunner(Engine& engine, Window& window, GameLoopOptions options)
         : engine_(engine),
           window_(window),
@@ -94,7 +94,7 @@ public:
 
     int finish() { return options_.finished ? options_.finished(status_) : status_; }
 
-private:
+  private:
     Engine& engine_;
     Window& window_;
     Renderer& renderer_;

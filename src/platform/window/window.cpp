@@ -41,6 +41,9 @@ Window::Window(const WindowConfig& config) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    // The canvas with alpha: the multisampled views are resolved into it by a copy, which
+    // WebGL allows only between equal formats (RGBA8). present() keeps it opaque.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
 #else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -200,7 +203,8 @@ Image8 Window::read_pixels() const {
     // RGBA is the one read format every GL (and WebGL2) must serve; alpha is dropped after.
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, img.rgb.data());
     for (size_t i = 0; i < pixels; ++i)
-        for (size_t c = 0; c < 3; ++c) img.rgb[i * 3 + c] = img.rgb[i * 4 + c];
+        for (size_t c = 0; c < 3; ++c)
+            img.rgb[i * 3 + c] = img.rgb[i * 4 + c];
     img.rgb.resize(pixels * 3);
     // GL rows run bottom to top.
     const size_t row = static_cast<size_t>(width_) * 3;
@@ -211,6 +215,14 @@ Image8 Window::read_pixels() const {
 }
 
 void Window::present() {
+#ifdef __EMSCRIPTEN__
+    // The page would show through wherever the frame left alpha below 1.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+#endif
     SDL_GL_SwapWindow(window_);
 }
 

@@ -2,7 +2,6 @@
 // at run time, so GLEW's entry points are stand-ins that say so.
 #pragma once
 #include <GLES3/gl3.h>
-#include <GLES3/gl2ext.h>
 
 #define GLEW_OK 0
 #define GLEW_ARB_clip_control 0
@@ -10,12 +9,20 @@
 #define GLEW_KHR_debug 0
 #define GLEW_ARB_debug_output 0
 inline GLboolean glewExperimental = GL_FALSE;
-inline GLenum glewInit() { return GLEW_OK; }
-inline const GLubyte* glewGetErrorString(GLenum) { return reinterpret_cast<const GLubyte*>(""); }
+inline GLenum glewInit() {
+    return GLEW_OK;
+}
+inline const GLubyte* glewGetErrorString(GLenum) {
+    return reinterpret_cast<const GLubyte*>("");
+}
 
 // Desktop calls the renderer makes that ES 3.0 spells differently or lacks.
-inline void glClearDepth(double depth) { glClearDepthf(static_cast<float>(depth)); }
-inline void glDrawBuffer(GLenum buffer) { glDrawBuffers(1, &buffer); }
+inline void glClearDepth(double depth) {
+    glClearDepthf(static_cast<float>(depth));
+}
+inline void glDrawBuffer(GLenum buffer) {
+    glDrawBuffers(1, &buffer);
+}
 #ifndef GL_LOWER_LEFT
 #define GL_LOWER_LEFT 0x8CA1
 #endif
