@@ -206,7 +206,8 @@ ParseResult parse_options(int argc, const char* const* argv, Options& out) {
         if (a == "--version") return {Status::version, {}};
         const Option* opt = find_option(a);
         if (!opt) return {Status::error, "unknown argument '" + std::string(a) + "'"};
-        if (window_only.empty() && std::ranges::find(kWindowOnly, a) != std::end(kWindowOnly))
+        if (window_only.empty() &&
+            std::find(std::begin(kWindowOnly), std::end(kWindowOnly), a) != std::end(kWindowOnly))
             window_only = opt->name;
         if (!opt->takes_value) {
             opt->apply(out, {});

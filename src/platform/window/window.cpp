@@ -21,6 +21,9 @@ std::string sdl_error() {
 // console), and the first failure is then GL's loader; say what is missing instead. A driver
 // asked for by name is taken at its word.
 bool no_display() {
+#ifdef __EMSCRIPTEN__
+    return false;  // the page's canvas is the display
+#endif
     auto unset = [](const char* name) {
         const char* value = std::getenv(name);
         return value == nullptr || *value == '\0';
