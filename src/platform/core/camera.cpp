@@ -1,5 +1,9 @@
 #include "platform/core/camera.h"
 
+#include <optional>
+
+#include <fmt/format.h>
+
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 
@@ -36,7 +40,16 @@ void Camera::register_type(Registry& r) {
         .field("near_clip", &Camera::near_clip)
         .field("far_clip", &Camera::far_clip)
         .field("depth", &Camera::depth)
-        .field("background", &Camera::background);
+        .field("background", &Camera::background)
+        .check([](const Camera& c) -> std::optional<FieldFault> {
+            if (!(c.field_of_view > 0 && c.field_of_view < 180))
+                return FieldFault{"field_of_view", "must lie between 0 and 180 degrees"};
+            if (!(c.near_clip > 0)) return FieldFault{"near_clip", "must be above 0"};
+            if (!(c.far_clip > c.near_clip))
+                return FieldFault{"far_clip",
+                                  fmt::format("must lie beyond the near clip ({:g})", c.near_clip)};
+            return std::nullopt;
+        });
 }
 
 void MeshRenderer::register_type(Registry& r) {

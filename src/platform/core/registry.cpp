@@ -150,6 +150,16 @@ void Registry::read_fields(const TypeInfo& type, void* self, const Json& value,
         }
         f->read(self, it.value(), ctx);
     }
+    check_values(type, self, ctx);
+}
+
+void Registry::check_values(const TypeInfo& type, const void* self, LoadContext& ctx) const {
+    for (const TypeInfo* t = &type; t; t = t->base)
+        for (const auto& rule : t->checks)
+            if (auto fault = rule(self)) {
+                LoadContext::Field guard(ctx, fault->field);
+                ctx.error(fault->why);
+            }
 }
 
 Json Registry::write_fields(const TypeInfo& type, const void* self, SaveContext& ctx) const {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -93,6 +94,12 @@ struct OpInfo {
     std::function<bool(void*, const Json*, std::string&)> call;
 };
 
+// A value a type's rule refuses: the field at fault (relative to the type) and why.
+struct FieldFault {
+    std::string field;
+    std::string why;
+};
+
 struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
@@ -102,6 +109,9 @@ struct TypeInfo {
     std::function<void*(Component*)> cast;  // Component* -> T* (nullptr when not a T)
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
+    // Rules over the values read, run once every field of a value is read (a scene's
+    // overrides included): each returns the fault, or nothing.
+    std::vector<std::function<std::optional<FieldFault>(const void*)>> checks;
 
     const FieldInfo* find_field(std::string_view name) const;
     const OpInfo* find_op(std::string_view name) const;
@@ -150,8 +160,11 @@ class Registry {
     const TypeInfo* type_of(const Component& c) const;
     const EnumInfo* find_enum(std::type_index type) const;
 
-    // Fills a record or component from a JSON object of field values.
+    // Fills a record or component from a JSON object of field values, then checks them.
     void read_fields(const TypeInfo& type, void* self, const Json& value, LoadContext& ctx) const;
+    // Runs the rules of `type` and its bases on a value read, each fault an error naming its
+    // field (under ctx's path, which names the component for a component's fields).
+    void check_values(const TypeInfo& type, const void* self, LoadContext& ctx) const;
     Json write_fields(const TypeInfo& type, const void* self, SaveContext& ctx) const;
 
     // Calls an operation on a component by name. `arg` may be null for none.
@@ -411,6 +424,17 @@ class TypeBuilder {
             return true;
         };
         replace_or_add(info_.ops, std::move(o));
+        return *this;
+    }
+
+    // A rule a value must meet once all its fields are read; `rule(const T&)` returns the
+    // field at fault and why (std::optional<FieldFault>), or nothing. For values no scene can
+    // mean (a font size below 1, a near clip beyond the far one), refused by the loader.
+    template <class Rule>
+    TypeBuilder& check(Rule rule) {
+        info_.checks.push_back([rule](const void* self) -> std::optional<FieldFault> {
+            return rule(*static_cast<const T*>(self));
+        });
         return *this;
     }
 

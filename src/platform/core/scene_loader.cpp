@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -73,6 +74,18 @@ constexpr unsigned kOverrideKeys = bit(kName) | bit(kTag) | bit(kLayer) | bit(kA
                                    bit(kPosition) | bit(kEuler) | bit(kScale) | bit(kComponents) |
                                    bit(kComment) | bit(kAddComponents);
 
+// Bounds of an object's place and size. A float carries about seven digits: ten thousand
+// kilometres from the origin a position moves in whole metres, and a scale beyond a million
+// (or within a millionth of zero, where the inverse used for normals and parenting blows up)
+// leaves nothing the physics or the camera can work with. The shipped scenes stay within a few
+// kilometres and scales of 0.02 to 8500.
+constexpr float kMaxPosition = 1e7f;
+constexpr float kMinScale = 1e-6f;
+constexpr float kMaxScale = 1e6f;
+bool within(const Vec3& v, float bound) {
+    return std::abs(v.x) <= bound && std::abs(v.y) <= bound && std::abs(v.z) <= bound;
+}
+
 // The values of one object's keys, found in one pass over the object.
 struct ObjectSlots {
     const Json* at[kKeyCount] = {};
@@ -125,11 +138,18 @@ void read_component_fields(Component& comp, const TypeInfo& info, const Json& cj
     }
 }
 
+// The type's rules over the component's values, once all of them are read.
+void check_component(Component& comp, const TypeInfo& info, LoadContext& ctx) {
+    LoadContext::Field type_part(ctx, info.name);
+    ctx.types().check_values(info, info.self(&comp), ctx);
+}
+
 void read_component(SceneObject& o, const Json& cj, LoadContext& ctx) {
     const TypeInfo* info = component_type(cj, ctx);
     if (!info) return;
     Component& comp = o.add_component(info->create());
     read_component_fields(comp, *info, cj, ctx, [](const std::string&) { return false; });
+    check_component(comp, *info, ctx);
 }
 
 }  // namespace
@@ -452,6 +472,9 @@ class SceneBuilder {
             LoadContext::Field guard(ctx_, "position");
             v = Vec3(0);
             Codec<Vec3>::read(*at[kPosition], v, ctx_);
+            if (!within(v, kMaxPosition))
+                ctx_.error(fmt::format("a position must lie within {:g} of the origin on each axis",
+                                       kMaxPosition));
             o.transform().set_local_position(v);
         }
         if (at[kEuler]) {
@@ -464,6 +487,12 @@ class SceneBuilder {
             LoadContext::Field guard(ctx_, "scale");
             v = Vec3(1);
             Codec<Vec3>::read(*at[kScale], v, ctx_);
+            if (!within(v, kMaxScale) ||
+                std::min({std::abs(v.x), std::abs(v.y), std::abs(v.z)}) < kMinScale)
+                ctx_.error(
+                    fmt::format("a scale must lie between {:g} and {:g} on each axis (or "
+                                "their negatives, for a mirror)",
+                                kMinScale, kMaxScale));
             o.transform().set_local_scale(v);
         }
     }
@@ -727,6 +756,7 @@ class SceneBuilder {
                 At over_at(*this, rec, &layers[over[k].first]);
                 read_component_fields(comp, *src.info, *over[k].second, ctx_, set_later(k + 1));
             }
+            check_component(comp, *src.info, ctx_);
         }
         for (size_t l = 0; l < layers.size(); ++l)
             for (const Json* m : merges[l]) {

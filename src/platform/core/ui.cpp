@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "platform/core/audio.h"
 #include "platform/core/engine.h"
@@ -203,11 +207,27 @@ void Binding::register_type(Registry& r) {
         .field("dynamic", &Binding::dynamic);
 }
 
+// A hundred thousand reference pixels is some eighty screens across: nothing placed beyond it
+// is ever seen, and within it the layout's float sums stay exact to a hundredth of a pixel
+// (3e38 would make every rect under it infinite). The shipped screens stay within 4000.
+constexpr float kMaxUiExtent = 1e5f;
+
 void UiRect::register_type(Registry& r) {
     r.record<UiRect>("UiRect")
         .field("anchor", &UiRect::anchor)
         .field("offset", &UiRect::offset)
-        .field("size", &UiRect::size);
+        .field("size", &UiRect::size)
+        .check([](const UiRect& rect) -> std::optional<FieldFault> {
+            const std::pair<const char*, const Vec2*> parts[] = {
+                {"anchor", &rect.anchor}, {"offset", &rect.offset}, {"size", &rect.size}};
+            for (const auto& [name, v] : parts)
+                if (std::abs(v->x) > kMaxUiExtent || std::abs(v->y) > kMaxUiExtent)
+                    return FieldFault{
+                        name, fmt::format("must lie within {:g} on each axis", kMaxUiExtent)};
+            if (rect.size.x < 0 || rect.size.y < 0)
+                return FieldFault{"size", "a width or height below 0"};
+            return std::nullopt;
+        });
 }
 
 void Canvas::register_type(Registry& r) {
@@ -218,6 +238,13 @@ void Widget::register_type(Registry& r) {
     r.component<Widget>("Widget").field("rect", &Widget::rect);
 }
 
+namespace {
+std::optional<FieldFault> font_size_fault(int size) {
+    if (size >= 1) return std::nullopt;
+    return FieldFault{"font_size", "a font size must be at least 1"};
+}
+}  // namespace
+
 void Text::register_type(Registry& r) {
     r.component<Text>("Text")
         .base<Widget>()
@@ -225,7 +252,8 @@ void Text::register_type(Registry& r) {
         .field("color", &Text::color)
         .field("font_size", &Text::font_size)
         .field("align", &Text::align)
-        .field("wrap", &Text::wrap);
+        .field("wrap", &Text::wrap)
+        .check([](const Text& t) { return font_size_fault(t.font_size); });
 }
 
 void Image::register_type(Registry& r) {
@@ -271,7 +299,8 @@ void Button::register_type(Registry& r) {
         .field("hovered_color", &Button::hovered_color)
         .field("pressed_color", &Button::pressed_color)
         .field("disabled_color", &Button::disabled_color)
-        .field("key", &Button::key);
+        .field("key", &Button::key)
+        .check([](const Button& b) { return font_size_fault(b.font_size); });
 }
 
 }  // namespace te

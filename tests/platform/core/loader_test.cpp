@@ -355,6 +355,69 @@ TEST_F(LoaderTest, CheckedFieldsGetTheSameClampingFromAScene) {
                 ::testing::HasSubstr("field 'Image.fill'"));
 }
 
+// Values of the right kind that no scene can mean: a font size that draws nothing, a rect too
+// far out to be seen whose sums turn infinite, a scale that makes the object's inverse blow up,
+// a camera whose clip planes or angle give no picture. Each an error naming its field; the
+// bounds themselves load.
+TEST_F(LoaderTest, RefusesValuesNoSceneMeans) {
+    auto with = [](const std::string& component) {
+        return R"({"objects": [{"id": "a", "components": [)" + component + "]}]}";
+    };
+    auto object = [](const std::string& keys) {
+        return R"({"objects": [{"id": "a", )" + keys + "}]}";
+    };
+    struct Case {
+        std::string json;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {with(R"({"type": "Text", "font_size": -12})"),
+         "Broken.json: object 'a', field 'Text.font_size': a font size must be at least 1"},
+        {with(R"({"type": "Button", "font_size": 0})"),
+         "field 'Button.font_size': a font size must be at least 1"},
+        {with(R"({"type": "Text", "rect": {"offset": [3e38, 0]}})"),
+         "object 'a', field 'Text.rect.offset': must lie within 100000 on each axis"},
+        {with(R"({"type": "Image", "rect": {"size": [200, 3e38]}})"),
+         "field 'Image.rect.size': must lie within 100000 on each axis"},
+        {with(R"({"type": "Widget", "rect": {"anchor": [0.5, -1e6]}})"),
+         "field 'Widget.rect.anchor': must lie within 100000"},
+        {with(R"({"type": "Button", "rect": {"size": [-40, 20]}})"),
+         "field 'Button.rect.size': a width or height below 0"},
+        {object(R"("scale": [1, 0, 1])"),
+         "object 'a', field 'scale': a scale must lie between 1e-06 and 1e+06 on each axis"},
+        {object(R"("scale": [0, 0, 0])"), "field 'scale': a scale must lie between"},
+        {object(R"("scale": [1, 1, -1e-9])"), "field 'scale': a scale must lie between"},
+        {object(R"("scale": [3e38, 1, 1])"), "field 'scale': a scale must lie between"},
+        {object(R"("position": [0, -3e38, 0])"),
+         "field 'position': a position must lie within 1e+07 of the origin on each axis"},
+        {with(R"({"type": "Camera", "near_clip": 10, "far_clip": 5})"),
+         "object 'a', field 'Camera.far_clip': must lie beyond the near clip (10)"},
+        {with(R"({"type": "Camera", "near_clip": 100, "far_clip": 100})"),
+         "field 'Camera.far_clip': must lie beyond the near clip (100)"},
+        {with(R"({"type": "Camera", "far_clip": 0.1})"),
+         "field 'Camera.far_clip': must lie beyond the near clip (0.3)"},
+        {with(R"({"type": "Camera", "near_clip": 0})"),
+         "field 'Camera.near_clip': must be above 0"},
+        {with(R"({"type": "Camera", "near_clip": -1, "far_clip": 10})"),
+         "field 'Camera.near_clip': must be above 0"},
+        {with(R"({"type": "Camera", "field_of_view": 0})"),
+         "field 'Camera.field_of_view': must lie between 0 and 180 degrees"},
+        {with(R"({"type": "Camera", "field_of_view": 180})"), "field 'Camera.field_of_view'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_THAT(error_of(c.json), ::testing::HasSubstr(c.expected));
+    }
+    // The bounds, a mirror and an empty rect load.
+    load(R"({"objects": [{"id": "a", "name": "A", "scale": [-1, 1e-6, 1e6],
+        "position": [1e7, -1e7, 0], "components": [
+        {"type": "Text", "font_size": 1, "rect": {"anchor": [-1e5, 1e5], "offset": [1e5, -1e5],
+         "size": [0, 0]}},
+        {"type": "Camera", "field_of_view": 179, "near_clip": 0.01, "far_clip": 0.02}]}]})");
+    EXPECT_EQ(find("A").get_component<Text>()->font_size, 1);
+    EXPECT_FLOAT_EQ(find("A").get_component<Camera>()->far_clip, 0.02f);
+}
+
 class OnlyHere : public Component {
   public:
     int count = 0;
@@ -562,6 +625,12 @@ TEST_F(PrefabTest, ErrorsNameTheFileObjectAndFieldThroughInstances) {
          "object 'c', field 'components': an instance takes its components from its prefab"},
         {R"({"id": "x", "overrides": {}})",
          "object 'x', field 'overrides': overrides belong to an instance of a prefab"},
+        // Values are checked once the overrides are in: a prefab's camera made unusable.
+        {R"({"id": "c", "prefab": "prefabs/car.json", "overrides": {"seat": {"add_components":
+             [{"type": "Camera", "near_clip": 5000}]}}})",
+         "object 'c', field 'overrides.seat.Camera.far_clip': must lie beyond the near clip"},
+        {R"({"id": "c", "prefab": "prefabs/car.json", "overrides": {"seat": {"scale": [1, 0, 1]}}})",
+         "object 'c', field 'overrides.seat.scale': a scale must lie between"},
         {R"({"id": "x/y"})",
          "object 'x/y', field 'id': '/' is kept for paths into prefab instances"},
     };
