@@ -287,11 +287,20 @@ std::optional<Json> parse_limited(const std::vector<std::uint8_t>& bytes, std::s
 }  // namespace
 
 Settings load_settings_file(const std::string& path, bool* may_write) {
+    using Failure = FileContents::Failure;
     if (may_write) *may_write = true;
     const FileContents file = read_regular_file(path, kSettingsFileLimit);
-    if (file.failure == FileContents::Failure::missing) return Settings{};
+    if (file.failure == Failure::missing) return Settings{};
+    if (file.failure == Failure::not_regular || file.failure == Failure::unreadable) {
+        // Out of reach (no permission, a folder in its place), not broken: the player's file
+        // stays where it is and is never written over; this run plays with the defaults.
+        if (may_write) *may_write = false;
+        log_error("Cannot read the settings file " + path + " (" + file.error +
+                  "); using the defaults, leaving it as it is and not saving over it");
+        return Settings{};
+    }
     std::string error = file.error;
-    if (file.failure == FileContents::Failure::too_large)
+    if (file.failure == Failure::too_large)
         error = fmt::format("larger than {} bytes", kSettingsFileLimit);
     if (file.ok()) {
         if (auto json = parse_limited(file.bytes, error)) {
@@ -300,22 +309,15 @@ Settings load_settings_file(const std::string& path, bool* may_write) {
     }
     const std::string aside = path + ".bad";
     std::string move_error;
-    if (file.failure != FileContents::Failure::not_regular &&
-        !rename_file(path, aside, &move_error)) {
+    if (!rename_file(path, aside, &move_error)) {
         log_error("The settings file " + path + " is unusable (" + error +
                   ") and could not be moved aside (" + move_error +
                   "); using the defaults and leaving it as it is");
         if (may_write) *may_write = false;
         return Settings{};
     }
-    if (file.failure == FileContents::Failure::not_regular) {
-        if (may_write) *may_write = false;
-        log_warning("The settings file " + path + " is unusable (" + error +
-                    "); using the defaults");
-    } else {
-        log_warning("The settings file " + path + " is unusable (" + error + "); moved it to " +
-                    aside + " and using the defaults");
-    }
+    log_warning("The settings file " + path + " is unusable (" + error + "); moved it to " + aside +
+                " and using the defaults");
     return Settings{};
 }
 
@@ -351,7 +353,7 @@ bool SettingsStore::set(const Settings& settings) {
     apply_language(before);
     bool saved = path_.empty();
     if (!path_.empty() && !writable_)
-        log_warning("The settings are not saved: " + path_ + " could not be moved aside");
+        log_warning("The settings are not saved: " + path_ + " is left as it was found");
     else if (!path_.empty())
         saved = save_settings_file(path_, settings_);
     // A listener may add or remove listeners; it is told from a copy of the list.

@@ -7,6 +7,8 @@
 // ~/.config/TycoonExpress), written atomically, read strictly. A file that is too large,
 // too deep, not JSON, or has an unknown entry or a value of the wrong type or range is moved
 // to "settings.json.bad" with a log line and the defaults are used; nothing else is touched.
+// A file that is there but cannot be read (no permission, a folder in its place) is not
+// broken: it is reported and left alone, the defaults are used and nothing is saved over it.
 //
 //   te::SettingsStore& store = te::SettingsStore::of(engine);
 //   te::Settings s = store.get();
@@ -95,8 +97,8 @@ std::optional<Settings> settings_from_json(const Json& json, std::string& error)
 Json settings_to_json(const Settings& settings);
 
 // Reads `path`: the defaults when there is no file; a broken file is moved aside to
-// "<path>.bad" and logged, and the defaults are used. `may_write` reads false when a broken
-// file could not be moved (or is no file at all): nothing may be written over it then.
+// "<path>.bad" and logged, and the defaults are used. `may_write` reads false when the file
+// could not be read, or was broken and could not be moved: nothing may be written over it.
 Settings load_settings_file(const std::string& path, bool* may_write = nullptr);
 bool save_settings_file(const std::string& path, const Settings& settings);
 

@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
@@ -117,14 +122,60 @@ TEST_F(SettingsTest, ABrokenFileIsSetAsideAndTheDefaultsUsed) {
     }
 }
 
-TEST_F(SettingsTest, AFolderInThePlaceOfTheFileIsLeftAndNeverWrittenOver) {
-    std::filesystem::create_directory(path_);
-    SettingsStore store;
-    store.load(path_);
-    EXPECT_EQ(store.get(), Settings{});
-    EXPECT_TRUE(warned(log_.sink(), "is unusable"));
-    EXPECT_FALSE(store.set(Settings{}));
-    EXPECT_TRUE(std::filesystem::is_directory(path_));
+// A file that is there but cannot be read is not a broken one: reported, left where it is,
+// the defaults used, and not written over when a setting changes, not even once it could be
+// read again.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsLeftAndNeverWrittenOver) {
+    const std::string saved = R"({"music_volume": 0.25})";
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+        std::function<bool(const std::string&)> untouched;
+    };
+    std::vector<Case> cases = {
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "not a regular file",
+         [](const std::string& p) { return std::filesystem::is_directory(p); }},
+        {"a symlink loop", [](const std::string& p) { std::filesystem::create_symlink(p, p); },
+         "Too many levels of symbolic links",
+         [](const std::string& p) { return std::filesystem::is_symlink(p); }},
+    };
+    if (::geteuid() != 0) {  // root reads whatever the permissions say
+        cases.push_back({"no read permission",
+                         [&saved](const std::string& p) {
+                             put(p, saved);
+                             ::chmod(p.c_str(), 0);
+                         },
+                         "Permission denied",
+                         [&saved](const std::string& p) {
+                             ::chmod(p.c_str(), 0600);
+                             return slurp(p) == saved;
+                         }});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path_);
+        log_.sink().clear();
+        c.make(path_);
+        SettingsStore store;
+        store.load(path_);
+        EXPECT_EQ(store.get(), Settings{});
+        ASSERT_FALSE(log_.sink().entries().empty());
+        const LogEntry first = log_.sink().entries().front();
+        EXPECT_EQ(first.level, LogLevel::error);
+        EXPECT_EQ(first.text.rfind("Cannot read the settings file " + path_ + " (", 0), 0u)
+            << first.text;
+        EXPECT_NE(first.text.find(c.reason), std::string::npos) << first.text;
+        EXPECT_NE(first.text.find("not saving over it"), std::string::npos) << first.text;
+        Settings changed = store.get();
+        changed.music_volume = 0.5f;
+        EXPECT_FALSE(store.set(changed));
+        EXPECT_EQ(store.get().music_volume, 0.5f);  // still applies for this run
+        EXPECT_TRUE(warned(log_.sink(), "The settings are not saved: " + path_));
+        EXPECT_FALSE(std::filesystem::exists(path_ + ".bad"));
+        EXPECT_TRUE(c.untouched(path_));
+    }
 }
 
 TEST_F(SettingsTest, BindingAKeyAnotherActionHasIsRefused) {
