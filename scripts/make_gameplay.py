@@ -511,8 +511,11 @@ def build_actors():
     obj("driveRig", name="DriveRig",
         comps=[C("DrivingControls"), C("Canvas", sort_order=1)])
     obj("driveCam", name="DriveCam", tag="MainCamera", parent="driveRig",
-        comps=[C("Camera", field_of_view=60, near_clip=0.3, far_clip=1200),
-               C("VehicleCamera", player_car="car1", distance=7, height=2.8)])
+        # Low and close behind the car, aimed over its roof down the road: a small pitch and
+        # a moderate field of view keep the buildings along the street upright.
+        comps=[C("Camera", field_of_view=50, near_clip=0.3, far_clip=1200),
+               C("VehicleCamera", player_car="car1", distance=5.6, height=2.0, look_height=1.1,
+                 look_ahead=5.0)])
     ui_image("steerPad", "driveRig", (0.12, 0.18), (220, 220), (1, 1, 1, 0.25))
     ui_text("steerHint", "steerPad", "方向", (0.5, 0.5), (200, 40), font=28)
     ui_image("pedals", "driveRig", (0.88, 0.18), (200, 220), (1, 1, 1, 0.25))
@@ -522,8 +525,11 @@ def build_actors():
     obj("mobileRig", name="MobileRig", active=False)
     obj("rigCam", name="RigCam", tag="MainCamera", parent="mobileRig",
         comps=[C("Camera", field_of_view=60, near_clip=0.3, far_clip=1000),
-               C("FollowCamera", target="vip", distance=5, height=1.6, Angle=18),
-               C("PlaneCameraSmoothFollow", enabled=False, target="plane", distance=22, height=7)])
+               # Walking: just behind and over the shoulder, tilted only a little, so the
+               # street ahead and the buildings along it fill the view upright.
+               C("FollowCamera", target="vip", distance=3.6, height=1.75, Angle=8),
+               C("PlaneCameraSmoothFollow", enabled=False, target="plane", distance=22,
+                 height=5.5)])
 
     obj("minimap", name="Minimap",
         comps=[C("Minimap", target="car1", height=150, zoom=1, target_shape="arrow",

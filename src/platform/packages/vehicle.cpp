@@ -244,7 +244,10 @@ void VehicleCamera::on_late_frame() {
     }
     placed_for_ = car;
     transform().set_position(position);
-    transform().look_at(target);
+    Vec3 aim = target + kUp * look_height + back * look_ahead;
+    // Never a degenerate look: an aim on the camera itself keeps the plain target.
+    if (glm::length(aim - position) < 1e-3f) aim = target;
+    transform().look_at(aim);
 }
 
 // ---------------------------------------------------------------- DrivingControls
@@ -346,6 +349,8 @@ void VehicleCamera::register_type(Registry& r) {
         .field("player_car", &VehicleCamera::player_car)
         .field("distance", &VehicleCamera::distance)
         .field("height", &VehicleCamera::height)
+        .field("look_height", &VehicleCamera::look_height)
+        .field("look_ahead", &VehicleCamera::look_ahead)
         .field("damping", &VehicleCamera::damping)
         .field("wall_mask", &VehicleCamera::wall_mask)
         .field("wall_margin", &VehicleCamera::wall_margin);

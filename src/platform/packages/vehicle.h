@@ -106,8 +106,12 @@ class VehicleCamera : public Component {
     Ref<SceneObject> player_car;
     float distance = 6.0f;  // behind the car, metres
     float height = 2.5f;    // above the car, metres
-    float damping = 6.0f;   // how fast it catches up, per second
-    int wall_mask = -1;     // layers that block the view
+    // Where the camera looks: this high above the car and this far ahead of it. Aiming over
+    // the roof, down the road, keeps the camera's pitch small, so buildings stand upright.
+    float look_height = 0.0f;
+    float look_ahead = 0.0f;
+    float damping = 6.0f;  // how fast it catches up, per second
+    int wall_mask = -1;    // layers that block the view
     float wall_margin = 0.3f;
 
     void follow(SceneObject& car);

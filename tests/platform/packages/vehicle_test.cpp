@@ -243,4 +243,34 @@ TEST_F(VehicleTest, TheCameraTrailsSmoothlyAndStaysOnTheCarsSideOfAWall) {
     EXPECT_GT(cam_object.transform().position().z, wall.transform().position().z);
 }
 
+TEST_F(VehicleTest, TheCameraAimsOverTheRoofAndDownTheRoad) {
+    Road();
+    struct Case {
+        float look_height, look_ahead;
+    };
+    // At the car itself (the old aim), over the roof, and over the roof well down the road.
+    for (const Case c : {Case{0, 0}, Case{1.2f, 0}, Case{1.0f, 6.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.look_height << " up, " << c.look_ahead << " ahead");
+        auto& cam_object = scene().create_object("Cam");
+        auto& cam = cam_object.add_component<te::VehicleCamera>();
+        cam.distance = 5.5f;
+        cam.height = 1.9f;
+        cam.look_height = c.look_height;
+        cam.look_ahead = c.look_ahead;
+        cam.follow(*car_);
+        engine().step(kStep);
+        const te::Transform& t = car_->transform();
+        const te::Vec3 aim =
+            t.position() + te::Vec3(0, c.look_height, 0) + t.forward() * c.look_ahead;
+        const te::Vec3 to_aim = glm::normalize(aim - cam_object.transform().position());
+        EXPECT_GT(glm::dot(cam_object.transform().forward(), to_aim), 0.9999f);
+        // The pitch down is the drop from the camera to the aim over the ground between them.
+        const float pitch = glm::degrees(std::asin(-cam_object.transform().forward().y));
+        const float drop = cam.height - c.look_height, run = cam.distance + c.look_ahead;
+        EXPECT_NEAR(pitch, glm::degrees(std::atan2(drop, run)), 0.5f);
+        scene().destroy(cam_object);
+        engine().step(kStep);
+    }
+}
+
 }  // namespace
