@@ -183,6 +183,39 @@ TEST_F(Windowed, TheSunsShadowDarkensTheGroundBesideTheCrate) {
     }
 }
 
+// Far things fade into the sky behind them: a tower past the fog's end, seen against open
+// sky, takes the sky's colour beside it, whatever the scene's fog colour says, at the horizon
+// and high up where the sky is bluer. Near things keep their own colour.
+TEST_F(Windowed, FoggedTowersMeltIntoTheSkyBehindThem) {
+    GraphicsSettings clear_sky = GraphicsSettings::of(GraphicsPreset::high);
+    clear_sky.cloud_octaves = 0;  // clouds would differ between the two sides
+    renderer().set_graphics(clear_sky);
+    load(R"({"objects": [
+      {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 2, 0],
+       "components": [{"type": "Camera", "field_of_view": 60, "near_clip": 0.3, "far_clip": 1000}]},
+      {"id": "sun", "name": "Sun", "euler": [30, 20, 0], "components": [{"type": "Light"}]},
+      {"id": "env", "name": "Env", "components": [{"type": "Environment", "fog_start": 20,
+        "fog_end": 200, "fog_color": [0.9, 0.7, 0.6], "sky_horizon": [0.6, 0.75, 0.95],
+        "sky_top": [0.1, 0.3, 0.8]}]},
+      {"id": "tower", "name": "Tower", "position": [-60, 100, 500], "scale": [120, 200, 2],
+       "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
+      {"id": "near", "name": "Near", "position": [3, 2, 8],
+       "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]}]})");
+    const Image8 img = frames(2);
+    for (float up : {2.2f, 40.0f, 150.0f}) {
+        SCOPED_TRACE(up);
+        const Vec2 in = pixel_of({-6, up, 499}), out = pixel_of({6, up, 499});
+        const Rgb tower = mean(img, static_cast<int>(in.x), static_cast<int>(in.y), 1);
+        const Rgb sky = mean(img, static_cast<int>(out.x), static_cast<int>(out.y), 1);
+        EXPECT_NEAR(tower.r, sky.r, 0.02f);
+        EXPECT_NEAR(tower.g, sky.g, 0.02f);
+        EXPECT_NEAR(tower.b, sky.b, 0.02f);
+    }
+    const Vec2 at = pixel_of({3, 2, 7.5f});
+    const Rgb near = mean(img, static_cast<int>(at.x), static_cast<int>(at.y), 1);
+    EXPECT_GT(near.r, near.b + 0.3f) << "a near box keeps its red";
+}
+
 // The draws of one pass in the last frame, from the running totals.
 struct PassDraws {
     std::int64_t calls = 0, triangles = 0;

@@ -17,6 +17,8 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.render_scale = 0.5f;
             s.particles = 0.35f;
             s.map_tile_size = 256;
+            s.cloud_octaves = 2;
+            s.clouds_move = false;
             break;
         case GraphicsPreset::medium:
             s.shadow_size = 1536;
@@ -29,6 +31,8 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.render_scale = 0.7f;
             s.particles = 0.6f;
             s.map_tile_size = 512;
+            s.cloud_octaves = 3;
+            s.clouds_move = true;
             break;
         case GraphicsPreset::high:
             s.shadow_size = 2048;
@@ -39,6 +43,8 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.samples = 4;
             s.particles = 1.0f;
             s.map_tile_size = 512;
+            s.cloud_octaves = 4;
+            s.clouds_move = true;
             break;
     }
     return s;

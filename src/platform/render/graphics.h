@@ -19,6 +19,8 @@ struct GraphicsSettings {
     float render_scale = 0.7f;      // of the 3D view's pixels to the window's (the UI: 1)
     float particles = 0.6f;         // share of each burst's particles drawn
     int map_tile_size = 512;        // texels a side of a minimap tile (256 m)
+    int cloud_octaves = 3;          // layers of detail in the sky's clouds (0: a clear sky)
+    bool clouds_move = true;        // the wind carries them
 
     static GraphicsSettings of(GraphicsPreset preset);
 };

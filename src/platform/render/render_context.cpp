@@ -22,6 +22,11 @@ Vec3 rgb(const Color& c) {
     return {c.r, c.g, c.b};
 }
 
+// Authored colours are sRGB; the shaders add light up in linear terms.
+Vec3 linear(const Vec3& c) {
+    return glm::pow(glm::max(c, Vec3(0)), Vec3(2.2f));
+}
+
 Vec4 row(const Mat4& m, int i) {
     return {m[0][i], m[1][i], m[2][i], m[3][i]};
 }
@@ -87,9 +92,11 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     zero_to_one = GLEW_ARB_clip_control || GLEW_VERSION_4_5;
     if (zero_to_one) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
 
-    mesh_program_ = GlProgram(shaders::kMeshVertex, shaders::kMeshFragment, "mesh");
+    mesh_program_ =
+        GlProgram(shaders::kMeshVertex, shaders::fragment(shaders::kMeshFragment).c_str(), "mesh");
     depth_program_ = GlProgram(shaders::kDepthVertex, shaders::kDepthFragment, "depth");
-    sky_program_ = GlProgram(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
+    sky_program_ =
+        GlProgram(shaders::kSkyVertex, shaders::fragment(shaders::kSkyFragment).c_str(), "sky");
     quad_program_ = GlProgram(shaders::kQuadVertex, shaders::kQuadFragment, "quad");
     GlProgram& m = mesh_program_;
     mesh_u_.view_proj = m.uniform("u_view_proj");
@@ -97,6 +104,9 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     mesh_u_.has_sun = m.uniform("u_has_sun");
     mesh_u_.sun_direction = m.uniform("u_sun_direction");
     mesh_u_.sun_color = m.uniform("u_sun_color");
+    mesh_u_.sun_glow = m.uniform("u_sun_glow");
+    mesh_u_.haze = m.uniform("u_haze");
+    mesh_u_.sky_top = m.uniform("u_sky_top");
     mesh_u_.ambient_sky = m.uniform("u_ambient_sky");
     mesh_u_.ambient_ground = m.uniform("u_ambient_ground");
     mesh_u_.shadows = m.uniform("u_shadows");
@@ -104,7 +114,6 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     mesh_u_.shadow_taps = m.uniform("u_shadow_taps");
     mesh_u_.camera_position = m.uniform("u_camera_position");
     mesh_u_.fog = m.uniform("u_fog");
-    mesh_u_.fog_color = m.uniform("u_fog_color");
     mesh_u_.fog_range = m.uniform("u_fog_range");
     mesh_u_.point_count = m.uniform("u_point_count");
     mesh_u_.has_texture = m.uniform("u_has_texture");
@@ -122,11 +131,17 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     m.use();
     glUniform1i(m.uniform("u_texture"), 0);
     glUniform1i(m.uniform("u_shadow_map"), 1);
-    sky_inverse_ = sky_program_.uniform("u_inverse_view_proj");
-    sky_camera_ = sky_program_.uniform("u_camera_position");
-    sky_top_ = sky_program_.uniform("u_top");
-    sky_horizon_ = sky_program_.uniform("u_horizon");
-    sky_below_ = sky_program_.uniform("u_below");
+    GlProgram& sky = sky_program_;
+    sky_u_.inverse = sky.uniform("u_inverse_view_proj");
+    sky_u_.camera = sky.uniform("u_camera_position");
+    sky_u_.top = sky.uniform("u_sky_top");
+    sky_u_.haze = sky.uniform("u_haze");
+    sky_u_.below = sky.uniform("u_below");
+    sky_u_.sun_direction = sky.uniform("u_sun_direction");
+    sky_u_.sun_color = sky.uniform("u_sun_color");
+    sky_u_.sun_glow = sky.uniform("u_sun_glow");
+    sky_u_.cloud_octaves = sky.uniform("u_cloud_octaves");
+    sky_u_.cloud_offset = sky.uniform("u_cloud_offset");
     sky_program_.use();
     glUniform1f(sky_program_.uniform("u_far_depth"), zero_to_one ? 0.0f : 1.0f);
     depth_view_proj_ = depth_program_.uniform("u_view_proj");
@@ -243,7 +258,8 @@ GLuint RenderContext::upload(const ImageRGBA& image) {
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA,
+    // Mesh textures are authored in sRGB: the sampler hands the shader linear values.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width, image.height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, image.pixels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -343,19 +359,21 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
         if (colour) {
             const glm::mat3 up(0, 1, 0, 0, 1, 0, 0, 1, 0);  // every normal up: evenly lit
             std::memcpy(in.normal, glm::value_ptr(up), sizeof in.normal);
-            std::memcpy(in.color, glm::value_ptr(*colour), sizeof in.color);
+            const Vec4 c(linear(Vec3(*colour)), colour->w);
+            std::memcpy(in.color, glm::value_ptr(c), sizeof in.color);
             in.emission[0] = in.emission[1] = in.emission[2] = 0;
         } else if (lit) {
             const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
             std::memcpy(in.normal, glm::value_ptr(normal), sizeof in.normal);
             const Material& m = it.renderer->material;
-            in.color[0] = m.color.r;
-            in.color[1] = m.color.g;
-            in.color[2] = m.color.b;
+            const Vec3 color = linear(rgb(m.color)), emission = linear(rgb(m.emission));
+            in.color[0] = color.x;
+            in.color[1] = color.y;
+            in.color[2] = color.z;
             in.color[3] = m.color.a;
-            in.emission[0] = m.emission.r;
-            in.emission[1] = m.emission.g;
-            in.emission[2] = m.emission.b;
+            in.emission[0] = emission.x;
+            in.emission[1] = emission.y;
+            in.emission[2] = emission.z;
         }
     }
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
@@ -443,14 +461,18 @@ void RenderContext::set_lighting(const View& view, const Look& l, const Lighting
     glUniform1i(u.has_sun, lighting.sun.on);
     glUniform3fv(u.sun_direction, 1, glm::value_ptr(lighting.sun.direction));
     glUniform3fv(u.sun_color, 1, glm::value_ptr(lighting.sun.color));
-    glUniform3fv(u.ambient_sky, 1, glm::value_ptr(l.ambient_sky));
-    glUniform3fv(u.ambient_ground, 1, glm::value_ptr(l.ambient_ground));
+    glUniform1f(u.sun_glow, lighting.sun.on ? 1.0f : 0.0f);
+    const Vec3 haze = linear(l.haze()), top = linear(l.sky_top);
+    glUniform3fv(u.haze, 1, glm::value_ptr(haze));
+    glUniform3fv(u.sky_top, 1, glm::value_ptr(top));
+    const Vec3 ambient_sky = linear(l.ambient_sky), ambient_ground = linear(l.ambient_ground);
+    glUniform3fv(u.ambient_sky, 1, glm::value_ptr(ambient_sky));
+    glUniform3fv(u.ambient_ground, 1, glm::value_ptr(ambient_ground));
     glUniform1i(u.shadows, lighting.shadows);
     glUniform1f(u.shadow_texel, lighting.shadow_texel);
     glUniform1i(u.shadow_taps, lighting.shadow_taps);
     glUniform3fv(u.camera_position, 1, glm::value_ptr(view.position));
     glUniform1i(u.fog, lighting.fog && l.fog);
-    glUniform3fv(u.fog_color, 1, glm::value_ptr(l.fog_color));
     glUniform2f(u.fog_range, l.fog_start, l.fog_end);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, lighting.shadow_map ? lighting.shadow_map : no_shadow_texture_);
@@ -466,13 +488,13 @@ void RenderContext::set_lighting(const View& view, const Look& l, const Lighting
             const float k = 1.0f - static_cast<float>(age / e->flash_time);
             const Vec3 pos = e->transform().position();
             points_.push_back({pos + Vec3(0, 1, 0), e->flash_range,
-                               rgb(e->flash_color) * e->flash_intensity * k * k,
+                               linear(rgb(e->flash_color)) * e->flash_intensity * k * k,
                                glm::distance(pos, view.position)});
         }
         for (auto* light : engine.scene().all_components<Light>()) {
             if (!light->is_active_and_enabled() || light->type != "point") continue;
             const Vec3 pos = light->transform().position();
-            points_.push_back({pos, light->range, rgb(light->color) * light->intensity,
+            points_.push_back({pos, light->range, linear(rgb(light->color)) * light->intensity,
                                glm::distance(pos, view.position)});
         }
         std::stable_sort(points_.begin(), points_.end(),
@@ -521,7 +543,7 @@ void RenderContext::screen_rect(std::vector<QuadVertex>& out, float x0, float y0
     out.insert(out.end(), {a, b, c, a, c, d});
 }
 
-void RenderContext::draw_sky(const View& view, const Look& l) {
+void RenderContext::draw_sky(const View& view, const Look& l, const Sun& sun) {
     // Only where the depth is still the cleared far value.
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(zero_to_one ? GL_GEQUAL : GL_LEQUAL);
@@ -529,11 +551,22 @@ void RenderContext::draw_sky(const View& view, const Look& l) {
     glDisable(GL_CULL_FACE);
     sky_program_.use();
     const Mat4 inv = glm::inverse(view.view_proj);
-    glUniformMatrix4fv(sky_inverse_, 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(sky_camera_, 1, glm::value_ptr(view.position));
-    glUniform3fv(sky_top_, 1, glm::value_ptr(l.sky_top));
-    glUniform3fv(sky_horizon_, 1, glm::value_ptr(l.sky_horizon));
-    glUniform3fv(sky_below_, 1, glm::value_ptr(l.sky_below));
+    glUniformMatrix4fv(sky_u_.inverse, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(sky_u_.camera, 1, glm::value_ptr(view.position));
+    const Vec3 top = linear(l.sky_top), haze = linear(l.haze()), below = linear(l.sky_below);
+    glUniform3fv(sky_u_.top, 1, glm::value_ptr(top));
+    glUniform3fv(sky_u_.haze, 1, glm::value_ptr(haze));
+    glUniform3fv(sky_u_.below, 1, glm::value_ptr(below));
+    glUniform3fv(sky_u_.sun_direction, 1, glm::value_ptr(sun.direction));
+    glUniform3fv(sky_u_.sun_color, 1, glm::value_ptr(sun.color));
+    glUniform1f(sky_u_.sun_glow, sun.on ? 1.0f : 0.0f);
+    glUniform1i(sky_u_.cloud_octaves, settings.cloud_octaves);
+    // The wind carries the clouds by the clock of the window, paused or not; wrapped, so the
+    // offset keeps its precision in a long session (a jump once in a few hours).
+    const double seconds =
+        settings.clouds_move ? std::fmod(engine.time().unscaled_now(), 4096.0) : 0.0;
+    const Vec2 drift = Vec2(0.011f, 0.004f) * static_cast<float>(seconds);
+    glUniform2fv(sky_u_.cloud_offset, 1, glm::value_ptr(drift));
     glBindVertexArray(empty_vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     count_draw(1);
@@ -600,13 +633,13 @@ Sun RenderContext::find_sun() const {
         if (light->is_active_and_enabled() && light->type == "directional") {
             sun.on = true;
             sun.direction = glm::normalize(light->transform().forward());
-            sun.color = rgb(light->color) * light->intensity;
+            sun.color = linear(rgb(light->color)) * light->intensity;
             sun.shadows = light->shadows;
             return sun;
         }
     sun.on = true;
     sun.direction = glm::normalize(euler_to_quat({50, 30, 0}) * kForward);
-    sun.color = Vec3(1.0f, 0.96f, 0.88f);
+    sun.color = linear(Vec3(1.0f, 0.96f, 0.88f));
     return sun;
 }
 

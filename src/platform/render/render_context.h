@@ -83,6 +83,9 @@ struct Look {
     Vec3 sky_top{0}, sky_horizon{0}, sky_below{0}, ambient_sky{0}, ambient_ground{0}, fog_color{0};
     bool fog = true;
     float fog_start = 0, fog_end = 0, shadow_distance = 90;
+    // The sky's colour at the horizon: the fog's while there is fog, so fogged objects fade
+    // into the sky behind them.
+    Vec3 haze() const { return fog ? fog_color : sky_horizon; }
 };
 
 // The light of the first enabled directional Light; a scene without one gets an afternoon
@@ -90,7 +93,7 @@ struct Look {
 struct Sun {
     bool on = false;
     Vec3 direction{0, -1, 0};
-    Vec3 color{1};
+    Vec3 color{1};  // linear, times the intensity
     bool shadows = true;
 };
 
@@ -115,9 +118,9 @@ struct DrawCounters {
 // Which of a program's uniforms the renderer sets, looked up once at start.
 struct MeshUniforms {
     GLint view_proj = -1, light_matrix = -1, has_sun = -1, sun_direction = -1, sun_color = -1,
-          ambient_sky = -1, ambient_ground = -1, shadows = -1, shadow_texel = -1, shadow_taps = -1,
-          camera_position = -1, fog = -1, fog_color = -1, fog_range = -1, point_count = -1,
-          has_texture = -1, two_sided = -1;
+          sun_glow = -1, haze = -1, sky_top = -1, ambient_sky = -1, ambient_ground = -1,
+          shadows = -1, shadow_texel = -1, shadow_taps = -1, camera_position = -1, fog = -1,
+          fog_range = -1, point_count = -1, has_texture = -1, two_sided = -1;
     static constexpr int kMaxPoints = 8;
     std::array<GLint, kMaxPoints> point_position{}, point_color{};
 };
@@ -166,7 +169,7 @@ class RenderContext {
     // A rectangle in pixels from the top left of a vw×vh target, as two triangles.
     static void screen_rect(std::vector<QuadVertex>& out, float x0, float y0, float x1, float y1,
                             const Vec4& color, int vw, int vh);
-    void draw_sky(const View& view, const Look& look);
+    void draw_sky(const View& view, const Look& look, const Sun& sun);
 
     Mat4 perspective(float fov_degrees, float aspect, float near_clip, float far_clip) const;
     Mat4 ortho(float half_w, float half_h, float near_clip, float far_clip) const;
@@ -204,7 +207,10 @@ class RenderContext {
 
     GlProgram mesh_program_, depth_program_, sky_program_, quad_program_;
     MeshUniforms mesh_u_;
-    GLint sky_inverse_ = -1, sky_camera_ = -1, sky_top_ = -1, sky_horizon_ = -1, sky_below_ = -1;
+    struct SkyUniforms {
+        GLint inverse = -1, camera = -1, top = -1, haze = -1, below = -1, sun_direction = -1,
+              sun_color = -1, sun_glow = -1, cloud_octaves = -1, cloud_offset = -1;
+    } sky_u_;
     GLint quad_view_proj_ = -1, quad_shape_ = -1, depth_view_proj_ = -1;
     std::unordered_map<const MeshData*, GpuMesh> gpu_meshes_;
     std::unordered_map<const ImageRGBA*, GLuint> gpu_textures_;

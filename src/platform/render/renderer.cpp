@@ -190,7 +190,7 @@ void Renderer::Impl::draw_view(const Camera& camera, bool first) {
         ctx.set_lighting(frame.view, frame.look, frame.lighting);
         ctx.draw_lit(opaque, true);
         // The sky fills the frame behind everything.
-        if (first) ctx.draw_sky(frame.view, frame.look);
+        if (first) ctx.draw_sky(frame.view, frame.look, frame.lighting.sun);
 
         const Vec3 eye = frame.view.position;
         std::sort(clear.begin(), clear.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -258,7 +258,7 @@ double Renderer::measure_fill_ms() {
     auto layers = [&](int n) {
         for (int i = 0; i < n; ++i) {
             glClear(GL_DEPTH_BUFFER_BIT);
-            m.ctx.draw_sky(view, look);
+            m.ctx.draw_sky(view, look, m.ctx.find_sun());
         }
         glFinish();
     };

@@ -1,10 +1,43 @@
 #pragma once
 // The renderer's GLSL sources.
+#include <string>
 
 namespace te::shaders {
 
+// What the mesh and sky programs share: colour handling, and the haze the sky fades into at
+// the horizon; fog fades toward the sky's colour in the same direction, so far objects melt
+// into the sky behind them. Colours arrive as authored (sRGB); light adds up in linear terms; each
+// pixel leaves tone-mapped and sRGB-encoded, so the target holds what the screen shows (the UI,
+// drawn after, keeps its colours). Put between the version line and a fragment shader's own text.
+inline constexpr const char* kLook = R"(
+uniform vec3 u_sun_direction;  // the way the light travels
+uniform vec3 u_sun_color;      // linear
+uniform float u_sun_glow;      // 0 without a sun
+uniform vec3 u_haze;           // linear: the horizon's colour, which the fog fades into
+uniform vec3 u_sky_top;        // linear
+// Unchanged up to the knee, then a soft shoulder toward white: bright sunlit faces keep their
+// shading instead of clipping flat.
+vec3 to_display(vec3 c) {
+    const float knee = 0.62;
+    vec3 over = max(c - knee, vec3(0.0));
+    vec3 t = min(c, vec3(knee)) + (1.0 - knee) * (vec3(1.0) - exp(-over / (1.0 - knee)));
+    return pow(t, vec3(1.0 / 2.2));
+}
+// The horizon seen along `ray`: the haze, brighter toward the sun.
+vec3 haze(vec3 ray) {
+    float s = max(dot(ray, -u_sun_direction), 0.0);
+    float s2 = s * s, s4 = s2 * s2;
+    return u_haze + u_sun_color * u_sun_glow * (0.10 * s4 + 0.30 * s4 * s4 * s4 * s4);
+}
+// The sky's gradient along `ray` (no sun disc, no clouds): reflections and the sky itself.
+vec3 sky_gradient(vec3 ray) {
+    float up = clamp(ray.y, 0.0, 1.0);
+    return mix(haze(ray), u_sky_top, sqrt(up) * (1.0 - 0.25 * up));
+}
+)";
+
 // Meshes are drawn instanced: each instance brings its placement, normal matrix, colour and
-// emission, so many copies of one model go in one call.
+// emission (both linear already), so many copies of one model go in one call.
 inline constexpr const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -27,26 +60,24 @@ void main() {
     v_world = world.xyz;
     v_normal = i_normal * a_normal;
     v_uv = a_uv;
-    v_color = i_color * vec4(a_color, 1.0);
+    v_color = i_color * vec4(pow(max(a_color, vec3(0.0)), vec3(2.2)), 1.0);
     v_emission = i_emission;
     v_light = u_light_matrix * world;
     gl_Position = u_view_proj * world;
 }
 )";
 
-inline constexpr const char* kMeshFragment = R"(#version 330 core
+inline constexpr const char* kMeshFragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 in vec3 v_emission;
 in vec4 v_light;
-uniform sampler2D u_texture;
+uniform sampler2D u_texture;  // sRGB: read back linear
 uniform bool u_has_texture;
 uniform bool u_two_sided;
 uniform bool u_has_sun;
-uniform vec3 u_sun_direction;  // the way the light travels
-uniform vec3 u_sun_color;
 uniform vec3 u_ambient_sky;
 uniform vec3 u_ambient_ground;
 uniform sampler2DShadow u_shadow_map;
@@ -55,7 +86,6 @@ uniform float u_shadow_texel;
 uniform int u_shadow_taps;  // 1, 4 or 9
 uniform vec3 u_camera_position;
 uniform bool u_fog;
-uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
 uniform int u_point_count;
 uniform vec4 u_point_position[8];  // xyz, range
@@ -102,11 +132,13 @@ void main() {
     }
     vec3 c = base.rgb * light + v_emission;
     if (u_fog) {
-        float f = clamp((distance(v_world, u_camera_position) - u_fog_range.x) /
-                            max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
-        c = mix(c, u_fog_color, f);
+        vec3 to_eye = v_world - u_camera_position;
+        float dist = max(length(to_eye), 0.001);
+        float f = clamp((dist - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 0.001), 0.0,
+                        1.0);
+        c = mix(c, sky_gradient(to_eye / dist), f);  // the sky right behind it
     }
-    o_color = vec4(c, base.a);
+    o_color = vec4(to_display(c), base.a);
 }
 )";
 
@@ -122,7 +154,8 @@ void main() {}
 )";
 
 // A full-screen triangle at the far depth, drawn after the opaque meshes so only the pixels
-// they left are shaded; the sky colour follows the height of the view ray.
+// they left are shaded: the gradient from the haze at the horizon to the top, the sun's disc
+// and glow, and clouds drifting on a plane high above (u_cloud_octaves 0: none).
 inline constexpr const char* kSkyVertex = R"(#version 330 core
 uniform float u_far_depth;
 out vec2 v_ndc;
@@ -133,21 +166,57 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSkyFragment = R"(#version 330 core
+inline constexpr const char* kSkyFragment = R"(
 in vec2 v_ndc;
 uniform mat4 u_inverse_view_proj;
 uniform vec3 u_camera_position;
-uniform vec3 u_top;
-uniform vec3 u_horizon;
-uniform vec3 u_below;
+uniform vec3 u_below;  // linear
+uniform int u_cloud_octaves;
+uniform vec2 u_cloud_offset;  // how far the wind has carried them
 out vec4 o_color;
+
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+float value_noise(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    vec2 u = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), u.x),
+               mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), u.x), u.y);
+}
+
 void main() {
     vec4 far = u_inverse_view_proj * vec4(v_ndc, 0.5, 1.0);
     vec3 ray = normalize(far.xyz / far.w - u_camera_position);
-    float up = ray.y;
-    vec3 c = up >= 0.0 ? mix(u_horizon, u_top, pow(up, 0.55))
-                       : mix(u_horizon, u_below, clamp(-up * 4.0, 0.0, 1.0));
-    o_color = vec4(c, 1.0);
+    vec3 c;
+    if (ray.y >= 0.0) {
+        c = sky_gradient(ray);
+        float s = max(dot(ray, -u_sun_direction), 0.0);
+        c += u_sun_color * u_sun_glow * 6.0 * smoothstep(0.99955, 0.99985, s);
+        if (u_cloud_octaves > 0) {
+            // Seen on a plane above: they crowd together toward the horizon and fade into it.
+            vec2 p = ray.xz / (ray.y + 0.1) * 1.4 + u_cloud_offset;
+            float n = 0.0, amp = 0.55, total = 0.0;
+            for (int o = 0; o < 4; ++o) {
+                if (o >= u_cloud_octaves) break;
+                n += amp * value_noise(p);
+                total += amp;
+                p = p * 2.03 + vec2(1.7, 9.2);
+                amp *= 0.5;
+            }
+            n /= total;
+            float cover = smoothstep(0.52, 0.78, n) * smoothstep(0.02, 0.25, ray.y);
+            vec3 lit = u_sun_color * u_sun_glow * 0.55 + u_sky_top * 0.6 + u_haze * 0.35;
+            vec3 cloud = mix(lit, u_haze * 0.9, smoothstep(0.7, 0.95, n) * 0.5);
+            c = mix(c, cloud, cover * 0.85);
+        }
+    } else {
+        // The haze reaches a little below the horizon, where fogged ground meets it.
+        c = mix(haze(ray), u_below, clamp(-ray.y * 4.0 - 0.1, 0.0, 1.0));
+    }
+    o_color = vec4(to_display(c), 1.0);
 }
 )";
 
@@ -185,5 +254,10 @@ void main() {
     o_color = c;
 }
 )";
+
+// A fragment shader with the shared look before its own text.
+inline std::string fragment(const char* own) {
+    return std::string("#version 330 core\n") + kLook + own;
+}
 
 }  // namespace te::shaders
