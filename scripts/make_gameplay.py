@@ -262,14 +262,23 @@ def collector(level, x, z):
         comps=[model("golf_kit")])
 
 
+# Where a figure's arms and legs hang from (models/<kind>_arm and _leg pivot there).
+LIMBS = {"armL": ("arm", (-0.25, 1.47, 0)), "armR": ("arm", (0.25, 1.47, 0)),
+         "legL": ("leg", (-0.1, 0.9, 0)), "legR": ("leg", (0.1, 0.9, 0))}
+
+
 def character_prefab():
     obj("character", name="Character",
         comps=[model("person"),
                C("RigidBody", mass=70, freeze_rotation=True),
                C("CapsuleCollider", radius=0.35, height=1.8, center=[0, 0.9, 0]),
                # The game enables the mover of the character it hands control to.
-               C("CharacterMover", enabled=False)])
+               C("CharacterMover", enabled=False),
+               C("LimbSwing", left_arm="armL", right_arm="armR", left_leg="legL",
+                 right_leg="legR")])
     map_icon("character", "dot", (0.2, 1, 0.3, 1), 1.0, "character")
+    for oid, (part, at) in LIMBS.items():
+        obj(oid, parent="character", pos=at, comps=[model("person_" + part)])
 
 
 def character(oid, name, tag, kind, x, z, heading=0.0, parent=None, active=True):
@@ -279,7 +288,9 @@ def character(oid, name, tag, kind, x, z, heading=0.0, parent=None, active=True)
                     active=active,
                     overrides={".": {"components": [model(kind),
                                                     C("CharacterMover", camera="rigCam")]},
-                               "characterIcon": {"name": oid + "Icon"}})
+                               "characterIcon": {"name": oid + "Icon"},
+                               **{limb: {"components": [model("%s_%s" % (kind, part))]}
+                                  for limb, (part, _at) in LIMBS.items()}})
 
 
 def map_icon(oid, shape, colour, size, kind, **more):
@@ -299,7 +310,7 @@ def car_prefab():
                # Its rigs and camera are the scene's: set where the car is placed.
                C("CarControlsActivation")])
     map_icon("car", "square", (1, 0.45, 0.2, 1), 1.0, "vehicle", rotate_with_object=False)
-    obj("model", parent="car", pos=(0, -0.5, 0), comps=[model("car_sedan")])
+    obj("model", parent="car", pos=(0, -0.5, 0), comps=[model("car_sedan"), C("VehicleLook")])
     obj("driver", name="Driver", parent="car", pos=(-0.4, -0.05, -0.2), comps=[model("driver")])
     # Runs from the start (a parked car idles; parking switches it off and on). Its pitch and
     # volume are the vehicle controller's; placed in the world, so the car that is driven, with
@@ -309,9 +320,17 @@ def car_prefab():
                  spatial_blend=1, min_distance=10, max_distance=400)])
 
 
+# The vehicles player selection offers, in its order (scripts/make_frontend.py).
+VEHICLE_MODELS = ["models/car_sedan.gltf", "models/car_suv.gltf"]
+
+
 def car(oid, name, tag, kind, x, z, heading, driver_id, is_objective=True):
     """A car: body, model, driver figure (hidden until someone drives), engine sound, the
-    vehicle controller, and the hand-over a walking passenger triggers by bumping it."""
+    vehicle controller, and the hand-over a walking passenger triggers by bumping it. The
+    first car wears the model of the vehicle the player chose and the second the other one
+    (VehicleLook); `kind` is what they wear before the choice is read."""
+    first = kind == "car_sedan"
+    looks = VEHICLE_MODELS if first else list(reversed(VEHICLE_MODELS))
     aliases[driver_id] = oid + "/driver"
     return instance(
         oid, prefab("prefabs/car.json", car_prefab), name=name, tag=tag,
@@ -320,7 +339,8 @@ def car(oid, name, tag, kind, x, z, heading, driver_id, is_objective=True):
                                           Mobile_Component="mobileRig", Drive_Cam="driveCam",
                                           isObjective=is_objective)]},
                    "carIcon": {"name": oid + "Icon"},
-                   "model": {"name": oid + "Model", "components": [model(kind)]},
+                   "model": {"name": oid + "Model",
+                             "components": [model(kind), C("VehicleLook", looks=looks)]},
                    "engine": {"name": oid + "Engine"}})
 
 
@@ -833,7 +853,9 @@ def build_controller(levels):
     obj("gc", name="GameController", tag="GameController",
         comps=[C("Velk_GameController",
                  PreviousScene="MainMenu", NextScene="GamePlay",
-                 Players=["car1", "car2"],
+                 # Either vehicle choice starts the level in the first car, which then
+                 # wears the chosen vehicle's model (VehicleLook).
+                 Players=["car1", "car1"],
                  Game_Elements={"LevelComplete": "levelComplete", "FinalComplete": "finalComplete",
                                 "LevelFailed": "levelFailed", "GameExit": "gameExit",
                                 "PauseMenu": "pauseMenu", "HelpScreen": "helpScreen",

@@ -54,57 +54,109 @@ CHECKER = (0.95, 0.80, 0.10)
 
 
 class Mesh:
-    """Flat-shaded triangles grouped by colour."""
+    """Triangles grouped by colour, flat-shaded unless a shape gives its own normals.
 
-    def __init__(self):
-        self.groups = {}  # colour -> ([positions], [normals], [indices])
+    Every shape is also kept as an occluder part (its bounding box, a loft one box per
+    segment) for the ambient occlusion the writer bakes into the vertex colours.
+    """
+
+    def __init__(self, ao_reach=0.5, ground=True):
+        self.groups = {}  # colour -> ([positions], [normals], [indices], [part ids])
+        self.parts = []  # part id -> [(min, max), ...] boxes that shade other parts
+        self.ao_reach = ao_reach  # metres a crease or the ground darkens across
+        self.ground = ground  # the model stands on y = 0, which shades its lower faces
+        self._part = None
 
     def _group(self, colour):
-        return self.groups.setdefault(colour, ([], [], []))
+        return self.groups.setdefault(colour, ([], [], [], []))
+
+    def _begin(self):
+        """A new occluder part; the shapes drawn until the next one belong to it."""
+        self.parts.append([])
+        self._part = len(self.parts) - 1
+
+    def _occlude(self, pts):
+        lo = tuple(min(p[k] for p in pts) for k in range(3))
+        hi = tuple(max(p[k] for p in pts) for k in range(3))
+        self.parts[self._part].append((lo, hi))
 
     def quad(self, colour, a, b, c, d):
         """A planar quad a-b-c-d, counter-clockwise seen from the front."""
         self.poly(colour, [a, b, c, d])
 
-    def poly(self, colour, pts):
-        pos, nor, idx = self._group(colour)
+    def poly(self, colour, pts, normals=None, part=None):
+        """A planar polygon; a loose one (not inside a shape) is a part of its own."""
+        loose = self._part is None
+        if loose:
+            self._begin()
+        pos, nor, idx, ids = self._group(colour)
         n = _normal(pts[0], pts[1], pts[2])
         base = len(pos)
-        for p in pts:
+        for k, p in enumerate(pts):
             pos.append(tuple(float(v) for v in p))
-            nor.append(n)
+            nor.append(normals[k] if normals else n)
+            ids.append(self._part)
         for i in range(1, len(pts) - 1):
             idx.extend((base, base + i, base + i + 1))
+        if loose:
+            self._occlude(pts)
+            self._part = None
+
+    def shape(self, draw, boxes=None):
+        """Draws one occluder part: `draw()` adds its faces; `boxes` (default: the bounds
+        of what was drawn) shade the other parts."""
+        self._begin()
+        counts = {c: len(g[0]) for c, g in self.groups.items()}
+        draw()
+        if boxes is None:
+            pts = [p for c, g in self.groups.items() for p in g[0][counts.get(c, 0):]]
+            self._occlude(pts)
+        else:
+            self.parts[self._part].extend(boxes)
+        self._part = None
 
     def box(self, colour, centre, size):
         cx, cy, cz = centre
         hx, hy, hz = size[0] / 2, size[1] / 2, size[2] / 2
         x0, x1, y0, y1, z0, z1 = cx - hx, cx + hx, cy - hy, cy + hy, cz - hz, cz + hz
-        self.quad(colour, (x0, y0, z1), (x1, y0, z1), (x1, y1, z1), (x0, y1, z1))  # +z
-        self.quad(colour, (x1, y0, z0), (x0, y0, z0), (x0, y1, z0), (x1, y1, z0))  # -z
-        self.quad(colour, (x1, y0, z1), (x1, y0, z0), (x1, y1, z0), (x1, y1, z1))  # +x
-        self.quad(colour, (x0, y0, z0), (x0, y0, z1), (x0, y1, z1), (x0, y1, z0))  # -x
-        self.quad(colour, (x0, y1, z1), (x1, y1, z1), (x1, y1, z0), (x0, y1, z0))  # +y
-        self.quad(colour, (x0, y0, z0), (x1, y0, z0), (x1, y0, z1), (x0, y0, z1))  # -y
 
-    def cylinder(self, colour, centre, radius, length, axis="y", segments=10, radius2=None):
-        """A cylinder (or a cone frustum when radius2 differs) along an axis."""
+        def draw():
+            self.quad(colour, (x0, y0, z1), (x1, y0, z1), (x1, y1, z1), (x0, y1, z1))  # +z
+            self.quad(colour, (x1, y0, z0), (x0, y0, z0), (x0, y1, z0), (x1, y1, z0))  # -z
+            self.quad(colour, (x1, y0, z1), (x1, y0, z0), (x1, y1, z0), (x1, y1, z1))  # +x
+            self.quad(colour, (x0, y0, z0), (x0, y0, z1), (x0, y1, z1), (x0, y1, z0))  # -x
+            self.quad(colour, (x0, y1, z1), (x1, y1, z1), (x1, y1, z0), (x0, y1, z0))  # +y
+            self.quad(colour, (x0, y0, z0), (x1, y0, z0), (x1, y0, z1), (x0, y0, z1))  # -y
+
+        self.shape(draw)
+
+    def cylinder(self, colour, centre, radius, length, axis="y", segments=10, radius2=None,
+                 smooth=False):
+        """A cylinder (or a cone frustum when radius2 differs) along an axis; `smooth`
+        rounds its side's shading."""
         r2 = radius if radius2 is None else radius2
-        ring0, ring1 = [], []
+        ring0, ring1, rim = [], [], []
         for i in range(segments):
             a = 2 * math.pi * i / segments
             u, v = math.cos(a), math.sin(a)
             ring0.append(_axis_point(centre, axis, -length / 2, u * radius, v * radius))
             ring1.append(_axis_point(centre, axis, length / 2, u * r2, v * r2))
-        for i in range(segments):
-            j = (i + 1) % segments
+            slope = (radius - r2) / length
+            rim.append(_unit(_axis_point((0, 0, 0), axis, slope, u, v)))
+
+        def draw():
+            for i in range(segments):
+                j = (i + 1) % segments
+                ns = [rim[i], rim[j], rim[j], rim[i]] if smooth else None
+                if r2 > 0:
+                    self.poly(colour, [ring0[i], ring0[j], ring1[j], ring1[i]], ns)
+                else:
+                    self.poly(colour, [ring0[i], ring0[j], ring1[i]], ns and ns[:3])
+            self.poly(colour, list(reversed(ring0)))
             if r2 > 0:
-                self.quad(colour, ring0[i], ring0[j], ring1[j], ring1[i])
-            else:
-                self.poly(colour, [ring0[i], ring0[j], ring1[i]])
-        self.poly(colour, list(reversed(ring0)))
-        if r2 > 0:
-            self.poly(colour, ring1)
+                self.poly(colour, ring1)
+
+        self.shape(draw)
 
     def cone(self, colour, base_centre, radius, height, segments=8):
         c = (base_centre[0], base_centre[1] + height / 2, base_centre[2])
@@ -117,30 +169,238 @@ class Mesh:
         a, b = (cx - hx, cy, cz + hz), (cx + hx, cy, cz + hz)
         c, d = (cx + hx, cy, cz - hz), (cx - hx, cy, cz - hz)
         rf, rb = (cx, cy + h, cz + hz), (cx, cy + h, cz - hz)
-        self.poly(colour, [a, b, rf])
-        self.poly(colour, [c, d, rb])
-        self.quad(colour, b, c, rb, rf)
-        self.quad(colour, d, a, rf, rb)
 
-    def sphere(self, colour, centre, radius, rings=5, segments=8):
+        def draw():
+            self.poly(colour, [a, b, rf])
+            self.poly(colour, [c, d, rb])
+            self.quad(colour, b, c, rb, rf)
+            self.quad(colour, d, a, rf, rb)
+
+        self.shape(draw)
+
+    def sphere(self, colour, centre, radius, rings=5, segments=8, smooth=False,
+               scale=(1.0, 1.0, 1.0)):
         cx, cy, cz = centre
 
-        def p(ri, si):
+        def unit(ri, si):
             t = math.pi * ri / rings
             a = 2 * math.pi * si / segments
-            return (cx + radius * math.sin(t) * math.cos(a), cy + radius * math.cos(t),
-                    cz + radius * math.sin(t) * math.sin(a))
+            return (math.sin(t) * math.cos(a), math.cos(t), math.sin(t) * math.sin(a))
 
-        for ri in range(rings):
-            for si in range(segments):
-                a, b = p(ri, si), p(ri, si + 1)
-                c, d = p(ri + 1, si + 1), p(ri + 1, si)
-                if ri == 0:
-                    self.poly(colour, [a, c, d])
-                elif ri == rings - 1:
-                    self.poly(colour, [a, b, d])
-                else:
-                    self.quad(colour, a, b, c, d)
+        def p(ri, si):
+            u = unit(ri, si)
+            return (cx + radius * scale[0] * u[0], cy + radius * scale[1] * u[1],
+                    cz + radius * scale[2] * u[2])
+
+        def n(ri, si):
+            u = unit(ri, si)
+            return _unit((u[0] / scale[0], u[1] / scale[1], u[2] / scale[2]))
+
+        def draw():
+            for ri in range(rings):
+                for si in range(segments):
+                    corners = [(ri, si), (ri, si + 1), (ri + 1, si + 1), (ri + 1, si)]
+                    if ri == 0:
+                        corners = [corners[0], corners[2], corners[3]]
+                    elif ri == rings - 1:
+                        corners = [corners[0], corners[1], corners[3]]
+                    self.poly(colour, [p(*c) for c in corners],
+                              [n(*c) for c in corners] if smooth else None)
+
+        self.shape(draw)
+
+    def loft(self, colour_of, sections, boxes=True, upright=False):
+        """A body swept along z through chamfered cross-sections, symmetric in x.
+
+        Each section is (z, bottom y, top y, half-width at the bottom, half-width at the
+        top, chamfer). `colour_of(segment, strip)` colours the faces between sections
+        segment and segment + 1; strips run round the section from the bottom (0) over
+        the right side (2), the top (4) and the left side (6); segment -1 is the back cap
+        and len(sections) - 1 the front one. With `boxes` each segment shades other parts.
+        `upright` sweeps it up y instead: a section is then (y, back z, front z, half-width
+        at the back, at the front, chamfer) and segment -1 the bottom cap.
+        """
+        def put(pts):
+            return [(p[0], p[2], p[1]) for p in reversed(pts)] if upright else pts
+
+        rings = []
+        for z, y0, y1, hb, ht, c in sections:
+            rings.append([(-hb + c, y0, z), (hb - c, y0, z), (hb, y0 + c, z), (ht, y1 - c, z),
+                          (ht - c, y1, z), (-ht + c, y1, z), (-ht, y1 - c, z),
+                          (-hb, y0 + c, z)])
+        seg_boxes = []
+
+        def draw():
+            for s in range(len(rings) - 1):
+                r0, r1 = rings[s], rings[s + 1]
+                for k in range(8):
+                    j = (k + 1) % 8
+                    quad = [r0[k], r0[j], r1[j], r1[k]]
+                    if _area(quad) > 1e-9:
+                        self.poly(colour_of(s, k), put(quad))
+                seg_boxes.append(_bounds(put(r0 + r1)))
+            self.poly(colour_of(-1, 0), put(list(reversed(rings[0]))))
+            self.poly(colour_of(len(rings) - 1, 0), put(rings[-1]))
+
+        self.shape(draw, seg_boxes if boxes else [])
+
+    def lathe(self, colour_of, profile, segments=12, centre=(0.0, 0.0, 0.0), squash=1.0):
+        """A round body along z, smooth-shaded: `profile` lists (z, radius) from the back
+        to the front, a radius of 0 closing an end; `squash` scales its height (y).
+        `colour_of(ring, i)` colours the faces between profile points ring and ring + 1."""
+        cx, cy, cz = centre
+
+        def point(z, r, a):
+            return (cx + r * math.cos(a), cy + r * squash * math.sin(a), cz + z)
+
+        def normal(k, a):
+            # The profile's slope at point k tilts the ring's normals forwards or back.
+            z0, r0 = profile[max(k - 1, 0)]
+            z1, r1 = profile[min(k + 1, len(profile) - 1)]
+            slope = (r0 - r1) / ((z1 - z0) or 1.0)
+            return _unit((math.cos(a), math.sin(a) / squash, slope))
+
+        boxes = []
+
+        def draw():
+            for k in range(len(profile) - 1):
+                (z0, r0), (z1, r1) = profile[k], profile[k + 1]
+                pts = []
+                for i in range(segments):
+                    a0 = 2 * math.pi * i / segments
+                    a1 = 2 * math.pi * (i + 1) / segments
+                    quad = [point(z0, r0, a1), point(z0, r0, a0), point(z1, r1, a0),
+                            point(z1, r1, a1)]
+                    ns = [normal(k, a1), normal(k, a0), normal(k + 1, a0), normal(k + 1, a1)]
+                    if r0 == 0:
+                        quad, ns = quad[1:], ns[1:]
+                    elif r1 == 0:
+                        quad, ns = quad[:3], ns[:3]
+                    self.poly(colour_of(k, i), quad, ns)
+                    pts.extend(quad)
+                # Each band shades others by the box inside its narrower ring.
+                r = min(r0, r1) * 0.7071
+                if r > 0:
+                    boxes.append(((cx - r, cy - r * squash, cz + z0),
+                                  (cx + r, cy + r * squash, cz + z1)))
+            for end, (z, r) in ((0, profile[0]), (1, profile[-1])):
+                if r > 0:
+                    ring = [point(z, r, 2 * math.pi * i / segments) for i in range(segments)]
+                    self.poly(colour_of(-1 if end == 0 else len(profile) - 1, 0),
+                              ring if end else list(reversed(ring)))
+
+        self.shape(draw, boxes)
+
+    def arch(self, colour, centre, radius, width, x):
+        """A half ring standing in the plane at x (a wheel arch's trim), facing out."""
+        cy, cz = centre
+        side = 1 if x > 0 else -1
+        steps = 8
+
+        def draw():
+            for i in range(steps):
+                a0, a1 = math.pi * i / steps, math.pi * (i + 1) / steps
+                pts = [(x, cy + radius * math.sin(a), cz + radius * math.cos(a)) for a in (a0, a1)]
+                out = [(x, cy + (radius + width) * math.sin(a),
+                        cz + (radius + width) * math.cos(a)) for a in (a1, a0)]
+                quad = pts + out
+                self.poly(colour, quad if side < 0 else list(reversed(quad)))
+
+        self.shape(draw)
+
+
+def _unit(v):
+    length = math.sqrt(v[0] ** 2 + v[1] ** 2 + v[2] ** 2) or 1.0
+    return (v[0] / length, v[1] / length, v[2] / length)
+
+
+def _bounds(pts):
+    return (tuple(min(p[k] for p in pts) for k in range(3)),
+            tuple(max(p[k] for p in pts) for k in range(3)))
+
+
+def _area(pts):
+    n = (0.0, 0.0, 0.0)
+    for i in range(1, len(pts) - 1):
+        u, v = _sub(pts[i], pts[0]), _sub(pts[i + 1], pts[0])
+        c = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+        n = (n[0] + c[0], n[1] + c[1], n[2] + c[2])
+    return math.sqrt(n[0] ** 2 + n[1] ** 2 + n[2] ** 2) / 2
+
+
+# --- ambient occlusion, baked into the vertex colours
+
+# Directions spread evenly over the sphere; a vertex looks along those in front of it.
+AO_RAYS = []
+for _i in range(48):
+    _y = 1 - 2 * (_i + 0.5) / 48
+    _r = math.sqrt(1 - _y * _y)
+    _a = _i * math.pi * (3 - math.sqrt(5))
+    AO_RAYS.append((_r * math.cos(_a), _y, _r * math.sin(_a)))
+AO_STRENGTH = 0.75
+AO_DARKEST = 0.3
+
+
+def _ray_box(o, d, lo, hi, reach):
+    """Distance along the ray o + t d to the box, when it lies within reach."""
+    t0, t1 = 1e-4, reach
+    for k in range(3):
+        if abs(d[k]) < 1e-12:
+            if o[k] < lo[k] or o[k] > hi[k]:
+                return None
+            continue
+        a, b = (lo[k] - o[k]) / d[k], (hi[k] - o[k]) / d[k]
+        if a > b:
+            a, b = b, a
+        t0, t1 = max(t0, a), min(t1, b)
+        if t0 > t1:
+            return None
+    return t0
+
+
+def ambient_occlusion(mesh):
+    """A brightness factor per vertex, per colour group: 1 in the open, darker in creases,
+    under overhangs and near the ground. The parts' boxes and the ground are the occluders;
+    a part never shades itself, nor a box the vertex sits in (a part sunk into another)."""
+    reach = mesh.ao_reach
+    cache = {}
+    out = {}
+    for colour, (pos, nor, _idx, ids) in mesh.groups.items():
+        values = []
+        for p, n, part in zip(pos, nor, ids):
+            key = (p, n, part)
+            if key not in cache:
+                o = (p[0] + n[0] * 0.005, p[1] + n[1] * 0.005, p[2] + n[2] * 0.005)
+                near = []
+                for other, boxes in enumerate(mesh.parts):
+                    if other == part:
+                        continue
+                    for lo, hi in boxes:
+                        if all(lo[k] - reach <= o[k] <= hi[k] + reach for k in range(3)) and \
+                                not all(lo[k] < o[k] < hi[k] for k in range(3)):
+                            near.append((lo, hi))
+                total = hit = 0.0
+                for d in AO_RAYS:
+                    w = d[0] * n[0] + d[1] * n[1] + d[2] * n[2]
+                    if w <= 0.05:
+                        continue
+                    total += w
+                    best = None
+                    if mesh.ground and d[1] < 0 and o[1] > -1e-3:
+                        t = max(o[1], 0.0) / -d[1]
+                        if t < reach:
+                            best = t
+                    for lo, hi in near:
+                        t = _ray_box(o, d, lo, hi, reach if best is None else best)
+                        if t is not None:
+                            best = t
+                    if best is not None:
+                        hit += w * (1 - best / reach)
+                ao = 1 - AO_STRENGTH * (hit / total if total else 0.0)
+                cache[key] = round(max(AO_DARKEST, ao) * 255) / 255
+            values.append(cache[key])
+        out[colour] = values
+    return out
 
 
 def _sub(a, b):
@@ -166,59 +426,242 @@ def _axis_point(centre, axis, along, u, v):
 # --- recipes
 
 
-def car(paint, stretch=1.0, roof_rack=False):
-    m = Mesh()
-    length = 4.2 * stretch
-    m.box(paint, (0, 0.65, 0), (1.8, 0.6, length))  # lower body
-    m.box(paint, (0, 1.18, -0.25 * stretch), (1.6, 0.5, 2.1 * stretch))  # cabin
-    m.box(GLASS, (0, 1.18, 0.83 * stretch), (1.45, 0.42, 0.04))  # windscreen
-    m.box(GLASS, (0, 1.18, -1.32 * stretch), (1.45, 0.40, 0.04))  # rear window
+class CarSpec:
+    """What tells one car from the other. The wheels stand where the vehicle's physics has
+    them (axles 1.3 m before and behind the middle, wheel centres 0.8 m out) and touch the
+    ground at y = 0; the off-road car rides higher on bigger tyres."""
+
+    def __init__(self, paint, half_length, wheel_radius, tyre_width, floor, waist, cabin,
+                 trim=None):
+        self.paint = paint
+        self.half_length = half_length
+        self.wheel_radius = wheel_radius
+        self.tyre_width = tyre_width
+        self.floor = floor  # underside between the wheels
+        self.waist = waist  # (z, top of the body) from the back to the front
+        self.cabin = cabin  # (z, roof height, half-width at the waist, at the roof)
+        self.trim = trim  # colour of arch flares and sills; None: body colour
+
+
+AXLE_Z = 1.3
+WHEEL_X = 0.8
+BODY_HALF_WIDTH = 0.88
+WELL = (0.05, 0.05, 0.05)
+BUMPER = (0.16, 0.16, 0.17)
+PLATE = (0.95, 0.95, 0.85)
+
+SEDAN = CarSpec(PAINT_RED, 2.15, 0.35, 0.22, 0.24,
+                waist=[(-2.15, 0.84), (-2.0, 0.96), (-1.3, 0.98), (0.95, 0.92), (1.9, 0.8),
+                       (2.15, 0.68)],
+                cabin=[(-1.6, 0.99, 0.84, 0.76), (-1.2, 1.26, 0.83, 0.7),
+                       (-0.9, 1.41, 0.82, 0.66), (0.2, 1.43, 0.82, 0.66),
+                       (0.6, 1.22, 0.84, 0.72), (1.05, 0.94, 0.86, 0.78)])
+SUV = CarSpec((0.14, 0.30, 0.62), 2.25, 0.42, 0.28, 0.42,
+              waist=[(-2.25, 1.1), (-2.15, 1.16), (1.2, 1.14), (2.05, 1.04), (2.25, 0.94)],
+              cabin=[(-2.14, 1.80, 0.85, 0.8), (-2.0, 1.88, 0.84, 0.78),
+                     (0.35, 1.9, 0.84, 0.78), (0.75, 1.62, 0.86, 0.8),
+                     (1.25, 1.16, 0.87, 0.82)],
+              trim=(0.10, 0.10, 0.11))
+
+
+def _waist(spec, z):
+    pts = spec.waist
+    for (z0, y0), (z1, y1) in zip(pts, pts[1:]):
+        if z0 <= z <= z1:
+            return y0 + (y1 - y0) * (z - z0) / ((z1 - z0) or 1)
+    return pts[0][1] if z < pts[0][0] else pts[-1][1]
+
+
+def car(spec):
+    """A car body lofted through its cross-sections with the wheel arches cut into its lower
+    edge, a glass cabin with painted roof and pillars, lights, bumpers, mirrors and wheels."""
+    m = Mesh(ao_reach=0.5)
+    r, hl, hw = spec.wheel_radius, spec.half_length, BODY_HALF_WIDTH
+    arch = r + 0.07  # the arch clears the tyre
+    # Sections from the back to the front; the arches lift the bottom edge over each axle.
+    zs = [(-hl, spec.floor + 0.1), (-hl + 0.12, spec.floor + 0.02)]
+    arch_segments = set()
+    for axle in (-AXLE_Z, AXLE_Z):
+        zs.append((axle - arch - 0.05, spec.floor))
+        first = len(zs)
+        for i in range(7):
+            a = math.pi * (6 - i) / 6  # back edge of the arch to its front edge
+            zs.append((axle + arch * math.cos(a), max(spec.floor, r + arch * math.sin(a))))
+        arch_segments.update(range(first, first + 6))
+        zs.append((axle + arch + 0.05, spec.floor))
+    zs += [(hl - 0.12, spec.floor + 0.02), (hl, spec.floor + 0.12)]
+    sections = []
+    for z, y0 in zs:
+        end = abs(z) > hl - 0.05
+        w = hw - (0.06 if end else 0.0)
+        sections.append((z, y0, _waist(spec, z), w, w - 0.03, 0.06 if end else 0.09))
+    trim = spec.trim or spec.paint
+
+    def body_colour(seg, strip):
+        if seg in arch_segments and strip in (0, 1, 7):
+            return WELL  # inside the wheel well
+        if strip in (0,):
+            return WELL if spec.trim else spec.paint
+        if strip in (1, 7) and spec.trim:
+            return trim  # sills
+        return spec.paint
+
+    m.loft(body_colour, sections)
+
+    # The cabin: glass all round, roof and pillars in the body colour. Two sections put in
+    # the roof's middle make the B pillar.
+    cab = list(spec.cabin)
+    roof = max(range(len(cab) - 1), key=lambda s: min(cab[s][1], cab[s + 1][1]))
+    top = min(cab[roof][1], cab[roof + 1][1])
+    roof_back, roof_front = cab[roof][0], cab[roof + 1][0]
+    mid = (roof_back + roof_front) / 2
+    pillar = roof + 1
+    cab[roof + 1:roof + 1] = [(mid - 0.2, top) + cab[roof][2:], (mid - 0.08, top) + cab[roof][2:]]
+    n = len(cab)
+    base = _waist(spec, 0.0) - 0.06
+    csec = [(z, base, y1, hb, ht, 0.07) for z, y1, hb, ht in cab]
+
+    def cabin_colour(seg, strip):
+        if seg < 0 or seg >= n - 1:
+            return spec.paint
+        if strip == 4:  # the top: rear window, roof, windscreen
+            return spec.paint if min(cab[seg][1], cab[seg + 1][1]) >= top - 0.01 else GLASS
+        if strip in (2, 6) and 0 < seg < n - 2 and seg != pillar:
+            return GLASS  # the side windows
+        return spec.paint  # the roof's edges, the pillars
+
+    m.loft(cabin_colour, csec)
+    if spec.trim:
+        m.box(GLASS, (0, (base + top) / 2 + 0.1, cab[0][0] - 0.005), (1.3, 0.42, 0.02))
     for sx in (-1, 1):
-        m.box(GLASS, (sx * 0.81, 1.2, -0.25 * stretch), (0.02, 0.36, 1.8 * stretch))
-        m.box(LAMP, (sx * 0.6, 0.72, length / 2 + 0.01), (0.35, 0.16, 0.02))
-        m.box(TAIL, (sx * 0.6, 0.72, -length / 2 - 0.01), (0.35, 0.16, 0.02))
-        for sz in (-1, 1):
-            c = (sx * 0.88, 0.36, sz * 1.35 * stretch)
-            m.cylinder(TYRE, c, 0.36, 0.26, "x", 12)
-            m.cylinder(RIM, (c[0] + sx * 0.135, c[1], c[2]), 0.2, 0.02, "x", 8)
-    m.box(PAINT_BLACK, (0, 0.42, length / 2 + 0.02), (1.7, 0.14, 0.05))  # bumpers
-    m.box(PAINT_BLACK, (0, 0.42, -length / 2 - 0.02), (1.7, 0.14, 0.05))
-    if roof_rack:
-        m.box(STEEL, (0, 1.47, -0.25 * stretch), (1.3, 0.06, 1.6 * stretch))
+        # Mirror and door handles.
+        mz = cab[-1][0] - 0.25
+        m.box(spec.paint, (sx * (hw + 0.05), _waist(spec, mz) + 0.08, mz), (0.1, 0.1, 0.07))
+        for hz in (mid + 0.3, mid - 0.55):
+            m.box(BUMPER, (sx * (hw + 0.005), _waist(spec, hz) - 0.08, hz), (0.02, 0.03, 0.14))
+        # Head and tail lights.
+        front_y = _waist(spec, hl) - 0.1
+        m.box(LAMP, (sx * 0.58, front_y, hl + 0.005), (0.36, 0.12, 0.04))
+        m.box(TAIL, (sx * 0.62, _waist(spec, -hl) - 0.12, -hl - 0.005), (0.32, 0.13, 0.04))
+        # Wheels: tyre, rim, hub.
+        for axle in (-AXLE_Z, AXLE_Z):
+            wx = sx * WHEEL_X
+            m.cylinder(TYRE, (wx, r, axle), r, spec.tyre_width, "x", 14, smooth=True)
+            face = wx + sx * spec.tyre_width / 2
+            m.cylinder(RIM, (face + sx * 0.005, r, axle), r * 0.62, 0.02, "x", 10)
+            m.cylinder(STEEL, (face + sx * 0.02, r, axle), r * 0.2, 0.03, "x", 6)
+            if spec.trim:
+                m.arch(trim, (r, axle), arch, 0.08, sx * (hw + 0.012))
+    # Grille, bumpers, number plate.
+    m.box(WELL, (0, _waist(spec, hl) - 0.24, hl + 0.005), (0.66, 0.14, 0.03))
+    m.box(BUMPER, (0, spec.floor + 0.1, hl + 0.02), (1.74, 0.16, 0.14))
+    m.box(BUMPER, (0, spec.floor + 0.12, -hl - 0.02), (1.74, 0.16, 0.14))
+    m.box(PLATE, (0, spec.floor + 0.3, -hl - 0.01), (0.5, 0.12, 0.02))
+    if spec.trim:
+        # Off-road kit: a roof rack, a spare wheel on the tailgate, a skid plate.
+        for sx in (-1, 1):
+            m.box(STEEL, (sx * 0.66, top + 0.06, mid), (0.05, 0.05, roof_front - roof_back - 0.2))
+        for k in range(3):
+            z = roof_back + 0.3 + k * (roof_front - roof_back - 0.6) / 2
+            m.box(STEEL, (0, top + 0.08, z), (1.36, 0.04, 0.05))
+        m.cylinder(TYRE, (0, 1.0, -hl - 0.14), 0.36, 0.22, "z", 14, smooth=True)
+        m.cylinder(RIM, (0, 1.0, -hl - 0.26), 0.2, 0.02, "z", 8)
+        m.box(STEEL, (0, spec.floor - 0.04, hl - 0.3), (1.2, 0.04, 0.7))
     return m
 
 
-def person(top, legs, tie=None, hat=None):
-    m = Mesh()
+# A walking figure is three models: the body (torso and head, origin on the ground), an arm
+# (pivot at the shoulder, hanging down -y) and a leg (pivot at the hip), each arm and leg
+# placed twice; the game swings them while the figure walks.
+HIP_Y = 0.9
+SHOULDER = (0.25, 1.47)  # x out from the middle, height
+HIP_X = 0.1
+
+
+class Figure:
+    def __init__(self, top, legs, tie=None, hat=None, hair=HAIR, skin=SKIN):
+        self.top, self.legs, self.tie, self.hat, self.hair, self.skin = \
+            top, legs, tie, hat, hair, skin
+
+
+FIGURES = {
+    "vip": Figure(SUIT, SUIT, tie=TIE),
+    "person": Figure((0.85, 0.55, 0.15), JEANS),
+    "standing_man": Figure((0.30, 0.55, 0.30), (0.35, 0.30, 0.25), hat=(0.55, 0.45, 0.30),
+                           hair=(0.30, 0.22, 0.14)),
+}
+
+
+def head(m, f, y):
+    """Neck, head, hair, face; `y` is the neck's foot."""
+    m.cylinder(f.skin, (0, y + 0.05, 0), 0.055, 0.1, "y", 8)
+    c = y + 0.22
+    m.sphere(f.skin, (0, c, 0.005), 0.13, 6, 10, smooth=True, scale=(0.9, 1.05, 1.0))
+    m.sphere(f.hair, (0, c + 0.035, -0.012), 0.132, 4, 10, smooth=True, scale=(0.93, 1.0, 1.0))
+    m.box(f.skin, (0, c - 0.01, 0.128), (0.035, 0.05, 0.04))  # nose
     for sx in (-1, 1):
-        m.box(legs, (sx * 0.12, 0.45, 0), (0.18, 0.9, 0.22))  # legs
-        m.box(SHOE, (sx * 0.12, 0.05, 0.04), (0.2, 0.1, 0.3))
-        m.box(top, (sx * 0.3, 1.2, 0), (0.12, 0.6, 0.16))  # arms
-        m.box(SKIN, (sx * 0.3, 0.85, 0), (0.1, 0.12, 0.12))  # hands
-    m.box(top, (0, 1.22, 0), (0.48, 0.66, 0.26))  # torso
-    if tie:
-        m.box(SHIRT, (0, 1.38, 0.131), (0.16, 0.3, 0.01))
-        m.box(tie, (0, 1.3, 0.14), (0.05, 0.36, 0.01))
-    m.box(SKIN, (0, 1.6, 0), (0.1, 0.1, 0.1))  # neck
-    m.sphere(SKIN, (0, 1.77, 0), 0.15)
-    m.box(HAIR, (0, 1.9, -0.02), (0.26, 0.06, 0.26))
-    if hat:
-        m.cylinder(hat, (0, 1.96, 0), 0.22, 0.02, "y", 10)
-        m.cylinder(hat, (0, 2.03, 0), 0.14, 0.14, "y", 10)
-    for sx in (-1, 1):
-        m.box(PAINT_BLACK, (sx * 0.06, 1.8, 0.14), (0.04, 0.03, 0.02))  # eyes
+        m.box(PAINT_BLACK, (sx * 0.045, c + 0.02, 0.118), (0.03, 0.02, 0.02))  # eyes
+        m.box(f.skin, (sx * 0.118, c, 0), (0.03, 0.05, 0.04))  # ears
+    if f.hat:
+        m.cylinder(f.hat, (0, c + 0.12, 0), 0.2, 0.02, "y", 12)
+        m.cylinder(f.hat, (0, c + 0.19, 0), 0.125, 0.13, "y", 12, 0.115)
+    return c
+
+
+def figure_body(f):
+    m = Mesh(ao_reach=0.25)
+    # Torso from the hips to the shoulders, swept up y.
+    torso = [(HIP_Y - 0.04, -0.11, 0.11, 0.16, 0.16, 0.04),
+             (1.05, -0.11, 0.12, 0.17, 0.17, 0.05),
+             (1.3, -0.12, 0.13, 0.2, 0.2, 0.06),
+             (1.47, -0.11, 0.11, 0.22, 0.22, 0.06),
+             (1.56, -0.08, 0.08, 0.13, 0.13, 0.04)]
+    m.loft(lambda seg, strip: f.top, torso, upright=True)
+    m.box(f.legs, (0, HIP_Y + 0.02, 0), (0.33, 0.12, 0.23))  # seat of the trousers
+    m.box(SHOE if f.tie else LEATHER, (0, HIP_Y + 0.1, 0), (0.35, 0.05, 0.24))  # belt
+    if f.tie:
+        # Shirt front, tie and lapels on the jacket.
+        m.poly(SHIRT, [(-0.07, 1.5, 0.121), (0.0, 1.3, 0.136), (0.07, 1.5, 0.121)])
+        m.poly(f.tie, [(-0.02, 1.47, 0.13), (0.0, 1.22, 0.142), (0.02, 1.47, 0.13)])
+    else:
+        m.box(SHIRT, (0, 1.56, 0.02), (0.15, 0.03, 0.12))  # collar
+    head(m, f, 1.55)
+    return m
+
+
+def figure_arm(f):
+    m = Mesh(ao_reach=0.15, ground=False)
+    m.cylinder(f.top, (0, -0.16, 0), 0.062, 0.34, "y", 8, 0.055)
+    m.cylinder(f.top, (0, -0.45, 0.01), 0.055, 0.26, "y", 8, 0.045)
+    if f.tie:
+        m.cylinder(SHIRT, (0, -0.585, 0.01), 0.047, 0.03, "y", 8)  # cuff
+    m.box(f.skin, (0, -0.65, 0.015), (0.06, 0.11, 0.09))
+    m.sphere(f.top, (0, -0.01, 0), 0.07, 3, 8, smooth=True)  # shoulder
+    return m
+
+
+def figure_leg(f):
+    m = Mesh(ao_reach=0.15, ground=False)
+    m.cylinder(f.legs, (0, -0.22, 0), 0.085, 0.46, "y", 8, 0.07)
+    m.cylinder(f.legs, (0, -0.63, 0), 0.068, 0.4, "y", 8, 0.055)
+    m.box(SHOE, (0, -0.855, 0.04), (0.11, 0.09, 0.26))
+    m.box(SHOE, (0, -0.83, 0.15), (0.1, 0.06, 0.06))
     return m
 
 
 def driver():
-    """Seated figure: torso, head and arms reaching forward; sits inside a car."""
-    m = Mesh()
-    m.box(SHIRT, (0, 0.3, 0), (0.42, 0.55, 0.24))
-    m.box(SKIN, (0, 0.62, 0), (0.09, 0.08, 0.09))
-    m.sphere(SKIN, (0, 0.78, 0), 0.14)
-    m.box(HAIR, (0, 0.9, -0.02), (0.24, 0.05, 0.24))
+    """Seated figure: torso, head and arms reaching forward to the wheel; sits in a car."""
+    f = Figure(SHIRT, JEANS)
+    m = Mesh(ao_reach=0.2, ground=False)
+    m.loft(lambda seg, strip: SHIRT,
+           [(0.05, -0.11, 0.1, 0.18, 0.18, 0.05), (0.35, -0.12, 0.11, 0.2, 0.2, 0.06),
+            (0.52, -0.1, 0.1, 0.21, 0.21, 0.05), (0.6, -0.07, 0.07, 0.12, 0.12, 0.03)],
+           upright=True)
+    head(m, f, 0.58)
     for sx in (-1, 1):
-        m.box(SHIRT, (sx * 0.24, 0.38, 0.18), (0.1, 0.1, 0.4))
+        m.box(SHIRT, (sx * 0.22, 0.44, 0.14), (0.1, 0.1, 0.34))
+        m.box(SKIN, (sx * 0.2, 0.44, 0.34), (0.07, 0.08, 0.08))
+        m.box(JEANS, (sx * 0.1, 0.06, 0.22), (0.15, 0.14, 0.44))  # thighs
     return m
 
 
@@ -415,11 +858,11 @@ def explosion():
 
 
 MODELS = {
-    "car_sedan": lambda: car(PAINT_RED),
-    "car_suv": lambda: car(PAINT_BLUE, 1.1, roof_rack=True),
-    "vip": lambda: person(SUIT, SUIT, tie=TIE),
-    "person": lambda: person((0.85, 0.55, 0.15), JEANS),
-    "standing_man": lambda: person((0.30, 0.55, 0.30), (0.35, 0.30, 0.25), hat=(0.55, 0.45, 0.30)),
+    **{kind: (lambda f=f: figure_body(f)) for kind, f in FIGURES.items()},
+    **{kind + "_arm": (lambda f=f: figure_arm(f)) for kind, f in FIGURES.items()},
+    **{kind + "_leg": (lambda f=f: figure_leg(f)) for kind, f in FIGURES.items()},
+    "car_sedan": lambda: car(SEDAN),
+    "car_suv": lambda: car(SUV),
     "driver": driver,
     "plane_body": plane_body,
     "plane_propeller": propeller,
@@ -456,19 +899,25 @@ def write_gltf(name, mesh, out_dir):
         blob.extend(data)
         return len(views) - 1
 
+    shade = ambient_occlusion(mesh)
     for colour in sorted(mesh.groups):
-        pos, nor, idx = mesh.groups[colour]
+        pos, nor, idx, _ids = mesh.groups[colour]
         pdata = b"".join(struct.pack("<3f", *p) for p in pos)
         ndata = b"".join(struct.pack("<3f", *n) for n in nor)
+        # The baked occlusion as a grey vertex colour; the reader multiplies it in.
+        cdata = b"".join(struct.pack("<3f", s, s, s) for s in shade[colour])
         big = len(pos) > 65535
         idata = b"".join(struct.pack("<I" if big else "<H", i) for i in idx)
-        pv, nv, iv = add_view(pdata, 34962), add_view(ndata, 34962), add_view(idata, 34963)
+        pv, nv, cv = add_view(pdata, 34962), add_view(ndata, 34962), add_view(cdata, 34962)
+        iv = add_view(idata, 34963)
         # Bounds as the stored 32-bit floats, as the format asks.
         mins = [min(struct.unpack("<f", struct.pack("<f", p[k]))[0] for p in pos) for k in range(3)]
         maxs = [max(struct.unpack("<f", struct.pack("<f", p[k]))[0] for p in pos) for k in range(3)]
         accessors.append({"bufferView": pv, "componentType": 5126, "count": len(pos),
                           "type": "VEC3", "min": mins, "max": maxs})
         accessors.append({"bufferView": nv, "componentType": 5126, "count": len(nor),
+                          "type": "VEC3"})
+        accessors.append({"bufferView": cv, "componentType": 5126, "count": len(pos),
                           "type": "VEC3"})
         accessors.append({"bufferView": iv, "componentType": 5125 if big else 5123,
                           "count": len(idx), "type": "SCALAR"})
@@ -477,7 +926,7 @@ def write_gltf(name, mesh, out_dir):
                               "baseColorFactor": [round(c, 4) for c in colour] + [1.0],
                               "metallicFactor": 0.0, "roughnessFactor": 0.8}})
         a = len(accessors)
-        primitives.append({"attributes": {"POSITION": a - 3, "NORMAL": a - 2},
+        primitives.append({"attributes": {"POSITION": a - 4, "NORMAL": a - 3, "COLOR_0": a - 2},
                            "indices": a - 1, "material": len(materials) - 1})
 
     doc = {

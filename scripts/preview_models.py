@@ -2,7 +2,7 @@
 """Draws every model of a folder into one PNG contact sheet (flat shading, software z-buffer),
 to look at the generated models without the game.
 
-    scripts/preview_models.py content/models /tmp/models.png
+    scripts/preview_models.py content/models /tmp/models.png [NAME ...] [--tile PIXELS]
 """
 import json
 import math
@@ -54,9 +54,14 @@ def load_triangles(folder, name):
         indices = accessor(primitive["indices"])
         material = gltf["materials"][primitive["material"]]
         colour = material["pbrMetallicRoughness"]["baseColorFactor"]
+        # The baked occlusion (a grey vertex colour), averaged over each triangle.
+        tints = accessor(primitive["attributes"]["COLOR_0"]) \
+            if "COLOR_0" in primitive["attributes"] else None
         for k in range(0, len(indices), 3):
             a, b, c = (positions[i] for i in indices[k:k + 3])
-            triangles.append((a, b, c, colour))
+            tint = [sum(tints[i][j] for i in indices[k:k + 3]) / 3 for j in range(3)] \
+                if tints else (1, 1, 1)
+            triangles.append((a, b, c, [colour[j] * tint[j] for j in range(3)]))
     return triangles
 
 
@@ -91,7 +96,7 @@ def shade(a, b, c):
 
 class Sheet:
     def __init__(self, tiles):
-        self.width = TILE * COLUMNS
+        self.width = TILE * min(COLUMNS, tiles)
         self.height = TILE * ((tiles + COLUMNS - 1) // COLUMNS)
         self.pixels = bytearray([BACKGROUND] * (self.width * self.height * 3))
         self.depth = [1e9] * (self.width * self.height)
@@ -135,8 +140,16 @@ class Sheet:
 
 
 def main():
-    folder, out = sys.argv[1], sys.argv[2]
+    global TILE
+    args = sys.argv[1:]
+    if "--tile" in args:
+        at = args.index("--tile")
+        TILE = int(args[at + 1])
+        del args[at:at + 2]
+    folder, out, wanted = args[0], args[1], args[2:]
     names = sorted(f[:-len(".gltf")] for f in os.listdir(folder) if f.endswith(".gltf"))
+    if wanted:
+        names = [n for n in names if n in wanted]
     sheet = Sheet(len(names))
     for tile, name in enumerate(names):
         triangles = load_triangles(folder, name)

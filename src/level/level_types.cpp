@@ -5,6 +5,7 @@
 #include "level/level_stats.h"
 #include "level/levels_script.h"
 #include "level/panel_switch.h"
+#include "level/vehicle_look.h"
 #include "level/velk_game_controller.h"
 #include "platform/core/registry.h"
 
@@ -15,4 +16,5 @@ void register_level_types(te::Registry& registry) {
     PanelSwitch::register_type(registry);
     Levels_Script::register_type(registry);
     HudGuide::register_type(registry);
+    VehicleLook::register_type(registry);
 }

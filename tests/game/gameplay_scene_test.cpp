@@ -6,6 +6,7 @@
 #include "flight/plane_camera_smooth_follow.h"
 #include "gameplay_fixture.h"
 #include "missions/parking_script.h"
+#include "platform/core/camera.h"
 #include "platform/core/ui.h"
 #include "platform/packages/character.h"
 #include "platform/packages/minimap.h"
@@ -82,6 +83,39 @@ TEST_F(GamePlayScene, AtEachLevelStartTheCarsAndTheWalkerStandApart) {
         EXPECT_GT(apart(*me, car1), 2.5f);
         EXPECT_GT(apart(*me, car2), 2.5f);
         EXPECT_NEAR(me->transform().position().y, 162, 0.1f);
+    }
+}
+
+// Whichever vehicle the player chose, the level starts in the first car at the level's spawn
+// point, the first car wears the chosen vehicle's model and the second car the other, standing
+// where it always stands.
+TEST_F(GamePlayScene, TheChosenVehicleIsTheCarTheLevelStartsIn) {
+    struct Case {
+        int vehicle;
+        const char* first;  // the models the two cars wear
+        const char* second;
+    };
+    const Case cases[] = {{0, "models/car_sedan.gltf", "models/car_suv.gltf"},
+                          {1, "models/car_suv.gltf", "models/car_sedan.gltf"}};
+    te::Vec3 second_at{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("vehicle " + std::to_string(c.vehicle));
+        GameManager::Instance().CurrentLevel = 3;
+        GameManager::Instance().CurrentPlayer = c.vehicle;
+        engine_->load_scene_now("GamePlay");
+        engine_->run_for(0.5);
+        const te::SceneObject* spawn = gc().Levels[2].SpawnPoint.get();
+        ASSERT_NE(spawn, nullptr);
+        ASSERT_NE(gc().Players[0].get(), nullptr);
+        EXPECT_EQ(gc().Players[0]->name(), "Car1");
+        const te::Vec3 d = named("Car1").transform().position() - spawn->transform().position();
+        EXPECT_LT(glm::length(te::Vec2(d.x, d.z)), 0.5f);
+        EXPECT_EQ(named("car1Model").get_component<te::MeshRenderer>()->mesh, c.first);
+        EXPECT_EQ(named("car2Model").get_component<te::MeshRenderer>()->mesh, c.second);
+        if (c.vehicle == 0) second_at = named("Car2").transform().position();
+        EXPECT_LT(glm::length(named("Car2").transform().position() - second_at), 0.1f);
+        for (const auto& e : log_->entries())
+            EXPECT_NE(e.level, te::LogLevel::error) << e.text;
     }
 }
 

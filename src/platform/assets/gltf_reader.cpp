@@ -274,6 +274,39 @@ class Reader {
         return out;
     }
 
+    // One colour per position: VEC3 or VEC4 of floats in [0, 1], or of normalised unsigned
+    // bytes or shorts.
+    std::vector<Vec3> colours(std::size_t index, std::size_t count, const std::string& use) {
+        const Accessor a = accessor(index, use);
+        const bool known = a.component_type == kFloat || a.component_type == kUnsignedByte ||
+                           a.component_type == kUnsignedShort;
+        if (!known || (a.components != 3 && a.components != 4) || a.count != count)
+            throw Refused{use +
+                          " must hold one VEC3 or VEC4 of floats, unsigned bytes or "
+                          "unsigned shorts per position"};
+        std::vector<Vec3> out(a.count);
+        for (std::size_t i = 0; i < a.count; ++i) {
+            const std::uint8_t* p = a.first + i * a.stride;
+            float c[3];
+            for (std::size_t k = 0; k < 3; ++k) {
+                if (a.component_type == kFloat) {
+                    c[k] = read_float(p + std::size_t{4} * k);
+                } else if (a.component_type == kUnsignedByte) {
+                    c[k] = static_cast<float>(p[k]) / 255.0f;
+                } else {
+                    std::uint16_t s;
+                    std::memcpy(&s, p + std::size_t{2} * k, sizeof s);
+                    c[k] = static_cast<float>(s) / 65535.0f;
+                }
+                if (!(c[k] >= 0 && c[k] <= 1))
+                    throw Refused{use + ": element " + std::to_string(i) +
+                                  " is not a colour from 0 to 1"};
+            }
+            out[i] = {c[0], c[1], c[2]};
+        }
+        return out;
+    }
+
     std::size_t node_index(const Json& v, const std::string& where) const {
         const std::size_t n = array_of(doc_, "nodes").size();
         if (!v.is_number_unsigned() || v.get<std::uint64_t>() >= n)
@@ -405,6 +438,14 @@ class Reader {
                     uvs.push_back({read_float(q), read_float(q + 4)});
                 }
             }
+            // Vertex colours (the model script bakes its occlusion into them) multiply the
+            // material's colour, as glTF has it; alpha, when given, is not drawn.
+            std::vector<Vec3> tints;
+            if (member(*attributes, "COLOR_0")) {
+                const std::size_t ci = whole(*attributes, "COLOR_0", pw + ".attributes", 0,
+                                             std::numeric_limits<std::uint32_t>::max());
+                tints = colours(ci, positions.size(), pw + ".attributes.COLOR_0");
+            }
             std::vector<std::uint32_t> indices;
             if (member(prim, "indices")) {
                 const std::size_t ii =
@@ -459,7 +500,7 @@ class Reader {
                            : identity && !made_normals      ? n
                                                             : n / len;
                 if (!uvs.empty()) v.uv = uvs[i];
-                v.color = colour;
+                v.color = tints.empty() ? colour : colour * tints[i];
                 out.vertices.push_back(v);
             }
             for (std::uint32_t i : indices)

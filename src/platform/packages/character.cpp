@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/camera.h"
 #include "platform/core/engine.h"
@@ -111,6 +112,52 @@ void CharacterMover::register_type(Registry& r) {
         .field("height", &M::height)
         .field("ground_mask", &M::ground_mask)
         .field("max_slope", &M::max_slope);
+}
+
+void LimbSwing::on_start() {
+    last_ = transform().position();
+    pose(0);
+}
+
+void LimbSwing::on_frame() {
+    const float dt = engine().time().delta();
+    if (dt <= 0) return;  // paused: hold the pose
+    const Vec3 at = transform().position();
+    Vec3 moved = at - last_;
+    last_ = at;
+    moved.y = 0;
+    float v = glm::length(moved) / dt;
+    if (!(v <= max_speed)) v = 0;  // placed somewhere else (or not a number)
+    // Eased, so a stop settles the limbs instead of freezing them mid-stride.
+    speed_ += (v - speed_) * std::min(1.0f, dt * 8);
+    constexpr float kTurn = 6.28318531f;
+    phase_ = std::fmod(phase_ + speed_ / std::max(stride, 0.01f) * kTurn * dt, kTurn);
+    const float amount = full_speed > 0 ? std::min(1.0f, speed_ / full_speed) : 1.0f;
+    pose(std::sin(phase_) * amount);
+}
+
+void LimbSwing::pose(float swing) {
+    // The legs swing against each other, each arm against the leg on its side.
+    const std::pair<SceneObject*, float> limbs[] = {{left_leg.get(), -leg_swing * swing},
+                                                    {right_leg.get(), leg_swing * swing},
+                                                    {left_arm.get(), arm_swing * swing},
+                                                    {right_arm.get(), -arm_swing * swing}};
+    for (const auto& [limb, degrees] : limbs)
+        if (limb) limb->transform().set_local_euler_angles(Vec3(degrees, 0, 0));
+}
+
+void LimbSwing::register_type(Registry& r) {
+    using L = LimbSwing;
+    r.component<L>("LimbSwing")
+        .field("left_arm", &L::left_arm)
+        .field("right_arm", &L::right_arm)
+        .field("left_leg", &L::left_leg)
+        .field("right_leg", &L::right_leg)
+        .field("stride", &L::stride)
+        .field("leg_swing", &L::leg_swing)
+        .field("arm_swing", &L::arm_swing)
+        .field("full_speed", &L::full_speed)
+        .field("max_speed", &L::max_speed);
 }
 
 }  // namespace te

@@ -41,4 +41,34 @@ class CharacterMover : public Component {
     Vec3 move_{0, 0, 0};
 };
 
+// Swings a walking figure's arms and legs (child objects pivoting at shoulder and hip) while
+// the figure moves, the swing growing with its speed. A look only: the speed is read from how
+// far the object went since the last frame, so it never touches the physics and works for a
+// figure moved by a script as well as one walked by the stick.
+class LimbSwing : public Component {
+  public:
+    static void register_type(Registry& registry);
+    Ref<SceneObject> left_arm;
+    Ref<SceneObject> right_arm;
+    Ref<SceneObject> left_leg;
+    Ref<SceneObject> right_leg;
+    float stride = 1.6f;      // metres walked per full cycle (a step of each leg)
+    float leg_swing = 30;     // degrees forward and back at full speed
+    float arm_swing = 22;     // degrees, opposite to the leg on the same side
+    float full_speed = 2.5f;  // metres per second from which the swing is at its full size
+    float max_speed = 15;     // faster than this is a jump to a new place, not a walk
+
+    float speed() const { return speed_; }
+    float phase() const { return phase_; }
+
+    void on_start() override;
+    void on_frame() override;
+
+  private:
+    void pose(float swing);
+    Vec3 last_{0, 0, 0};
+    float speed_ = 0;
+    float phase_ = 0;  // radians
+};
+
 }  // namespace te

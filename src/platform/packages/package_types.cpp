@@ -16,6 +16,7 @@ void register_package_types(Registry& r) {
     MinimapIcon::register_type(r);
     VirtualJoystick::register_type(r);
     CharacterMover::register_type(r);
+    LimbSwing::register_type(r);
 }
 
 }  // namespace te

@@ -47,8 +47,9 @@ std::uint64_t triangle_hash(const MeshData& m) {
     return h;
 }
 
-// Every shipped model gives the vertices, indices, bounds and triangles the earlier model
-// library gave (data/models.golden was written with it).
+// Every shipped model gives the vertices, indices, bounds and triangles recorded in
+// data/models.golden (first written with the earlier model library, whose results this reader
+// matched; rewritten for the models whose recipes changed since, vertex colours included).
 TEST(ModelReader, TheShippedModelsLoadAsTheyAlwaysDid) {
     std::ifstream golden(std::string(TE_TEST_SOURCE_DIR) +
                          "/tests/platform/assets/data/models.golden");
@@ -146,6 +147,83 @@ TEST_F(ModelFileTest, ATriangleLoadsWithItsColourAndPlace) {
     EXPECT_EQ(m->vertices[0].color, Vec3(0.5f, 0.25f, 1));
     EXPECT_EQ(m->min, Vec3(0, 5, 0));
     EXPECT_EQ(m->max, Vec3(1, 6, 0));
+}
+
+// The triangle with a vertex colour per corner (the model script bakes its shading into
+// them): `bytes` stored from offset 80 as accessor 3 of `type` and `component`.
+Fixture tinted(const std::vector<std::uint8_t>& bytes, int component, const char* type) {
+    Fixture f = triangle();
+    f.bin.insert(f.bin.end(), bytes.begin(), bytes.end());
+    f.doc["bufferViews"].push_back(
+        {{"buffer", 0}, {"byteOffset", 80}, {"byteLength", bytes.size()}});
+    f.doc["accessors"].push_back(
+        {{"bufferView", 3}, {"componentType", component}, {"count", 3}, {"type", type}});
+    f.doc["buffers"][0]["byteLength"] = f.bin.size();
+    f.doc["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"] = 3;
+    return f;
+}
+
+std::vector<std::uint8_t> floats(std::initializer_list<float> v) {
+    std::vector<std::uint8_t> out(v.size() * 4);
+    std::memcpy(out.data(), std::data(v), out.size());
+    return out;
+}
+
+// Vertex colours multiply the material's, in each stored form glTF allows; a colour that is
+// no colour, or a list that does not match the positions, is refused.
+TEST_F(ModelFileTest, VertexColoursTintTheMaterial) {
+    struct Case {
+        const char* what;
+        Fixture file;
+        Vec3 first;  // the first corner's colour (material 0.5, 0.25, 1)
+        const char* refused;
+    };
+    const std::vector<std::uint8_t> bytes4 = {255, 0, 51, 7, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> shorts(18, 0);
+    shorts[0] = shorts[1] = 0xff;  // 65535
+    const std::vector<Case> cases = {
+        {"floats, three to a colour",
+         tinted(floats({0.5f, 1, 0.25f, 1, 1, 1, 0, 0, 0}), 5126, "VEC3"),
+         Vec3(0.25f, 0.25f, 0.25f), nullptr},
+        {"bytes, four to a colour (alpha unused)", tinted(bytes4, 5121, "VEC4"),
+         Vec3(0.5f, 0, 0.2f), nullptr},
+        {"unsigned shorts", tinted(shorts, 5123, "VEC3"), Vec3(0.5f, 0, 0), nullptr},
+        {"a colour above 1",
+         tinted(floats({1.5f, 1, 1, 1, 1, 1, 1, 1, 1}), 5126, "VEC3"),
+         {},
+         "COLOR_0: element 0 is not a colour from 0 to 1"},
+        {"a negative colour",
+         tinted(floats({1, 1, 1, 1, -0.1f, 1, 1, 1, 1}), 5126, "VEC3"),
+         {},
+         "COLOR_0: element 1 is not a colour from 0 to 1"},
+        {"signed shorts", tinted(shorts, 5122, "VEC3"), {}, "COLOR_0 must hold one VEC3 or VEC4"},
+        {"one number a colour",
+         tinted(floats({1, 1, 1}), 5126, "SCALAR"),
+         {},
+         "COLOR_0 must hold one VEC3 or VEC4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        const auto m = load_model(write(c.file), error);
+        if (c.refused) {
+            EXPECT_FALSE(m);
+            EXPECT_NE(error.find(c.refused), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(m) << error;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(m->vertices[0].color[k], c.first[k], 1e-4f) << k;
+    }
+    // Fewer colours than positions.
+    Fixture f = tinted(floats({1, 1, 1, 1, 1, 1, 1, 1, 1}), 5126, "VEC3");
+    f.doc["accessors"][3]["count"] = 2;
+    std::string error;
+    EXPECT_FALSE(load_model(write(f), error));
+    EXPECT_NE(error.find("COLOR_0 must hold one VEC3 or VEC4 of floats, unsigned bytes or "
+                         "unsigned shorts per position"),
+              std::string::npos)
+        << error;
 }
 
 // Each case breaks one thing of the good triangle; the reason names the part at fault.

@@ -2,6 +2,8 @@
 // car events the missions rely on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,84 @@ TEST_F(CharacterTest, EntersZonesAndBumpsIntoCars) {
     Run(4);
     EXPECT_EQ(zone_log.events, std::vector<std::string>{"enter Walker"});
     EXPECT_EQ(car_log.events, std::vector<std::string>{"bump Walker"});
+}
+
+// A figure whose limbs swing: moved by hand frame by frame, as a script or the mover would.
+class LimbSwingTest : public te::test::EngineTest {
+  protected:
+    LimbSwingTest() {
+        te::register_package_types(te::Registry::global());
+        figure_ = &scene().create_object("Figure");
+        swing_ = &figure_->add_component<te::LimbSwing>();
+        te::SceneObject** slots[] = {&left_arm_, &right_arm_, &left_leg_, &right_leg_};
+        te::Ref<te::SceneObject>* refs[] = {&swing_->left_arm, &swing_->right_arm,
+                                            &swing_->left_leg, &swing_->right_leg};
+        for (int i = 0; i < 4; ++i) {
+            *slots[i] = &scene().create_object("Limb" + std::to_string(i));
+            (*slots[i])->set_parent(figure_, false);
+            *refs[i] = *slots[i];
+        }
+        engine().step(kFrame);
+    }
+    // Walks along +z at `speed` for `seconds`; the largest leg angle seen.
+    float Walk(float speed, double seconds) {
+        float widest = 0;
+        for (int i = 0; i < static_cast<int>(std::lround(seconds / kFrame)); ++i) {
+            figure_->transform().set_position(figure_->transform().position() +
+                                              te::Vec3(0, 0, speed * kFrame));
+            engine().step(kFrame);
+            widest = std::max(widest, std::fabs(Angle(left_leg_)));
+        }
+        return widest;
+    }
+    static float Angle(te::SceneObject* limb) {
+        const float x = limb->transform().local_euler_angles().x;
+        return x > 180 ? x - 360 : x;
+    }
+    static constexpr float kFrame = 1.0f / 60;
+    te::SceneObject* figure_ = nullptr;
+    te::LimbSwing* swing_ = nullptr;
+    te::SceneObject *left_arm_ = nullptr, *right_arm_ = nullptr, *left_leg_ = nullptr,
+                    *right_leg_ = nullptr;
+};
+
+TEST_F(LimbSwingTest, LegsSwingAgainstEachOtherAndTheArmsAgainstTheLegs) {
+    EXPECT_NEAR(Walk(3.5f, 2), swing_->leg_swing, 1.0f);
+    EXPECT_NEAR(swing_->speed(), 3.5f, 0.05f);
+    EXPECT_GT(std::fabs(Angle(left_leg_)), 1.0f);
+    EXPECT_NEAR(Angle(left_leg_), -Angle(right_leg_), 0.01f);
+    EXPECT_NEAR(Angle(left_arm_) / swing_->arm_swing, -Angle(left_leg_) / swing_->leg_swing, 1e-3f);
+    EXPECT_NEAR(Angle(right_arm_), -Angle(left_arm_), 0.01f);
+}
+
+TEST_F(LimbSwingTest, TheSwingGrowsWithSpeedAndSettlesWhenTheFigureStops) {
+    struct Case {
+        float speed;
+        float widest;  // share of the full swing
+    };
+    for (const Case& c : {Case{0.5f, 0.2f}, Case{1.25f, 0.5f}, Case{2.5f, 1.0f}, Case{6, 1.0f}}) {
+        SCOPED_TRACE(c.speed);
+        EXPECT_NEAR(Walk(c.speed, 3) / swing_->leg_swing, c.widest, 0.03f);
+    }
+    Walk(0, 1.5);
+    for (te::SceneObject* limb : {left_arm_, right_arm_, left_leg_, right_leg_})
+        EXPECT_LT(std::fabs(Angle(limb)), 0.5f);
+}
+
+TEST_F(LimbSwingTest, AJumpToANewPlaceIsNoStrideAndAPauseHoldsThePose) {
+    Walk(0, 0.5);
+    figure_->transform().set_position({500, 0, 500});  // a revive placement, a hand-over
+    engine().step(kFrame);
+    EXPECT_EQ(swing_->speed(), 0.0f);
+    EXPECT_EQ(Angle(left_leg_), 0.0f);
+
+    Walk(2.5f, 1.1);
+    const float held = Angle(left_leg_);
+    const float phase = swing_->phase();
+    engine().time().set_scale(0);
+    Walk(2.5f, 0.5);  // moved while paused (e.g. placed by a panel's command)
+    EXPECT_EQ(Angle(left_leg_), held);
+    EXPECT_EQ(swing_->phase(), phase);
 }
 
 }  // namespace
