@@ -10,11 +10,10 @@
 namespace te {
 
 Camera* Camera::main(const Scene& scene) {
-    for (auto& o : scene.objects()) {
-        if (o->is_destroyed() || o->tag() != "MainCamera" || !o->active_in_hierarchy()) continue;
-        for (auto* c : o->get_components<Camera>())
-            if (c->enabled()) return c;
-    }
+    // The scene's list of cameras is in load order of their objects, as a walk over every
+    // object would meet them, without the walk.
+    for (Camera* c : scene.components<Camera>(Listed::live))
+        if (c->object().tag() == "MainCamera") return c;
     return nullptr;
 }
 

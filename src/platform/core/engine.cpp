@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "platform/core/files.h"
@@ -8,6 +9,11 @@
 #include "platform/core/scene_loader.h"
 
 namespace te {
+
+int engine_detail::next_system_slot() {
+    static std::atomic<int> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 namespace {
 // Engines alive in this process, oldest first; the newest is the current one. Guarded, since
@@ -84,6 +90,7 @@ Engine::~Engine() {
     scene_.reset();
     system_order_.clear();
     round_.clear();
+    by_slot_.clear();
     systems_.clear();
     {
         std::lock_guard lock(g_engines_mutex);

@@ -67,6 +67,16 @@ class EngineSystem {
     virtual void scene_loaded() {}     // after a new scene's objects exist, before start-up
 };
 
+namespace engine_detail {
+// A small number per system type, so an engine finds its system without a search.
+int next_system_slot();
+template <class T>
+int system_slot() {
+    static const int slot = next_system_slot();
+    return slot;
+}
+}  // namespace engine_detail
+
 struct BuildEntry {
     std::string name;
     std::string file;  // relative to the content folder
@@ -207,20 +217,21 @@ class Engine {
     // --- systems
     template <class T>
     T& system() {
-        auto it = systems_.find(typeid(T));
-        if (it != systems_.end()) {
-            return static_cast<T&>(*it->second);
-        }
+        if (T* found = find_system<T>()) return *found;
         auto s = std::make_unique<T>(*this);
         T& ref = *s;
         add_system(s.get());
+        const auto slot = static_cast<size_t>(engine_detail::system_slot<T>());
+        if (by_slot_.size() <= slot) by_slot_.resize(slot + 1, nullptr);
+        by_slot_[slot] = s.get();
         systems_.emplace(typeid(T), std::move(s));
         return ref;
     }
+    // Asked many times a frame (every cast asks for the physics world): a look at a slot.
     template <class T>
     T* find_system() {
-        auto it = systems_.find(typeid(T));
-        return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const auto slot = static_cast<size_t>(engine_detail::system_slot<T>());
+        return slot < by_slot_.size() ? static_cast<T*>(by_slot_[slot]) : nullptr;
     }
 
     bool quit_requested() const { return quit_; }
@@ -255,7 +266,8 @@ class Engine {
     BuildList build_list_;
     std::unique_ptr<Scene> scene_;
     Ui ui_;
-    std::map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
+    std::map<std::type_index, std::unique_ptr<EngineSystem>> systems_;  // owns them
+    std::vector<EngineSystem*> by_slot_;       // the same by engine_detail::system_slot
     std::vector<EngineSystem*> system_order_;  // by order(), then creation
     std::vector<EngineSystem*> round_;         // system_order_ as the running rounds see it
     int round_depth_ = 0;

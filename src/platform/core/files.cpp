@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <mutex>
 #include <string_view>
 
@@ -53,6 +54,39 @@ std::string data_dir() {
         return (fs::path(xdg) / product_name()).string();
     const char* home = std::getenv("HOME");
     return (fs::path(home && *home ? home : ".") / ".local" / "share" / product_name()).string();
+}
+
+namespace {
+// Whether `dir` is `base` joined with `parts` the way std::filesystem::path's `/` joins them:
+// a separator between two parts unless the left one already ends in one.
+bool is_joined(std::string_view dir, std::string_view base,
+               std::initializer_list<std::string_view> parts) {
+    if (!dir.starts_with(base)) return false;
+    dir.remove_prefix(base.size());
+    bool ends_in_separator = !base.empty() && base.back() == '/';
+    for (std::string_view part : parts) {
+        if (!ends_in_separator) {
+            if (!dir.starts_with('/')) return false;
+            dir.remove_prefix(1);
+        }
+        if (!dir.starts_with(part)) return false;
+        dir.remove_prefix(part.size());
+        ends_in_separator = !part.empty() && part.back() == '/';
+    }
+    return dir.empty();
+}
+}  // namespace
+
+bool data_dir_is(std::string_view dir) {
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_data_dir.empty()) return g_data_dir == dir;
+    }
+    if (const char* env = std::getenv("TYCOON_DATA_DIR"); env && *env) return dir == env;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return is_joined(dir, xdg, {product_name()});
+    const char* home = std::getenv("HOME");
+    return is_joined(dir, home && *home ? home : ".", {".local", "share", product_name()});
 }
 
 void set_data_dir(const std::string& dir) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace te {
@@ -17,6 +18,9 @@ std::string data_dir();
 void set_data_dir(const std::string& dir);  // empty text resets to the default order
 // The data folder joined with a file name by the platform's rule; creates the folder.
 std::string data_path(const std::string& file_name);
+// Whether data_dir() is `dir` now, told without making a text or touching the disk (for a
+// check made every second).
+bool data_dir_is(std::string_view dir);
 
 bool file_exists(const std::string& path);
 // True when anything at all has that name: a file, a folder, even a dangling symlink.

@@ -28,24 +28,31 @@ class Ref {
     Ref(T* target) {        // NOLINT(google-explicit-constructor)
         if (target) {
             auto base = static_cast<const Object*>(target)->weak_from_this().lock();
-            if (base) ptr_ = std::static_pointer_cast<T>(std::const_pointer_cast<Object>(base));
+            if (base) {
+                ptr_ = std::static_pointer_cast<T>(std::const_pointer_cast<Object>(base));
+                raw_ = target;
+            }
         }
     }
     Ref(T& target) : Ref(&target) {}  // NOLINT(google-explicit-constructor)
     template <class U>
     requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
-        : ptr_(other.weak()) {}  // NOLINT(google-explicit-constructor)
+        : ptr_(other.weak()), raw_(other.raw_) {}  // NOLINT(google-explicit-constructor)
 
     T* get() const {
-        auto s = ptr_.lock();
-        if (!s || s->is_destroyed()) return nullptr;
-        return s.get();
+        // Targets are freed only on the main thread, between frames, and Refs are read there:
+        // while the owner lives the target may be read without taking a share of it.
+        if (!raw_ || ptr_.expired() || raw_->is_destroyed()) return nullptr;
+        return raw_;
     }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }
     explicit operator bool() const { return get() != nullptr; }
     bool empty() const { return get() == nullptr; }
-    void reset() { ptr_.reset(); }
+    void reset() {
+        ptr_.reset();
+        raw_ = nullptr;
+    }
 
     // Same target (or both never set); a destroyed target still compares by identity.
     template <class U>
@@ -58,7 +65,10 @@ class Ref {
     const std::weak_ptr<T>& weak() const { return ptr_; }
 
   private:
+    template <class>
+    friend class Ref;
     std::weak_ptr<T> ptr_;
+    T* raw_ = nullptr;  // what ptr_ points at, for reading without locking it
 };
 
 template <class T>

@@ -164,6 +164,7 @@ void Scene::destroy_now(SceneObject& object) {
     }
     if (object.parent_) std::erase(object.parent_->children_, &object);
     object.parent_ = nullptr;
+    object.transform_.forget_world();  // it stands on its own now
     needs_purge_ = true;
     bump();
 }

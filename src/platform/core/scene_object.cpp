@@ -19,6 +19,7 @@ std::atomic<std::uint64_t> g_object_id{1};
 
 void Transform::touch() {
     stamp_ = g_stamp.fetch_add(1, std::memory_order_relaxed);
+    forget_world();
     if (watched_ && !listed_ && !owner_.destroyed_) {
         listed_ = true;
         owner_.scene_.moved_.push_back(&owner_);
@@ -32,10 +33,21 @@ std::uint64_t Transform::world_stamp() const {
     return s;
 }
 
+void Transform::forget_world() const {
+    if (!matrix_kept_ && !rotation_kept_) return;
+    matrix_kept_ = false;
+    rotation_kept_ = false;
+    for (const SceneObject* child : owner_.children_)
+        child->transform_.forget_world();
+}
+
 Mat4 Transform::local_to_world() const {
+    if (matrix_kept_) return world_matrix_;
     Mat4 m = glm::translate(Mat4(1.0f), local_position_) * glm::mat4_cast(local_rotation_) *
              glm::scale(Mat4(1.0f), local_scale_);
-    if (const SceneObject* p = owner_.parent()) return p->transform().local_to_world() * m;
+    if (const SceneObject* p = owner_.parent()) m = p->transform().local_to_world() * m;
+    world_matrix_ = m;
+    matrix_kept_ = true;
     return m;
 }
 
@@ -58,9 +70,12 @@ void Transform::set_position(const Vec3& world) {
 }
 
 Quat Transform::rotation() const {
-    if (const SceneObject* p = owner_.parent())
-        return glm::normalize(p->transform().rotation() * local_rotation_);
-    return local_rotation_;
+    const SceneObject* p = owner_.parent();
+    if (!p) return local_rotation_;
+    if (rotation_kept_) return world_rotation_;
+    world_rotation_ = glm::normalize(p->transform().rotation() * local_rotation_);
+    rotation_kept_ = true;
+    return world_rotation_;
 }
 
 void Transform::set_rotation(const Quat& world) {
@@ -213,6 +228,7 @@ void SceneObject::set_parent(SceneObject* parent, bool keep_world) {
     const Vec3 scale = transform_.lossy_scale();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
+    transform_.forget_world();  // what it kept was worked out under the old parent
     if (parent_) parent_->children_.push_back(this);
     update_active_in_hierarchy();
     if (keep_world) {

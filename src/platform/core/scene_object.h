@@ -66,11 +66,20 @@ class Transform {
     friend class SceneObject;
     friend class Scene;
     void touch();
+    // Drops the world placement kept for this object and every object under it.
+    void forget_world() const;
     SceneObject& owner_;
     Vec3 local_position_{0, 0, 0};
     Quat local_rotation_{1, 0, 0, 0};
     Vec3 local_scale_{1, 1, 1};
     std::uint64_t stamp_ = 0;
+    // The world matrix and rotation, worked out when first asked for after a write here or
+    // above, by the very expressions that would work them out afresh. A kept child implies a
+    // kept parent, so forgetting stops at an object that keeps nothing.
+    mutable Mat4 world_matrix_{1.0f};
+    mutable Quat world_rotation_{1, 0, 0, 0};
+    mutable bool matrix_kept_ = false;
+    mutable bool rotation_kept_ = false;
     bool watched_ = false;  // a write lists the object in the scene's moved list
     bool listed_ = false;   // in that list now
 };

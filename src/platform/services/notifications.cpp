@@ -143,7 +143,7 @@ std::vector<PendingNotification> DesktopNotifications::pending() {
 void DesktopNotifications::update(
     const std::function<bool(std::vector<PendingNotification>&)>& change) {
     const std::string p = path();
-    next_due_path_ = p;
+    next_due_dir_ = data_dir();
     next_due_.reset();
     const auto file = read_json_file(p, kWhat);
     if (!file) return;  // a broken file that could not be moved aside stays untouched
@@ -174,8 +174,9 @@ void DesktopNotifications::cancel(int id) {
 void DesktopNotifications::deliver_due() {
     const double now = clock_();
     // The file is read again only when something in it may have fallen due, or when the
-    // data folder changed under us.
-    if (next_due_path_ == path() && (!next_due_ || now < *next_due_)) return;
+    // data folder changed under us (told without building its path: this runs every second).
+    if (!next_due_dir_.empty() && data_dir_is(next_due_dir_) && (!next_due_ || now < *next_due_))
+        return;
     update([&](std::vector<PendingNotification>& list) {
         bool changed = false;
         for (auto it = list.begin(); it != list.end();) {

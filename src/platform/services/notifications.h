@@ -83,7 +83,7 @@ class DesktopNotifications final : public NotificationService {
     Clock clock_;
     NotificationPresenter presenter_;
     std::optional<double> next_due_;  // earliest due time in the file, when known
-    std::string next_due_path_;       // the file next_due_ belongs to
+    std::string next_due_dir_;        // the data folder of the file next_due_ belongs to
 };
 
 // For tests: remembers every call and what is pending, shows nothing.

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "support/engine_test.h"
 
 namespace te {
@@ -87,6 +89,97 @@ TEST_F(SceneTest, TransformsCompose) {
     SceneObject& c2 = scene().create_object("c2", &parent);
     c2.transform().set_euler_angles({0, 10, 0});
     EXPECT_NEAR(c2.transform().local_euler_angles().y, 280, 1e-3);
+}
+
+// World placements are kept between reads; after any change above an object they must be
+// exactly (bit for bit) what working them out afresh from the local placements gives.
+TEST_F(SceneTest, KeptWorldPlacementsFollowEveryChangeAbove) {
+    SceneObject& root = scene().create_object("root");
+    SceneObject& mid = scene().create_object("mid", &root);
+    SceneObject& leaf = scene().create_object("leaf", &mid);
+    SceneObject& other = scene().create_object("other");
+    root.transform().set_position({5, 1, -3});
+    mid.transform().set_local_position({0, 2, 4});
+    mid.transform().set_local_euler_angles({10, 30, 0});
+    leaf.transform().set_local_position({1, 0, 1});
+    other.transform().set_position({-20, 0, 7});
+    other.transform().set_euler_angles({0, 45, 0});
+
+    const auto fresh_matrix = [](const SceneObject& o) {
+        std::vector<const SceneObject*> chain;
+        for (const SceneObject* p = &o; p; p = p->parent())
+            chain.insert(chain.begin(), p);
+        Mat4 m(1.0f);
+        bool first = true;
+        for (const SceneObject* p : chain) {
+            const Transform& t = p->transform();
+            const Mat4 local = glm::translate(Mat4(1.0f), t.local_position()) *
+                               glm::mat4_cast(t.local_rotation()) *
+                               glm::scale(Mat4(1.0f), t.local_scale());
+            m = first ? local : m * local;
+            first = false;
+        }
+        return m;
+    };
+    const auto fresh_rotation = [](const SceneObject& o) {
+        std::vector<const SceneObject*> chain;
+        for (const SceneObject* p = &o; p; p = p->parent())
+            chain.insert(chain.begin(), p);
+        Quat q = chain.front()->transform().local_rotation();
+        for (size_t i = 1; i < chain.size(); ++i)
+            q = glm::normalize(q * chain[i]->transform().local_rotation());
+        return q;
+    };
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"the root moves",
+         [&] {
+             root.transform().set_position({6, 1, -3});
+         }},
+        {"the root turns",
+         [&] {
+             root.transform().rotate({0, 15, 0});
+         }},
+        {"the root grows",
+         [&] {
+             root.transform().set_local_scale({2, 2, 2});
+         }},
+        {"the middle moves",
+         [&] {
+             mid.transform().translate({0, 0, 1});
+         }},
+        {"the middle is put under another, keeping its world placement",
+         [&] { mid.set_parent(&other); }},
+        {"the middle is put back, taking its local placement under the new parent",
+         [&] { mid.set_parent(&root, false); }},
+        {"the leaf's new parent turns after the move",
+         [&] {
+             root.transform().rotate({5, 0, 0});
+         }},
+        // Its memory stays until the frame ends; it no longer hangs under the root.
+        {"the middle is destroyed", [&] { scene().destroy(mid); }},
+    };
+    for (const Change& c : changes) {
+        // Read first, so what is kept is the placement from before the change.
+        (void)leaf.transform().position();
+        (void)leaf.transform().rotation();
+        c.apply();
+        SCOPED_TRACE(c.what);
+        for (const SceneObject* o : {&root, &mid, &leaf}) {
+            EXPECT_TRUE(o->transform().local_to_world() == fresh_matrix(*o)) << o->name();
+            EXPECT_TRUE(o->transform().rotation() == fresh_rotation(*o)) << o->name();
+            EXPECT_TRUE(o->transform().position() ==
+                        (o->parent() ? Vec3(fresh_matrix(*o->parent()) *
+                                            Vec4(o->transform().local_position(), 1.0f))
+                                     : o->transform().local_position()))
+                << o->name();
+        }
+    }
+    EXPECT_EQ(mid.parent(), nullptr);
 }
 
 TEST_F(SceneTest, TagLookupFindsFirstActiveInLoadOrder) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -27,6 +29,52 @@ TEST(DataFolder, OptionBeatsEnvironmentBeatsXdg) {
     EXPECT_TRUE(std::filesystem::is_directory(base + "/opt"));  // made on demand
     set_data_dir("");
     unsetenv("TYCOON_DATA_DIR");
+}
+
+// data_dir_is answers without building the path; it must agree with data_dir() however the
+// folder is chosen, and refuse a folder that is only close to it.
+TEST(DataFolder, IsTellsTheFolderWithoutBuildingIt) {
+    const char* old_home = std::getenv("HOME");
+    const std::string saved_home = old_home ? old_home : "";
+    struct Case {
+        const char* what;
+        std::string option, env, xdg, home;
+    };
+    const std::vector<Case> cases = {
+        {"the option", "/data/opt", "/data/env", "/data/xdg", "/home/a"},
+        {"the environment", "", "/data/env", "/data/xdg", "/home/a"},
+        {"the XDG home", "", "", "/data/xdg", "/home/a"},
+        {"the XDG home ending in a slash", "", "", "/data/xdg/", "/home/a"},
+        {"the home folder", "", "", "", "/home/a"},
+        {"the home folder ending in a slash", "", "", "", "/home/a/"},
+        {"no home folder", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_data_dir(c.option);
+        const auto put = [](const char* name, const std::string& value) {
+            if (value.empty())
+                unsetenv(name);
+            else
+                setenv(name, value.c_str(), 1);
+        };
+        put("TYCOON_DATA_DIR", c.env);
+        put("XDG_DATA_HOME", c.xdg);
+        put("HOME", c.home);
+        const std::string dir = data_dir();
+        EXPECT_TRUE(data_dir_is(dir)) << dir;
+        EXPECT_FALSE(data_dir_is(dir + "x")) << dir;
+        EXPECT_FALSE(data_dir_is(dir + "/")) << dir;
+        EXPECT_FALSE(data_dir_is(dir.substr(0, dir.size() - 1))) << dir;
+        EXPECT_FALSE(data_dir_is("")) << dir;
+    }
+    set_data_dir("");
+    unsetenv("TYCOON_DATA_DIR");
+    unsetenv("XDG_DATA_HOME");
+    if (old_home)
+        setenv("HOME", saved_home.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST(Files, AtomicWriteReplacesWholeAndLeavesNoTemporary) {
