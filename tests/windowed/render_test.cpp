@@ -216,6 +216,54 @@ TEST_F(Windowed, FoggedTowersMeltIntoTheSkyBehindThem) {
     EXPECT_GT(near.r, near.b + 0.3f) << "a near box keeps its red";
 }
 
+// A wall's shadow along a road that runs away from the camera thins out toward the end of the
+// shadowed range instead of stopping at a line, on every preset: no step between neighbouring
+// samples, full strength near the camera, none past the range.
+TEST_F(Windowed, ShadowsFadeOutAtTheEndOfTheirRangeWithoutAnEdge) {
+    for (GraphicsPreset preset :
+         {GraphicsPreset::low, GraphicsPreset::medium, GraphicsPreset::high}) {
+        SCOPED_TRACE(graphics_preset_name(preset));
+        GraphicsSettings settings = GraphicsSettings::of(preset);
+        settings.cloud_octaves = 0;
+        renderer().set_graphics(settings);
+        load(R"({"objects": [
+          {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 3, 0],
+           "euler": [8, 0, 0],
+           "components": [{"type": "Camera", "field_of_view": 60, "near_clip": 0.3,
+                           "far_clip": 400}]},
+          {"id": "env", "name": "Env", "components": [{"type": "Environment", "fog": false,
+            "shadow_distance": 50}]},
+          {"id": "sun", "name": "Sun", "euler": [45, 90, 0], "components": [{"type": "Light"}]},
+          {"id": "ground", "name": "Ground", "scale": [80, 1, 400],
+           "components": [{"type": "MeshRenderer", "mesh": "plane",
+                           "material": {"color": [0.6, 0.6, 0.6]}}]},
+          {"id": "wall", "name": "Wall", "position": [-1.2, 1.5, 0], "scale": [0.4, 3, 10.5],
+           "components": [{"type": "MeshRenderer", "material": {"color": [0.5, 0.4, 0.3]}}]}]})");
+        // A row of walls along the road, end to end.
+        for (int i = 1; i < 20; ++i) {
+            engine().scene().instantiate(find("Wall"), {-1.2f, 1.5f, 10.0f * static_cast<float>(i)},
+                                         Quat(1, 0, 0, 0));
+        }
+        const Image8 img = frames(2);
+        std::vector<float> shade;  // luma in the wall's shadow over luma on its lit side
+        for (float z = 6; z <= 80; z += 2) {
+            const Vec2 in = pixel_of({0.2f, 0, z}), out = pixel_of({5, 0, z});
+            shade.push_back(
+                mean(img, static_cast<int>(in.x), static_cast<int>(in.y), 0).luma() /
+                std::max(mean(img, static_cast<int>(out.x), static_cast<int>(out.y), 0).luma(),
+                         0.01f));
+        }
+        std::string seen;
+        for (float v : shade)
+            seen += std::to_string(v).substr(0, 4) + " ";
+        SCOPED_TRACE(seen);
+        EXPECT_LT(shade.front(), 0.8f) << "a shadow near the camera";
+        EXPECT_GT(shade.back(), 0.97f) << "none past the range";
+        for (size_t i = 1; i < shade.size(); ++i)
+            EXPECT_LT(shade[i] - shade[i - 1], 0.12f) << "a step at " << 6 + 2 * i << " m";
+    }
+}
+
 // The draws of one pass in the last frame, from the running totals.
 struct PassDraws {
     std::int64_t calls = 0, triangles = 0;

@@ -112,6 +112,8 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     mesh_u_.shadows = m.uniform("u_shadows");
     mesh_u_.shadow_texel = m.uniform("u_shadow_texel");
     mesh_u_.shadow_taps = m.uniform("u_shadow_taps");
+    mesh_u_.shadow_fade = m.uniform("u_shadow_fade");
+    mesh_u_.fade_alpha = m.uniform("u_fade_alpha");
     mesh_u_.camera_position = m.uniform("u_camera_position");
     mesh_u_.fog = m.uniform("u_fog");
     mesh_u_.fog_range = m.uniform("u_fog_range");
@@ -435,9 +437,12 @@ void RenderContext::draw_lit(std::vector<std::uint32_t>& chosen, bool sort) {
 }
 
 void RenderContext::draw_flat(const std::vector<std::uint32_t>& chosen,
-                              const std::vector<Mat4>& models, const Vec4& colour) {
+                              const std::vector<Mat4>& models, const Vec4& colour,
+                              const Vec2& fade) {
     mesh_program_.use();
+    glUniform2fv(mesh_u_.fade_alpha, 1, glm::value_ptr(fade));
     draw_runs(chosen, true, &models, &colour);
+    glUniform2f(mesh_u_.fade_alpha, 0, 0);
 }
 
 void RenderContext::draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& view_proj) {
@@ -471,6 +476,7 @@ void RenderContext::set_lighting(const View& view, const Look& l, const Lighting
     glUniform1i(u.shadows, lighting.shadows);
     glUniform1f(u.shadow_texel, lighting.shadow_texel);
     glUniform1i(u.shadow_taps, lighting.shadow_taps);
+    glUniform2f(u.shadow_fade, lighting.shadow_distance * 0.75f, lighting.shadow_distance);
     glUniform3fv(u.camera_position, 1, glm::value_ptr(view.position));
     glUniform1i(u.fog, lighting.fog && l.fog);
     glUniform2f(u.fog_range, l.fog_start, l.fog_end);

@@ -105,6 +105,7 @@ struct Lighting {
     GLuint shadow_map = 0;
     float shadow_texel = 0;
     int shadow_taps = 1;
+    float shadow_distance = 0;  // metres of view the map covers; shadows fade out before it
     bool fog = true;
     int point_lights = 0;  // at most this many
 };
@@ -119,8 +120,9 @@ struct DrawCounters {
 struct MeshUniforms {
     GLint view_proj = -1, light_matrix = -1, has_sun = -1, sun_direction = -1, sun_color = -1,
           sun_glow = -1, haze = -1, sky_top = -1, ambient_sky = -1, ambient_ground = -1,
-          shadows = -1, shadow_texel = -1, shadow_taps = -1, camera_position = -1, fog = -1,
-          fog_range = -1, point_count = -1, has_texture = -1, two_sided = -1;
+          shadows = -1, shadow_texel = -1, shadow_taps = -1, shadow_fade = -1, fade_alpha = -1,
+          camera_position = -1, fog = -1, fog_range = -1, point_count = -1, has_texture = -1,
+          two_sided = -1;
     static constexpr int kMaxPoints = 8;
     std::array<GLint, kMaxPoints> point_position{}, point_color{};
 };
@@ -154,10 +156,11 @@ class RenderContext {
     void draw_lit(std::vector<std::uint32_t>& chosen, bool sort);
     void draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& view_proj);
     void set_lighting(const View& view, const Look& look, const Lighting& lighting);
-    // The chosen items' meshes placed by `models` (one each) in one flat colour, with the
+    // The chosen items' meshes placed by `models` (one each) in one flat colour, fading out
+    // between `fade`'s two distances from the camera (0, 0: not at all), with the
     // mesh program as the last set_lighting left it.
     void draw_flat(const std::vector<std::uint32_t>& chosen, const std::vector<Mat4>& models,
-                   const Vec4& colour);
+                   const Vec4& colour, const Vec2& fade = Vec2(0));
 
     // Quads whose positions go through `view_proj` (identity: clip space).
     void draw_quads(const QuadVertex* v, std::size_t count, const Mat4& view_proj, QuadShape shape,

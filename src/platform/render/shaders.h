@@ -84,6 +84,8 @@ uniform sampler2DShadow u_shadow_map;
 uniform bool u_shadows;
 uniform float u_shadow_texel;
 uniform int u_shadow_taps;  // 1, 4 or 9
+uniform vec2 u_shadow_fade;  // metres from the camera where shadows begin and end fading
+uniform vec2 u_fade_alpha;   // the same for the whole mesh (flattened shadows); 0, 0: none
 uniform vec3 u_camera_position;
 uniform bool u_fog;
 uniform vec2 u_fog_range;
@@ -97,20 +99,36 @@ float sun_visibility(float n_dot_l) {
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = mix(0.0025, 0.0006, n_dot_l);
     float z = p.z - bias;
-    if (u_shadow_taps <= 1) return texture(u_shadow_map, vec3(p.xy, z));
-    if (u_shadow_taps <= 4) {
+    float lit;
+    if (u_shadow_taps <= 1) {
+        lit = texture(u_shadow_map, vec3(p.xy, z));
+    } else if (u_shadow_taps <= 4) {
         // Four filtered taps half a texel apart: a soft edge three texels wide.
         float h = 0.5 * u_shadow_texel;
-        return 0.25 * (texture(u_shadow_map, vec3(p.xy + vec2(-h, -h), z)) +
-                       texture(u_shadow_map, vec3(p.xy + vec2(h, -h), z)) +
-                       texture(u_shadow_map, vec3(p.xy + vec2(-h, h), z)) +
-                       texture(u_shadow_map, vec3(p.xy + vec2(h, h), z)));
+        lit = 0.25 * (texture(u_shadow_map, vec3(p.xy + vec2(-h, -h), z)) +
+                      texture(u_shadow_map, vec3(p.xy + vec2(h, -h), z)) +
+                      texture(u_shadow_map, vec3(p.xy + vec2(-h, h), z)) +
+                      texture(u_shadow_map, vec3(p.xy + vec2(h, h), z)));
+    } else {
+        // Nine filtered taps, weighted as a tent: the texels' steps blur into a smooth edge.
+        lit = 0.0;
+        float total = 0.0;
+        for (int x = -1; x <= 1; ++x)
+            for (int y = -1; y <= 1; ++y) {
+                float w = (2.0 - abs(float(x))) * (2.0 - abs(float(y)));
+                vec2 o = vec2(x, y) * 1.25 * u_shadow_texel;
+                lit += w * texture(u_shadow_map, vec3(p.xy + o, z));
+                total += w;
+            }
+        lit /= total;
     }
-    float lit = 0.0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            lit += texture(u_shadow_map, vec3(p.xy + vec2(x, y) * u_shadow_texel, z));
-    return lit / 9.0;
+    // Shadows thin out before the map's reach ends, along the view and at the map's rim, so
+    // no line shows where they stop.
+    vec2 rim = min(p.xy, 1.0 - p.xy);
+    float edge = smoothstep(0.0, 0.06, min(rim.x, rim.y));
+    float reach = 1.0 - smoothstep(u_shadow_fade.x, u_shadow_fade.y,
+                                   distance(v_world, u_camera_position));
+    return mix(1.0, lit, edge * reach);
 }
 
 void main() {
@@ -118,6 +136,9 @@ void main() {
     if (u_two_sided && !gl_FrontFacing) n = -n;
     vec4 base = v_color;
     if (u_has_texture) base *= texture(u_texture, v_uv);
+    if (u_fade_alpha.y > 0.0)
+        base.a *= 1.0 - smoothstep(u_fade_alpha.x, u_fade_alpha.y,
+                                   distance(v_world, u_camera_position));
     vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
     if (u_has_sun) {
         float n_dot_l = max(dot(n, -u_sun_direction), 0.0);

@@ -127,6 +127,7 @@ void ShadowPass::before_view(RenderContext& ctx, ViewFrame& frame) {
     l.shadow_map = map_;
     l.shadow_texel = 1.0f / static_cast<float>(size_);
     l.shadow_taps = ctx.settings.shadow_taps;
+    l.shadow_distance = distance;
 }
 
 }  // namespace te
@@ -172,7 +173,9 @@ void ShadowPass::in_view(RenderContext& ctx, ViewFrame& frame) {
     glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    ctx.draw_flat(chosen_, models_, Vec4(0.02f, 0.03f, 0.05f, 0.42f));
+    // Thinning out over the last quarter of the distance: no line where they stop.
+    ctx.draw_flat(chosen_, models_, Vec4(0.02f, 0.03f, 0.05f, 0.42f),
+                  Vec2(distance * 0.75f, distance));
     glDisable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
     glDepthMask(GL_TRUE);
