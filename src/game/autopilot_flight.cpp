@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "flight/plane_controller.h"
 #include "game/autopilot.h"
@@ -54,15 +55,20 @@ float highest_ahead(te::Scene& scene, const te::Vec3& at, const te::Vec3& to, fl
     if (len < 1) return kGround;
     dir /= len;
     const te::Vec3 side(dir.z, 0, -dir.x);
-    float top = kGround;
+    // Over a hundred casts a frame, cast together: the scenery along the way is gathered once.
+    static std::vector<te::Vec3> from;
+    static std::vector<te::RaycastHit> hits;
+    from.clear();
     for (float s = 0; s <= reach; s += 8) {
         for (float w : {-kHalfSpan, 0.0f, kHalfSpan}) {
             const te::Vec3 p = at + dir * s + side * w;
-            te::RaycastHit hit;
-            if (te::raycast(scene, {p.x, kGround + 400, p.z}, {0, -1, 0}, 450, 1, &hit))
-                top = std::max(top, hit.point.y);
+            from.emplace_back(p.x, kGround + 400, p.z);
         }
     }
+    te::raycasts(scene, from, {0, -1, 0}, 450, 1, hits);
+    float top = kGround;
+    for (const te::RaycastHit& hit : hits)
+        if (hit.collider) top = std::max(top, hit.point.y);
     return top;
 }
 

@@ -234,6 +234,12 @@ bool raycast(Scene& scene, const Vec3& origin, const Vec3& direction, float max_
              int layer_mask, RaycastHit* hit = nullptr);
 bool linecast(Scene& scene, const Vec3& from, const Vec3& to, int layer_mask,
               RaycastHit* hit = nullptr);
+// Many casts of one direction and length at once, `hits[i]` for `origins[i]`: what raycast
+// finds for each (a miss leaves its collider empty), but the colliders near them all are
+// gathered once rather than searched for cast by cast. Two colliders hit at the very same
+// distance may be told in another order. Returns how many hit.
+std::size_t raycasts(Scene& scene, const std::vector<Vec3>& origins, const Vec3& direction,
+                     float max_distance, int layer_mask, std::vector<RaycastHit>& hits);
 
 // The Bullet world of an engine: engine.system<PhysicsWorld>(). Its bodies are those of the
 // engine's scene; objects that go away (destroyed, inactive, scene change) leave it.
@@ -257,6 +263,8 @@ class PhysicsWorld : public EngineSystem {
     bool raycast(const Vec3& origin, const Vec3& direction, float max_distance, int layer_mask,
                  RaycastHit* hit);
     bool linecast(const Vec3& from, const Vec3& to, int layer_mask, RaycastHit* hit);
+    std::size_t raycasts(const std::vector<Vec3>& origins, const Vec3& direction,
+                         float max_distance, int layer_mask, std::vector<RaycastHit>& hits);
 
     void physics_step(float dt) override;
     void scene_unloading() override;

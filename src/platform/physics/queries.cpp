@@ -198,12 +198,23 @@ void WorldImpl::prepare_query() {
     if (placements_changed() || needs_sync) sync();
 }
 
-bool WorldImpl::raycast(const Vec3& from, const Vec3& to, int mask, RaycastHit* hit) {
-    prepare_query();
-    const btVector3 a = physics_detail::to_bt(from);
-    const btVector3 b = physics_detail::to_bt(to);
-    Caster caster(a, b, static_cast<std::uint32_t>(mask));
-    broadphase.rayTest(a, b, caster);
+namespace {
+
+// Hands every proxy whose box meets the query's box to a list.
+class Gatherer : public btBroadphaseAabbCallback {
+  public:
+    explicit Gatherer(std::vector<const btBroadphaseProxy*>& out) : out_(out) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        out_.push_back(proxy);
+        return true;
+    }
+
+  private:
+    std::vector<const btBroadphaseProxy*>& out_;
+};
+
+// What a cast from `from` to `to` found, as raycast tells it.
+bool tell_hit(const Caster& caster, const Vec3& from, const Vec3& to, RaycastHit* hit) {
     if (!caster.best) return false;
     Collider* c = caster.best->collider.get();
     if (!c) return false;
@@ -218,6 +229,53 @@ bool WorldImpl::raycast(const Vec3& from, const Vec3& to, int mask, RaycastHit* 
         hit->object = Ref<SceneObject>(&c->object());
     }
     return true;
+}
+
+}  // namespace
+
+std::size_t WorldImpl::raycasts(const std::vector<Vec3>& from, const Vec3& offset, int mask,
+                                std::vector<RaycastHit>& hits) {
+    prepare_query();
+    hits.assign(from.size(), RaycastHit{});
+    if (from.empty()) return 0;
+    btVector3 lo = physics_detail::to_bt(from.front()), hi = lo;
+    for (const Vec3& f : from)
+        for (const Vec3& p : {f, f + offset}) {
+            lo.setMin(physics_detail::to_bt(p));
+            hi.setMax(physics_detail::to_bt(p));
+        }
+    cast_candidates.clear();
+    Gatherer gatherer(cast_candidates);
+    broadphase.aabbTest(lo, hi, gatherer);
+    // A collider's box holds all of it, so one whose box a segment's own box misses cannot be
+    // hit by it; the tolerance only keeps a graze along a face among the candidates.
+    const btVector3 tolerance(btScalar(0.01), btScalar(0.01), btScalar(0.01));
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const Vec3 to = from[i] + offset;
+        const btVector3 a = physics_detail::to_bt(from[i]);
+        const btVector3 b = physics_detail::to_bt(to);
+        btVector3 seg_lo = a, seg_hi = a;
+        seg_lo.setMin(b);
+        seg_hi.setMax(b);
+        seg_lo -= tolerance;
+        seg_hi += tolerance;
+        Caster caster(a, b, static_cast<std::uint32_t>(mask));
+        for (const btBroadphaseProxy* proxy : cast_candidates)
+            if (TestAabbAgainstAabb2(seg_lo, seg_hi, proxy->m_aabbMin, proxy->m_aabbMax))
+                caster.process(proxy);
+        if (tell_hit(caster, from[i], to, &hits[i])) ++count;
+    }
+    return count;
+}
+
+bool WorldImpl::raycast(const Vec3& from, const Vec3& to, int mask, RaycastHit* hit) {
+    prepare_query();
+    const btVector3 a = physics_detail::to_bt(from);
+    const btVector3 b = physics_detail::to_bt(to);
+    Caster caster(a, b, static_cast<std::uint32_t>(mask));
+    broadphase.rayTest(a, b, caster);
+    return tell_hit(caster, from, to, hit);
 }
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float max_distance,
@@ -248,6 +306,37 @@ bool raycast(Scene& scene, const Vec3& origin, const Vec3& direction, float max_
         return w->raycast(origin, direction, max_distance, layer_mask, hit);
     if (hit) *hit = RaycastHit{};
     return false;
+}
+
+std::size_t PhysicsWorld::raycasts(const std::vector<Vec3>& origins, const Vec3& direction,
+                                   float max_distance, int layer_mask,
+                                   std::vector<RaycastHit>& hits) {
+    const float length = glm::length(direction);
+    // The same refusals as raycast's, for all of them.
+    if (layer_mask == 0 || !physics_detail::finite(direction) || !(max_distance > 0) ||
+        !(length > 0) || !std::isfinite(length)) {
+        hits.assign(origins.size(), RaycastHit{});
+        return 0;
+    }
+    const float reach = std::min(max_distance, kMaxCast);
+    const Vec3 offset = direction / length * reach;
+    for (const Vec3& o : origins)
+        if (!physics_detail::finite(o)) {  // rare: cast them one by one
+            hits.assign(origins.size(), RaycastHit{});
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < origins.size(); ++i)
+                if (raycast(origins[i], direction, max_distance, layer_mask, &hits[i])) ++count;
+            return count;
+        }
+    return impl_->raycasts(origins, offset, layer_mask, hits);
+}
+
+std::size_t raycasts(Scene& scene, const std::vector<Vec3>& origins, const Vec3& direction,
+                     float max_distance, int layer_mask, std::vector<RaycastHit>& hits) {
+    if (PhysicsWorld* w = scene.engine().find_system<PhysicsWorld>())
+        return w->raycasts(origins, direction, max_distance, layer_mask, hits);
+    hits.assign(origins.size(), RaycastHit{});
+    return 0;
 }
 
 bool linecast(Scene& scene, const Vec3& from, const Vec3& to, int layer_mask, RaycastHit* hit) {

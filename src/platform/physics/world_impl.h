@@ -231,6 +231,10 @@ struct WorldImpl {
     // --- queries
     void prepare_query();
     bool raycast(const Vec3& from, const Vec3& to, int mask, RaycastHit* hit);
+    // Segments from[i] to from[i] + offset, each as raycast would cast it.
+    std::size_t raycasts(const std::vector<Vec3>& from, const Vec3& offset, int mask,
+                         std::vector<RaycastHit>& hits);
+    std::vector<const btBroadphaseProxy*> cast_candidates;  // kept between batches
 };
 
 }  // namespace te::physics_detail

@@ -1,4 +1,5 @@
 #include <functional>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -386,6 +387,80 @@ TEST_F(QueryTest, BodyPartsKeepTheirOwnLayers) {
     ASSERT_TRUE(raycast(scene(), {0, 10, 0}, {0, -1, 0}, 20, 1, &hit));
     EXPECT_EQ(hit.object->name(), "car");
     EXPECT_NEAR(hit.point.y, 0.5f, 1e-3f);
+}
+
+// Casts made together find, bit for bit, what each cast alone finds: over a small town of every
+// shape, a trigger, a switched-off collider, a body whose colliders are on two layers, and
+// casts that start inside something.
+TEST_F(QueryTest, CastsMadeTogetherFindWhatEachCastFindsAlone) {
+    box("ground", {0, -1, 0}, {60, 2, 60});
+    box("tower", {4, 5, 4}, {3, 10, 3});
+    box("zone", {-4, 3, 4}, {4, 6, 4}, Body::none, true);
+    box("off", {-4, 2, -4}, {3, 4, 3}).get_component<BoxCollider>()->set_enabled(false);
+    object("ball", {8, 3, -6}).add_component<SphereCollider>().set_radius(2);
+    auto& pole = object("pole", {-9, 0, 9}).add_component<CapsuleCollider>();
+    pole.set_radius(1);
+    pole.set_height(8);
+    SceneObject& roof = object("roof", {0, 12, -10});
+    roof.transform().set_euler_angles({20, 30, 0});
+    auto& m = roof.add_component<MeshCollider>();
+    m.set_vertices({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}});
+    m.set_triangles({0, 1, 2, 0, 2, 3});
+    SceneObject& car = box("car", {-6, 1, -10}, {2, 1, 4}, Body::kinematic);
+    SceneObject& mast = object("mast", {0, 2, 0});
+    mast.set_parent(&car, false);
+    mast.set_layer(4);
+    mast.add_component<SphereCollider>().set_radius(1);
+    steps(1);
+
+    struct Batch {
+        const char* what;
+        Vec3 direction;
+        float reach;
+        int mask;
+    };
+    const Batch batches[] = {
+        {"straight down, every layer", {0, -1, 0}, 450, ~0},
+        {"straight down, the ground's layer only", {0, -1, 0}, 450, 1},
+        {"down and sideways, not unit long", {0.5f, -2, 0.25f}, 60, ~0},
+        {"level, short of the far side", {1, 0, 0}, 15, ~0},
+        {"the layer of the mast alone", {0, -1, 0}, 450, 1 << 4},
+    };
+    std::vector<Vec3> from;
+    for (float x = -14; x <= 14; x += 1.75f)
+        for (float z = -14; z <= 14; z += 1.75f)
+            // High above everything, or low among it.
+            from.emplace_back(x, static_cast<int>(x + z) % 3 == 0 ? 3.0f : 30.0f, z);
+    from.emplace_back(4, 5, 4);      // inside the tower: not hit by its own inside
+    from.emplace_back(-6, 30, -10);  // over the mast
+    for (const Batch& b : batches) {
+        SCOPED_TRACE(b.what);
+        std::vector<RaycastHit> together;
+        const std::size_t count = raycasts(scene(), from, b.direction, b.reach, b.mask, together);
+        ASSERT_EQ(together.size(), from.size());
+        std::size_t alone_count = 0;
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            RaycastHit alone;
+            const bool hit = raycast(scene(), from[i], b.direction, b.reach, b.mask, &alone);
+            alone_count += hit ? 1 : 0;
+            ASSERT_EQ(static_cast<bool>(together[i].collider), hit) << "cast " << i;
+            if (!hit) continue;
+            EXPECT_TRUE(together[i].collider == alone.collider) << "cast " << i;
+            EXPECT_TRUE(together[i].point == alone.point) << "cast " << i;
+            EXPECT_TRUE(together[i].normal == alone.normal) << "cast " << i;
+            EXPECT_EQ(together[i].distance, alone.distance) << "cast " << i;
+        }
+        EXPECT_EQ(count, alone_count);
+        EXPECT_GT(count, 0u);
+    }
+    // What raycast refuses, they all refuse.
+    std::vector<RaycastHit> none;
+    EXPECT_EQ(raycasts(scene(), from, {0, 0, 0}, 10, ~0, none), 0u);
+    EXPECT_EQ(raycasts(scene(), from, {0, -1, 0}, 10, 0, none), 0u);
+    EXPECT_EQ(raycasts(scene(), from, {0, -1, 0}, -1, ~0, none), 0u);
+    EXPECT_EQ(none.size(), from.size());
+    EXPECT_EQ(raycasts(scene(), {}, {0, -1, 0}, 10, ~0, none), 0u);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(QueryTest, NoWorldNoHit) {
