@@ -358,6 +358,44 @@ TEST_F(Windowed, MinimapGroundIsDrawnOncePerSceneAndLeavesMovingThingsToTheirIco
     EXPECT_GT(map->tiles_made(), made);
 }
 
+// A map a kilometre and a half across (a plane's) is laid whole, from coarser tiles, with no
+// more tiles than a walker's map.
+TEST_F(Windowed, AWideMapIsLaidWholeFromCoarserTiles) {
+    struct Reach {
+        float metres;
+        int level;
+    };
+    for (const Reach r : {Reach{85, 0}, Reach{380, 0}, Reach{390, 1}, Reach{1131, 2}})
+        EXPECT_EQ(MinimapPass::level_for(r.metres), r.level) << r.metres << " m";
+
+    load(R"({"objects": [
+      {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 50, -80], "euler": [28, 0, 0],
+       "components": [{"type": "Camera", "far_clip": 300}]},
+      {"id": "land", "name": "Land", "position": [0, -0.05, 0], "scale": [4000, 0.1, 4000],
+       "components": [{"type": "MeshRenderer", "material": {"color": [1, 0, 1], "emission": [1, 0, 1]}}]},
+      {"id": "crate", "name": "Crate", "position": [130, 0.5, -70],
+       "components": [{"type": "MeshRenderer", "mesh": "box"}]},
+      {"id": "map", "name": "Map", "components": [
+        {"type": "Minimap", "target": "crate", "height": 1600}]}]})");
+    const Image8 img = frames(2);
+    auto* map = dynamic_cast<MinimapPass*>(renderer().find_pass("minimap"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_LE(map->tiles_made(), static_cast<std::size_t>(MinimapPass::kMaxTilesAcross *
+                                                          MinimapPass::kMaxTilesAcross));
+    const float side = std::round(std::min(img.width, img.height) * 0.26f);
+    const float margin = std::round(std::min(img.width, img.height) * 0.02f);
+    const float cx = img.width - margin - side / 2, cy = margin + side / 2;
+    // The centre and near each corner and edge: the land, never the colour of no tile.
+    for (const float east : {-0.9f, 0.0f, 0.9f})
+        for (const float north : {-0.9f, 0.0f, 0.9f}) {
+            const Rgb land = mean(img, static_cast<int>(cx + east * side / 2),
+                                  static_cast<int>(cy - north * side / 2), 1);
+            EXPECT_TRUE(land.r > 0.6f && land.b > 0.6f && land.g < 0.4f)
+                << "at " << east << ", " << north << ": " << land.r << " " << land.g << " "
+                << land.b;
+        }
+}
+
 TEST_F(Windowed, FaderCoversEverythingAtOneAndNothingAtZero) {
     // With a minimap, so the cover is seen to lie over the corner image as well.
     load(crate_scene(true, R"(, {"id": "map", "name": "Map", "components": [

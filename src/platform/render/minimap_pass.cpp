@@ -25,9 +25,17 @@ void MinimapPass::scene_changed(RenderContext& /*context*/) {
     drop_tiles();
 }
 
+int MinimapPass::level_for(float reach) {
+    // A square 2 * reach wide meets at most ceil(2 * reach / metres) + 1 tiles on a side.
+    int level = 0;
+    while (level < 12 && std::ceil(2 * reach / tile_metres(level)) + 1 > kMaxTilesAcross)
+        ++level;
+    return level;
+}
+
 // A square of the ground seen from straight above, north up, drawn into a texture of its own.
-GLuint MinimapPass::tile(RenderContext& ctx, int x, int z) {
-    auto it = tiles_.find({x, z});
+GLuint MinimapPass::tile(RenderContext& ctx, int level, int x, int z) {
+    auto it = tiles_.find({level, x, z});
     if (it != tiles_.end()) {
         it->second.used = frames_;
         return it->second.texture;
@@ -72,9 +80,10 @@ GLuint MinimapPass::tile(RenderContext& ctx, int x, int z) {
         bottom = any ? std::min(bottom, it.centre.y - it.half.y) : it.centre.y - it.half.y;
         any = true;
     }
-    const float half = kTileMetres / 2;
-    const Vec3 eye((static_cast<float>(x) + 0.5f) * kTileMetres, top + 10,
-                   (static_cast<float>(z) + 0.5f) * kTileMetres);
+    const float metres = tile_metres(level);
+    const float half = metres / 2;
+    const Vec3 eye((static_cast<float>(x) + 0.5f) * metres, top + 10,
+                   (static_cast<float>(z) + 0.5f) * metres);
     const float far_clip = top - bottom + 20;
     const View view = make_view(eye, euler_to_quat({90, 0, 0}), ctx.ortho(half, half, 1, far_clip),
                                 1, far_clip, ctx.zero_to_one);
@@ -114,7 +123,7 @@ GLuint MinimapPass::tile(RenderContext& ctx, int x, int z) {
     glGenerateMipmap(GL_TEXTURE_2D);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ++tiles_made_;
-    tiles_.emplace(std::pair{x, z}, t);
+    tiles_.emplace(std::array{level, x, z}, t);
     return t.texture;
 }
 
@@ -127,15 +136,18 @@ void MinimapPass::after_views(RenderContext& ctx) {
 
     // Every tile the map's square can touch, turned or not.
     const float reach = half * 1.4143f;
-    const int x0 = static_cast<int>(std::floor((frame_.centre.x - reach) / kTileMetres));
-    const int x1 = static_cast<int>(std::floor((frame_.centre.x + reach) / kTileMetres));
-    const int z0 = static_cast<int>(std::floor((frame_.centre.z - reach) / kTileMetres));
-    const int z1 = static_cast<int>(std::floor((frame_.centre.z + reach) / kTileMetres));
-    GLuint textures[16] = {};
+    const int level = level_for(reach);
+    const float metres = tile_metres(level);
+    const int x0 = static_cast<int>(std::floor((frame_.centre.x - reach) / metres));
+    const int x1 = static_cast<int>(std::floor((frame_.centre.x + reach) / metres));
+    const int z0 = static_cast<int>(std::floor((frame_.centre.z - reach) / metres));
+    const int z1 = static_cast<int>(std::floor((frame_.centre.z + reach) / metres));
+    constexpr int kMost = kMaxTilesAcross * kMaxTilesAcross;
+    GLuint textures[kMost] = {};
     int n = 0;
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x)
-            if (n < 16) textures[n++] = tile(ctx, x, z);
+            if (n < kMost) textures[n++] = tile(ctx, level, x, z);
 
     // Into the top-right corner of the window, with a dark frame.
     const int w = ctx.width, h = ctx.height;
@@ -169,10 +181,9 @@ void MinimapPass::after_views(RenderContext& ctx) {
     n = 0;
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x) {
-            if (n >= 16) break;
-            const float wx0 = static_cast<float>(x) * kTileMetres,
-                        wz0 = static_cast<float>(z) * kTileMetres;
-            const float wx1 = wx0 + kTileMetres, wz1 = wz0 + kTileMetres;
+            if (n >= kMost) break;
+            const float wx0 = static_cast<float>(x) * metres, wz0 = static_cast<float>(z) * metres;
+            const float wx1 = wx0 + metres, wz1 = wz0 + metres;
             const Vec4 white(1);
             const QuadVertex q0{{on_map(wx0, wz0), 0, 1}, {0, 0}, white};
             const QuadVertex q1{{on_map(wx1, wz0), 0, 1}, {1, 0}, white};

@@ -4,6 +4,7 @@
 // map first reaches it; each frame only lays the tiles and the icons. What to show comes from
 // outside (the minimap package hands it over through a source), so the renderer knows nothing
 // of where the map's centre or its icons come from.
+#include <array>
 #include <functional>
 #include <map>
 #include <utility>
@@ -40,8 +41,15 @@ struct MinimapSource {
 
 class MinimapPass : public RenderPass {
   public:
+    // Tiles of the finest level are kTileMetres across; each level up doubles that. A map is
+    // laid from the finest level whose tiles it meets at most kMaxTilesAcross of on a side, so
+    // a plane's kilometre-wide map is as whole as a walker's and costs as many draws.
     static constexpr float kTileMetres = 256.0f;
+    static constexpr int kMaxTilesAcross = 4;
     static constexpr std::size_t kMaxTiles = 48;
+    // The level whose tiles lay a map reaching `reach` metres from its centre on each side.
+    static int level_for(float reach);
+    static float tile_metres(int level) { return kTileMetres * static_cast<float>(1 << level); }
 
     explicit MinimapPass(MinimapSource source) : source_(std::move(source)) {}
     ~MinimapPass() override;
@@ -57,13 +65,12 @@ class MinimapPass : public RenderPass {
         GLuint texture = 0;
         std::uint64_t used = 0;
     };
-    GLuint tile(RenderContext& context, int x, int z);
-    void draw_tile(RenderContext& context, GLuint texture, int x, int z);
+    GLuint tile(RenderContext& context, int level, int x, int z);
     void drop_tiles();
 
     MinimapSource source_;
     MinimapFrame frame_;
-    std::map<std::pair<int, int>, Tile> tiles_;
+    std::map<std::array<int, 3>, Tile> tiles_;  // by level, x, z
     std::size_t tiles_made_ = 0;
     std::uint64_t frames_ = 0;
     int tile_size_ = 0;
