@@ -131,6 +131,10 @@ BUILDING_SIZES = {
     "building_office": (12.0, 19.2, 10.0),
     "building_tower": (9.0, 38.4, 9.0),
     "building_house": (7.0, 5.4, 6.0),
+    # The buildings the levels name, each on the footprint of the kind it stands in for.
+    "building_bank": (9.0, 38.4, 9.0),
+    "building_golf_club": (12.0, 19.2, 10.0),
+    "building_terminal": (12.0, 19.2, 10.0),
     "hangar": (30.0, 11.0, 24.0),
     "control_tower": (7.2, 21.6, 7.2),
 }
@@ -444,9 +448,10 @@ def build_world():
     water("harbourPool", -240, -140, -200, 200)
     water("airfieldALake", 60, 226, 950, 1150)
     # The blocks east of the avenue stop at x = 120, clear of the runway (x 128 to 158).
-    blocks = [("building_office", 30, 30), ("building_tower", -30, 40), ("building_office", 30, -30),
+    # The bank (level 2's first stop) and the golf club (level 1's drive) among them.
+    blocks = [("building_office", 30, 30), ("building_bank", -30, 40), ("building_office", 30, -30),
               ("building_house", -30, -30), ("building_tower", 112, 30), ("building_office", 112, -30),
-              ("building_house", -90, 60), ("building_house", -90, -60), ("building_office", 60, 140),
+              ("building_house", -90, 60), ("building_house", -90, -60), ("building_golf_club", 60, 140),
               ("building_tower", -30, 140), ("building_office", -30, -170), ("building_tower", 30, -170),
               ("building_house", 60, 200), ("building_house", -90, 200)]
     for i, (kind, x, z) in enumerate(blocks):
@@ -468,8 +473,8 @@ def build_world():
         road("airportRoad%d" % i, x0, x1, z0, z1)
     runway("runwayB1", 157, 5430)
     runway("runwayB2", 157, 4550)
-    building("terminal", "building_office", 20, 5790)
-    building("terminal2", "building_office", -10, 5800, 0)
+    building("terminal", "building_terminal", 20, 5790)
+    building("terminal2", "building_terminal", -10, 5800, 0)
     building("hangarB", "hangar", 200, 5780, -90)
     building("towerB", "control_tower", 205, 5700)
     for i, (kind, x, z) in enumerate([("building_tower", -100, 5700), ("building_house", -100, 5640),

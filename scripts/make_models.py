@@ -84,13 +84,17 @@ class Mesh:
         """A planar quad a-b-c-d, counter-clockwise seen from the front."""
         self.poly(colour, [a, b, c, d])
 
-    def poly(self, colour, pts, normals=None, part=None):
-        """A planar polygon; a loose one (not inside a shape) is a part of its own."""
+    def poly(self, colour, pts, normals=None, inside=None):
+        """A planar polygon; a loose one (not inside a shape) is a part of its own. Given a
+        point `inside`, it faces away from that point whatever order its corners come in."""
         loose = self._part is None
         if loose:
             self._begin()
         pos, nor, idx, ids = self._group(colour)
         n = _normal(pts[0], pts[1], pts[2])
+        if inside is not None and sum(n[k] * (pts[0][k] - inside[k]) for k in range(3)) < 0:
+            pts, n = list(reversed(pts)), (-n[0], -n[1], -n[2])
+            normals = list(reversed(normals)) if normals else None
         base = len(pos)
         for k, p in enumerate(pts):
             pos.append(tuple(float(v) for v in p))
@@ -149,12 +153,12 @@ class Mesh:
                 j = (i + 1) % segments
                 ns = [rim[i], rim[j], rim[j], rim[i]] if smooth else None
                 if r2 > 0:
-                    self.poly(colour, [ring0[i], ring0[j], ring1[j], ring1[i]], ns)
+                    self.poly(colour, [ring0[i], ring0[j], ring1[j], ring1[i]], ns, centre)
                 else:
-                    self.poly(colour, [ring0[i], ring0[j], ring1[i]], ns and ns[:3])
-            self.poly(colour, list(reversed(ring0)))
+                    self.poly(colour, [ring0[i], ring0[j], ring1[i]], ns and ns[:3], centre)
+            self.poly(colour, ring0, inside=centre)
             if r2 > 0:
-                self.poly(colour, ring1)
+                self.poly(colour, ring1, inside=centre)
 
         self.shape(draw)
 
@@ -225,10 +229,14 @@ class Mesh:
 
         rings = []
         for z, y0, y1, hb, ht, c in sections:
+            c = min(c, (y1 - y0) * 0.45, hb * 0.45, ht * 0.45)  # a low section stays convex
             rings.append([(-hb + c, y0, z), (hb - c, y0, z), (hb, y0 + c, z), (ht, y1 - c, z),
                           (ht - c, y1, z), (-ht + c, y1, z), (-ht, y1 - c, z),
                           (-hb, y0 + c, z)])
         seg_boxes = []
+        # A point inside each segment: every face turns away from it.
+        middle = [put([tuple(sum(p[k] for p in r0 + r1) / 16 for k in range(3))])[0]
+                  for r0, r1 in zip(rings, rings[1:])]
 
         def draw():
             for s in range(len(rings) - 1):
@@ -237,21 +245,24 @@ class Mesh:
                     j = (k + 1) % 8
                     quad = [r0[k], r0[j], r1[j], r1[k]]
                     if _area(quad) > 1e-9:
-                        self.poly(colour_of(s, k), put(quad))
+                        self.poly(colour_of(s, k), put(quad), inside=middle[s])
                 seg_boxes.append(_bounds(put(r0 + r1)))
-            self.poly(colour_of(-1, 0), put(list(reversed(rings[0]))))
-            self.poly(colour_of(len(rings) - 1, 0), put(rings[-1]))
+            self.poly(colour_of(-1, 0), put(rings[0]), inside=middle[0])
+            self.poly(colour_of(len(rings) - 1, 0), put(rings[-1]), inside=middle[-1])
 
         self.shape(draw, seg_boxes if boxes else [])
 
     def lathe(self, colour_of, profile, segments=12, centre=(0.0, 0.0, 0.0), squash=1.0):
         """A round body along z, smooth-shaded: `profile` lists (z, radius) from the back
-        to the front, a radius of 0 closing an end; `squash` scales its height (y).
+        to the front, a radius of 0 closing an end, a third number lifting that ring's
+        centre; `squash` scales its height (y).
         `colour_of(ring, i)` colours the faces between profile points ring and ring + 1."""
         cx, cy, cz = centre
+        lift = {p[0]: (p[2] if len(p) > 2 else 0.0) for p in profile}
+        profile = [(p[0], p[1]) for p in profile]
 
         def point(z, r, a):
-            return (cx + r * math.cos(a), cy + r * squash * math.sin(a), cz + z)
+            return (cx + r * math.cos(a), cy + lift[z] + r * squash * math.sin(a), cz + z)
 
         def normal(k, a):
             # The profile's slope at point k tilts the ring's normals forwards or back.
@@ -276,20 +287,43 @@ class Mesh:
                         quad, ns = quad[1:], ns[1:]
                     elif r1 == 0:
                         quad, ns = quad[:3], ns[:3]
-                    self.poly(colour_of(k, i), quad, ns)
+                    axis = (cx, cy + (lift[z0] + lift[z1]) / 2, cz + (z0 + z1) / 2)
+                    self.poly(colour_of(k, i), quad, ns, axis)
                     pts.extend(quad)
                 # Each band shades others by the box inside its narrower ring.
                 r = min(r0, r1) * 0.7071
                 if r > 0:
-                    boxes.append(((cx - r, cy - r * squash, cz + z0),
-                                  (cx + r, cy + r * squash, cz + z1)))
-            for end, (z, r) in ((0, profile[0]), (1, profile[-1])):
+                    y = cy + (lift[z0] + lift[z1]) / 2
+                    boxes.append(((cx - r, y - r * squash, cz + z0),
+                                  (cx + r, y + r * squash, cz + z1)))
+            for end, (z, r), (zn, _rn) in ((0, profile[0], profile[1]),
+                                           (1, profile[-1], profile[-2])):
                 if r > 0:
                     ring = [point(z, r, 2 * math.pi * i / segments) for i in range(segments)]
-                    self.poly(colour_of(-1 if end == 0 else len(profile) - 1, 0),
-                              ring if end else list(reversed(ring)))
+                    self.poly(colour_of(-1 if end == 0 else len(profile) - 1, 0), ring,
+                              inside=(cx, cy + lift[zn], cz + zn))
 
         self.shape(draw, boxes)
+
+    def slab(self, colour, bottom, top, colour_of_side=None):
+        """A solid between two outlines with as many corners, corner i of one facing corner i
+        of the other (a wing, a fin, a pediment); it faces outwards whichever way round the
+        outlines run."""
+        n = _normal(top[0], top[1], top[2])
+        ct = [sum(p[k] for p in top) / len(top) for k in range(3)]
+        cb = [sum(p[k] for p in bottom) / len(bottom) for k in range(3)]
+        if sum(n[k] * (ct[k] - cb[k]) for k in range(3)) < 0:
+            top, bottom = list(reversed(top)), list(reversed(bottom))
+
+        def draw():
+            self.poly(colour, top)
+            self.poly(colour, list(reversed(bottom)))
+            for i in range(len(top)):
+                j = (i + 1) % len(top)
+                self.quad(colour_of_side(i) if colour_of_side else colour,
+                          bottom[i], bottom[j], top[j], top[i])
+
+        self.shape(draw)
 
     def arch(self, colour, centre, radius, width, x):
         """A half ring standing in the plane at x (a wheel arch's trim), facing out."""
@@ -636,7 +670,7 @@ def figure_arm(f):
     if f.tie:
         m.cylinder(SHIRT, (0, -0.585, 0.01), 0.047, 0.03, "y", 8)  # cuff
     m.box(f.skin, (0, -0.65, 0.015), (0.06, 0.11, 0.09))
-    m.sphere(f.top, (0, -0.01, 0), 0.07, 3, 8, smooth=True)  # shoulder
+    m.sphere(f.top, (0, -0.03, 0), 0.06, 3, 8, smooth=True)  # shoulder
     return m
 
 
@@ -665,26 +699,94 @@ def driver():
     return m
 
 
+BELLY = (0.78, 0.79, 0.80)
+
+
 def plane_body():
-    m = Mesh()
-    m.cylinder(PAINT_WHITE, (0, 0, 0), 1.4, 16.0, "z", 12)  # fuselage
-    m.cylinder(PAINT_WHITE, (0, 0, 9.0), 1.4, 2.0, "z", 12, 0.7)  # nose
-    m.cylinder(PAINT_WHITE, (0, 0.3, -9.5), 1.4, 3.0, "z", 12, 0.45)  # tail cone
-    m.box(PAINT_BLUE, (0, -0.2, 0), (2.86, 0.25, 16.0))  # stripe band
+    """The airliner without its moving parts: a round fuselage with cockpit and cabin windows,
+    tapered wings with engines under them, the tail, and the landing gear. The ailerons,
+    elevator, rudder and propeller are models of their own, hinged where these leave room."""
+    m = Mesh(ao_reach=1.2, ground=False)
+    segments = 16
+
+    def hull(ring, i):
+        a = 2 * math.pi * (i + 0.5) / segments
+        if -0.5 < math.sin(a) < -0.05:
+            return PAINT_BLUE  # the stripe along both sides
+        if math.sin(a) <= -0.5:
+            return BELLY
+        return PAINT_WHITE
+
+    profile = [(-11.2, 0.22, 0.75), (-10.4, 0.55, 0.55), (-9.0, 0.95, 0.3), (-7.2, 1.3, 0.08),
+               (-5.5, 1.4, 0.0), (6.0, 1.4, 0.0), (7.8, 1.32, -0.04), (9.0, 1.05, -0.12),
+               (9.7, 0.62, -0.18), (10.0, 0.3, -0.2)]
+    m.lathe(hull, profile, segments)
+
+    def on_hull(z, a, out=0.02):
+        """A point on the fuselage's skin at z (on its middle part), at angle a."""
+        r = 1.4 + out
+        return (r * math.cos(a), r * math.sin(a), z)
+
+    # Cabin windows, and the cockpit's glass on the nose.
     for sx in (-1, 1):
-        m.box(PAINT_WHITE, (sx * 5.5, -0.5, 0.5), (8.5, 0.3, 2.6))  # wings
-        m.box(PAINT_BLUE, (sx * 9.6, -0.3, 0.5), (0.2, 0.7, 2.4))  # wing tips
-        m.cylinder(STEEL, (sx * 3.8, -1.1, 1.6), 0.45, 2.2, "z", 10)  # engine pods
-        m.box(PAINT_WHITE, (sx * 2.2, 0.6, -10.0), (3.0, 0.18, 1.4))  # stabilisers
-        for i in range(6):
-            m.box(WINDOW, (sx * 1.41, 0.45, 5.2 - i * 1.6), (0.02, 0.35, 0.5))
-        m.cylinder(TYRE, (sx * 1.6, -2.1, -0.6), 0.35, 0.3, "x", 10)  # main gear
-        m.box(STEEL, (sx * 1.6, -1.6, -0.6), (0.12, 0.9, 0.12))
-    m.box(PAINT_WHITE, (0, 2.1, -10.2), (0.2, 3.0, 1.6))  # fin
-    m.box(PAINT_BLUE, (0, 3.3, -10.4), (0.22, 0.6, 1.2))
-    m.box(GLASS, (0, 0.7, 9.4), (1.3, 0.45, 0.9))  # cockpit glass
-    m.cylinder(TYRE, (0, -2.1, 7.2), 0.3, 0.25, "x", 10)  # nose gear
-    m.box(STEEL, (0, -1.6, 7.2), (0.1, 0.9, 0.1))
+        a = math.radians(18) if sx > 0 else math.radians(162)
+        for i in range(12):
+            z = 5.0 - i * 0.85
+            pts = [on_hull(z - 0.2, a - 0.07), on_hull(z + 0.2, a - 0.07),
+                   on_hull(z + 0.2, a + 0.07), on_hull(z - 0.2, a + 0.07)]
+            m.poly(WINDOW, pts if sx > 0 else list(reversed(pts)))
+        # The door at the front.
+        z = 6.0
+        pts = [on_hull(z - 0.4, a - 0.3), on_hull(z + 0.4, a - 0.3), on_hull(z + 0.4, a + 0.12),
+               on_hull(z - 0.4, a + 0.12)]
+        m.poly(BELLY, pts if sx > 0 else list(reversed(pts)))
+    for k in range(4):
+        a0, a1 = math.radians(50 + k * 20), math.radians(70 + k * 20)
+        y0, y1 = -0.04, -0.1
+        pts = [(1.12 * math.cos(a0), 1.12 * math.sin(a0) + y0 + 0.02, 8.75),
+               (0.98 * math.cos(a0), 0.98 * math.sin(a0) + y1 + 0.02, 9.2),
+               (0.98 * math.cos(a1), 0.98 * math.sin(a1) + y1 + 0.02, 9.2),
+               (1.12 * math.cos(a1), 1.12 * math.sin(a1) + y0 + 0.02, 8.75)]
+        m.poly(GLASS, pts)
+    for sx in (-1, 1):
+        # Wings: the trailing edge stays straight at z = -0.8 where the ailerons hinge.
+        root, tip = 1.2 * sx, 9.75 * sx
+        y = -0.5
+
+        def wing(dy, rt, tt):
+            pts = [(root, y + dy * rt, -0.8), (tip, y + dy * tt, -0.8), (tip, y + dy * tt, 0.9),
+                   (root, y + dy * rt, 2.3)]
+            return pts if sx > 0 else list(reversed(pts))
+
+        m.slab(PAINT_WHITE, wing(-1, 0.16, 0.07), wing(1, 0.16, 0.07))
+        m.box(PAINT_BLUE, (sx * 9.8, -0.3, 0.05), (0.12, 0.7, 1.4))  # tip
+        # An engine under each wing: pylon, nacelle, intake, exhaust.
+        ex = sx * 3.8
+        m.box(PAINT_WHITE, (ex, -0.75, 1.2), (0.16, 0.5, 1.6))
+        m.lathe(lambda ring, i: STEEL if ring < 4 else WELL,
+                [(-1.1, 0.0), (-0.9, 0.3), (-0.5, 0.45), (0.6, 0.55), (1.0, 0.52), (1.02, 0.42),
+                 (1.03, 0.0)], 12, centre=(ex, -1.1, 1.6))
+        # Stabilisers, level with the elevator's hinge line.
+        st = [(sx * 0.6, 0.6, -10.7), (sx * 3.7, 0.6, -10.7), (sx * 3.7, 0.6, -9.9),
+              (sx * 0.6, 0.6, -8.9)]
+        lo = [(p[0], p[1] - 0.08, p[2]) for p in st]
+        hi = [(p[0], p[1] + 0.08, p[2]) for p in st]
+        m.slab(PAINT_WHITE, lo if sx > 0 else list(reversed(lo)),
+               hi if sx > 0 else list(reversed(hi)))
+        # Main gear: strut, twin wheels, fairing.
+        gx = sx * 1.6
+        m.box(STEEL, (gx, -1.6, -0.6), (0.12, 0.9, 0.12))
+        for dz in (-0.22, 0.22):
+            m.cylinder(TYRE, (gx, -2.1, -0.6 + dz), 0.35, 0.22, "x", 12, smooth=True)
+            m.cylinder(RIM, (gx + sx * 0.115, -2.1, -0.6 + dz), 0.2, 0.02, "x", 8)
+        m.box(BELLY, (sx * 1.2, -1.25, -0.6), (0.6, 0.25, 1.5))
+    # The fin, swept back over the rudder's hinge.
+    fin = [(-11.0, 0.6), (-9.0, 0.6), (-10.2, 3.6), (-10.9, 3.6)]
+    m.slab(PAINT_WHITE, [(-0.1, y, z) for z, y in fin], [(0.1, y, z) for z, y in fin])
+    m.box(PAINT_BLUE, (0, 3.3, -10.5), (0.22, 0.6, 0.9))
+    # Nose gear.
+    m.box(STEEL, (0, -1.55, 7.2), (0.1, 1.0, 0.1))
+    m.cylinder(TYRE, (0, -2.1, 7.2), 0.3, 0.25, "x", 12, smooth=True)
     return m
 
 
@@ -721,34 +823,199 @@ def yoke():
     return m
 
 
-def office(floors, width, depth, wall):
-    m = Mesh()
-    h = floors * 3.2
-    m.box(wall, (0, h / 2, 0), (width, h, depth))
+# Buildings fill the boxes their colliders have (footprint width x depth, height h, origin on
+# the ground under the middle, front +z); what stands out of the walls stays within 0.2 m.
+STONE = (0.80, 0.76, 0.66)
+GLASS_DARK = (0.20, 0.30, 0.40)
+SIGN_BLUE = (0.10, 0.25, 0.60)
+SIGN_GREEN = (0.10, 0.40, 0.20)
+ROOF_GREEN = (0.18, 0.40, 0.30)
+AWNING = (0.15, 0.45, 0.25)
+FLAG_RED = (0.85, 0.10, 0.10)
+METAL_DARK = (0.30, 0.31, 0.33)
+
+
+def glass_bands(m, colour, width, depth, y0, storey, floors, band=1.6):
+    """A ribbon of glass round the building on each floor."""
     for f in range(floors):
-        y = 1.7 + f * 3.2
-        nx = max(1, int(width // 3))
-        nz = max(1, int(depth // 3))
-        for i in range(nx):
-            x = -width / 2 + (i + 0.5) * width / nx
-            m.box(WINDOW, (x, y, depth / 2 + 0.02), (1.4, 1.4, 0.04))
-            m.box(WINDOW, (x, y, -depth / 2 - 0.02), (1.4, 1.4, 0.04))
-        for i in range(nz):
-            z = -depth / 2 + (i + 0.5) * depth / nz
-            m.box(WINDOW, (width / 2 + 0.02, y, z), (0.04, 1.4, 1.4))
-            m.box(WINDOW, (-width / 2 - 0.02, y, z), (0.04, 1.4, 1.4))
-    m.box(CONCRETE, (0, h + 0.25, 0), (width + 0.4, 0.5, depth + 0.4))
-    m.box(PAINT_BLACK, (0, 1.2, depth / 2 + 0.03), (2.0, 2.4, 0.05))  # door
+        y = y0 + f * storey + (storey - band) / 2 + 0.2
+        m.box(colour, (0, y + band / 2, 0), (width + 0.06, band, depth + 0.06))
+
+
+def pilasters(m, colour, width, depth, y0, y1, across, along):
+    """Upright ribs over the façades, `across` on the front and back, `along` on each side."""
+    for i in range(across):
+        x = -width / 2 + width * (i + 0.5) / across
+        for sz in (-1, 1):
+            m.box(colour, (x, (y0 + y1) / 2, sz * (depth / 2 + 0.05)), (0.35, y1 - y0, 0.1))
+    for i in range(along):
+        z = -depth / 2 + depth * (i + 0.5) / along
+        for sx in (-1, 1):
+            m.box(colour, (sx * (width / 2 + 0.05), (y0 + y1) / 2, z), (0.1, y1 - y0, 0.35))
+
+
+def parapet(m, colour, width, depth, y, height=0.6, inset=0.0):
+    w, d = width - 2 * inset, depth - 2 * inset
+    for sz in (-1, 1):
+        m.box(colour, (0, y + height / 2, sz * (d / 2 - 0.15)), (w, height, 0.3))
+    for sx in (-1, 1):
+        m.box(colour, (sx * (w / 2 - 0.15), y + height / 2, 0), (0.3, height, d - 0.6))
+
+
+def entrance(m, width, depth, door, canopy, sign=None, sign_width=None, height=3.0):
+    """Glass doors at the front with a canopy over them and a sign band above it."""
+    z = depth / 2
+    m.box(PAINT_BLACK, (0, 1.25, z + 0.04), (width * 0.9, 2.5, 0.08))  # door frame
+    for i in (-1, 1):
+        m.box(door, (i * width * 0.22, 1.2, z + 0.09), (width * 0.4, 2.3, 0.04))
+    m.box(canopy, (0, height, z + 0.1), (width + 1.0, 0.2, 0.2))
+    m.box(canopy, (0, height - 0.15, z - 0.4), (width + 1.0, 0.12, 1.0))
+    if sign:
+        m.box(sign, (0, height + 0.6, z + 0.12), (sign_width or width, 0.8, 0.1))
+
+
+def office(floors, width, depth, wall, storey=3.2):
+    """A block of offices: a glass lobby on the ground floor, ribbon windows, ribs, a roof
+    with its parapet and plant room."""
+    m = Mesh(ao_reach=2.0)
+    h = floors * storey
+    roof = h - 0.8  # the parapet and the plant room stand on it, up to h
+    m.box(wall, (0, roof / 2, 0), (width, roof, depth))
+    m.box(GLASS_DARK, (0, 1.7, 0), (width + 0.08, 3.0, depth + 0.08))  # lobby
+    glass_bands(m, WINDOW, width, depth, storey, storey, floors - 1)
+    pilasters(m, wall, width, depth, 0.0, roof, max(2, int(width // 3)),
+              max(2, int(depth // 3)))
+    entrance(m, 3.0, depth, GLASS, METAL_DARK, sign=SIGN_BLUE, sign_width=4.0)
+    parapet(m, CONCRETE, width, depth, roof)
+    m.box(METAL_DARK, (width * 0.15, roof + 0.4, -depth * 0.1),
+          (width * 0.35, 0.8, depth * 0.35))  # plant room
+    return m
+
+
+def glass_tower():
+    """A glass tower: corners of stone, glass between, a lobby, a stepped crown."""
+    m = Mesh(ao_reach=2.0)
+    w, d, h = 9.0, 9.0, 38.4
+    frame = (0.55, 0.60, 0.66)
+    body = h - 1.0  # the crown sits on it
+    m.box(GLASS_DARK, (0, body / 2, 0), (w - 0.1, body, d - 0.1))
+    for sx in (-1, 1):
+        for sz in (-1, 1):
+            m.box(frame, (sx * (w / 2 - 0.6), body / 2, sz * (d / 2 - 0.6)), (1.2, body, 1.2))
+    for f in range(1, 12):
+        m.box(frame, (0, f * 3.2, 0), (w + 0.06, 0.35, d + 0.06))  # floor lines
+    entrance(m, 3.0, d - 0.1, GLASS, METAL_DARK, sign=SIGN_BLUE, sign_width=3.4)
+    m.box(frame, (0, body + 0.3, 0), (w, 0.6, d))
+    m.box(METAL_DARK, (0, body + 0.8, 0), (w * 0.5, 0.4, d * 0.5))
+    return m
+
+
+def bank():
+    """The bank: a stone tower on the tower's footprint, its ground floor behind a portico of
+    columns under a pediment, the bank's gold sign and coin over the door."""
+    m = Mesh(ao_reach=2.0)
+    w, d, h = 9.0, 9.0, 38.4
+    front = d / 2 - 1.4  # the portico stands in front of the hall
+    m.box(STONE, (0, (h - 1.2) / 2, -0.7), (w, h - 1.2, d - 1.4))
+    m.box(STONE, (0, 0.2, 0), (w, 0.4, d))  # steps
+    m.box(STONE, (0, 0.45, d / 2 - 0.5), (w - 1.0, 0.1, 1.0))
+    for i in range(4):
+        x = -3.0 + i * 2.0
+        m.cylinder(STONE, (x, 3.0, d / 2 - 0.5), 0.3, 5.2, "y", 10, smooth=True)
+    m.box(STONE, (0, 5.9, d / 2 - 0.7), (w, 0.6, 1.4))  # the beam on the columns
+    ped = [(-w / 2, 6.2), (w / 2, 6.2), (0, 7.6)]  # the pediment over the portico
+    m.slab(STONE, [(x, y, front) for x, y in ped], [(x, y, d / 2) for x, y in ped])
+    m.box(PAINT_BLACK, (0, 2.2, front + 0.03), (2.4, 4.0, 0.06))  # the door
+    m.box(GOLD, (0, 5.45, d / 2 + 0.02), (5.0, 0.55, 0.06))  # the sign band
+    m.cylinder(GOLD, (0, 6.75, d / 2 + 0.03), 0.45, 0.06, "z", 12)  # the coin
+    # Narrow windows between stone ribs above, a cornice and a stepped crown.
+    glass_bands(m, GLASS_DARK, w - 0.4, d - 1.8, 8.0, 3.2, 9, band=1.8)
+    pilasters(m, STONE, w, d - 1.4, 8.0, h - 2.0, 6, 6)
+    m.box(STONE, (0, h - 1.6, -0.7), (w + 0.2, 0.5, d - 1.2))
+    m.box(STONE, (0, h - 0.6, -0.7), (w - 3.0, 1.2, d - 4.4))
+    return m
+
+
+def golf_club():
+    """The golf club's house on an office block's footprint: white walls with balconies, a
+    steep green roof, the club's flag on top, a green awning and sign at the door."""
+    m = Mesh(ao_reach=2.0)
+    w, d = 12.0, 10.0
+    walls = 12.0
+    m.box(PAINT_WHITE, (0, walls / 2, 0), (w, walls, d))
+    for f in range(4):
+        y = 1.0 + f * 3.0
+        for sz in (-1, 1):
+            for i in range(4):
+                x = -4.5 + i * 3.0
+                if f == 0 and sz > 0 and i in (1, 2):
+                    continue  # the entrance
+                m.box(WINDOW, (x, y + 0.9, sz * (d / 2 + 0.02)), (1.2, 1.5, 0.04))
+        for sx in (-1, 1):
+            for i in range(3):
+                m.box(WINDOW, (sx * (w / 2 + 0.02), y + 0.9, -3.0 + i * 3.0), (0.04, 1.5, 1.2))
+        if f > 0:
+            m.box(PAINT_WHITE, (0, y - 0.05, d / 2 + 0.1), (w - 1.0, 0.12, 0.2))  # balcony
+    # A mansard roof: steep sides, flat top.
+    corners = [(-1, -1), (1, -1), (1, 1), (-1, 1)]
+    m.slab(ROOF_GREEN, [(sx * w / 2, walls, sz * d / 2) for sx, sz in corners],
+           [(sx * (w / 2 - 1.6), 17.0, sz * (d / 2 - 1.6)) for sx, sz in corners])
+    for sx in (-1, 1):  # dormers
+        m.box(PAINT_WHITE, (sx * 2.5, 13.6, d / 2 - 0.9), (1.4, 1.6, 0.8))
+        m.box(WINDOW, (sx * 2.5, 13.6, d / 2 - 0.48), (0.9, 1.0, 0.04))
+    m.cylinder(STEEL, (0, 18.1, 0), 0.05, 2.2, "y", 6)  # the flag on top
+    m.poly(FLAG_RED, [(0.0, 19.1, 0), (0.0, 18.5, 0), (0.0, 18.8, 0.9)])
+    entrance(m, 3.6, d, GLASS, AWNING, sign=SIGN_GREEN, sign_width=5.0)
+    m.cylinder(PAINT_WHITE, (0, 3.6, d / 2 + 0.1), 0.3, 0.04, "z", 12)  # the ball on the sign
+    return m
+
+
+def terminal():
+    """The airport terminal on an office block's footprint: a hall of glass between concrete
+    piers under a vaulted roof, a long canopy at the kerb and the terminal's sign."""
+    m = Mesh(ao_reach=2.0)
+    w, d, hall = 12.0, 10.0, 14.0
+    m.box(GLASS_DARK, (0, hall / 2, 0), (w - 0.2, hall, d - 0.2))
+    for i in range(5):
+        x = -w / 2 + 0.3 + i * (w - 0.6) / 4
+        for sz in (-1, 1):
+            m.box(CONCRETE, (x, hall / 2, sz * (d / 2 - 0.2)), (0.6, hall, 0.4))
+    for sx in (-1, 1):
+        m.box(CONCRETE, (sx * (w / 2 - 0.2), hall / 2, 0), (0.4, hall, d - 0.8))
+    for y in (4.5, 9.0):
+        m.box(METAL_DARK, (0, y, 0), (w - 0.1, 0.25, d - 0.1))  # floors behind the glass
+    # A vault of five facets from front to back, closing the box at 19.2 m.
+    arc = [(-d / 2, hall), (-d / 2 + 1.2, hall + 3.0), (-1.6, hall + 4.8), (1.6, hall + 4.8),
+           (d / 2 - 1.2, hall + 3.0), (d / 2, hall)]
+    inside = (0, hall, 0)
+    for (z0, y0), (z1, y1) in zip(arc, arc[1:]):
+        m.poly(PAINT_WHITE, [(-w / 2, y0, z0), (w / 2, y0, z0), (w / 2, y1, z1), (-w / 2, y1, z1)],
+               inside=inside)
+    for sx in (-1, 1):
+        m.poly(CONCRETE, [(sx * w / 2, y, z) for z, y in arc], inside=inside)
+    entrance(m, 5.0, d - 0.2, GLASS, PAINT_WHITE, sign=PAINT_WHITE, sign_width=7.0, height=4.0)
+    m.box(SIGN_BLUE, (0, 4.6, d / 2 + 0.07), (6.6, 0.6, 0.06))  # the sign's lettering band
+    for sx in (-1, 1):
+        m.box(METAL_DARK, (sx * 5.5, 2.0, d / 2 - 0.5), (0.15, 4.0, 0.15))  # canopy posts
     return m
 
 
 def house():
-    m = Mesh()
+    """A brick house: gable roof with eaves, a porch over the door, framed windows, a chimney."""
+    m = Mesh(ao_reach=1.0)
     m.box(BRICK, (0, 1.6, 0), (7.0, 3.2, 6.0))
-    m.prism_roof(ROOF, (0, 3.2, 0), (7.6, 2.2, 6.6))
-    m.box(SHOE, (0, 1.1, 3.02), (1.2, 2.2, 0.05))
+    m.box(CONCRETE, (0, 0.15, 0), (7.1, 0.3, 6.1))  # plinth
+    m.prism_roof(ROOF, (0, 3.2, 0), (7.4, 2.2, 6.4))
+    m.box(BRICK, (2.2, 4.3, -1.2), (0.6, 1.4, 0.6))  # chimney, below the ridge
+    m.box(SHOE, (0, 1.1, 3.02), (1.1, 2.1, 0.05))  # door
+    m.box(GOLD, (0.4, 1.1, 3.06), (0.08, 0.08, 0.04))
+    m.box(PAINT_WHITE, (0, 2.45, 3.1), (1.6, 0.12, 0.2))  # porch roof
     for sx in (-1, 1):
-        m.box(WINDOW, (sx * 2.2, 1.8, 3.02), (1.2, 1.1, 0.05))
+        m.box(PAINT_WHITE, (sx * 2.2, 1.8, 3.02), (1.3, 1.2, 0.05))  # frame
+        m.box(WINDOW, (sx * 2.2, 1.8, 3.05), (1.1, 1.0, 0.04))
+        m.box(PAINT_WHITE, (sx * 3.52, 1.8, 0), (0.05, 1.2, 1.3))
+        m.box(WINDOW, (sx * 3.55, 1.8, 0), (0.04, 1.0, 1.1))
+        m.box(WINDOW, (sx * 2.0, 1.8, -3.03), (1.1, 1.0, 0.04))
     return m
 
 
@@ -871,8 +1138,11 @@ MODELS = {
     "plane_rudder": rudder,
     "cockpit_yoke": yoke,
     "building_office": lambda: office(6, 12.0, 10.0, CONCRETE),
-    "building_tower": lambda: office(12, 9.0, 9.0, (0.55, 0.60, 0.66)),
+    "building_tower": glass_tower,
     "building_house": house,
+    "building_bank": bank,
+    "building_golf_club": golf_club,
+    "building_terminal": terminal,
     "hangar": hangar,
     "control_tower": tower,
     "tree_pine": lambda: tree("pine"),
