@@ -166,12 +166,19 @@ def tree(oid, x, z, kind="tree_round", parent="world"):
     return obj(oid, parent=parent, pos=(x, GROUND_Y, z), comps=[model(kind)])
 
 
+def water_mesh():
+    """The renderer draws a material named "water" with waves and the sky's reflection."""
+    m = mesh("box", (0.15, 0.35, 0.65))
+    m["material"]["name"] = "water"
+    return m
+
+
 def water(oid, x0, x1, z0, z1, parent="world"):
     """A pool: a trigger over a blue sheet. Whatever the player drives, walks or flies into it
     is lost (with a revive placement)."""
     return obj(oid, parent=parent, pos=((x0 + x1) / 2, GROUND_Y + 0.3, (z0 + z1) / 2),
                scale=(x1 - x0, 0.6, z1 - z0),
-               comps=[mesh("box", (0.15, 0.35, 0.65)),
+               comps=[water_mesh(),
                       C("BoxCollider", is_trigger=True),
                       C("WaterScript", blast="blastFx", camera="rigCam")])
 

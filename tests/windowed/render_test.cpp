@@ -264,6 +264,50 @@ TEST_F(Windowed, ShadowsFadeOutAtTheEndOfTheirRangeWithoutAnEdge) {
     }
 }
 
+// A pool named "water" mirrors the sky toward the horizon and shows its own colour below the
+// camera, where a plain sheet of the same colour looks the same everywhere; its waves move on
+// medium and high and stand still on low.
+TEST_F(Windowed, WaterMirrorsTheSkyAtAGrazingViewAndItsWavesMoveBeyondLow) {
+    auto pool = [](const std::string& material) {
+        return R"({"objects": [
+          {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 4, 0],
+           "euler": [20, 0, 0],
+           "components": [{"type": "Camera", "field_of_view": 60, "near_clip": 0.3,
+                           "far_clip": 1000}]},
+          {"id": "env", "name": "Env", "components": [{"type": "Environment", "fog": false,
+            "sky_horizon": [0.8, 0.85, 0.95], "sky_top": [0.3, 0.5, 0.9]}]},
+          {"id": "sun", "name": "Sun", "euler": [50, 200, 0], "components": [{"type": "Light"}]},
+          {"id": "pool", "name": "Pool", "scale": [400, 1, 800],
+           "components": [{"type": "MeshRenderer", "mesh": "plane",
+             "material": {"name": ")" +
+               material + R"(", "color": [0.15, 0.35, 0.65]}}]}]})";
+    };
+    for (GraphicsPreset preset : {GraphicsPreset::low, GraphicsPreset::medium}) {
+        SCOPED_TRACE(graphics_preset_name(preset));
+        GraphicsSettings settings = GraphicsSettings::of(preset);
+        settings.cloud_octaves = 0;
+        renderer().set_graphics(settings);
+        load(pool("flat"));
+        const Image8 plain = frames(2);
+        const Vec2 below = pixel_of({0, 0, 8}), far = pixel_of({0, 0, 300});
+        load(pool("water"));
+        const Image8 water = frames(2);
+        const Image8 later = frames(20);
+        const auto at = [](const Image8& img, const Vec2& p) {
+            return mean(img, static_cast<int>(p.x), static_cast<int>(p.y), 4);
+        };
+        EXPECT_GT(at(water, far).luma(), at(plain, far).luma() + 0.2f)
+            << "the far water is bright with the sky";
+        EXPECT_GT(at(water, far).luma(), at(water, below).luma() + 0.2f);
+        EXPECT_LT(at(water, below).r, at(water, below).b - 0.15f) << "blue below the camera";
+        const float moved = mean_abs_difference(water, later);
+        if (preset == GraphicsPreset::low)
+            EXPECT_LT(moved, 0.05f) << "still on low";
+        else
+            EXPECT_GT(moved, 0.2f) << "the waves move";
+    }
+}
+
 // The draws of one pass in the last frame, from the running totals.
 struct PassDraws {
     std::int64_t calls = 0, triangles = 0;

@@ -19,6 +19,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.map_tile_size = 256;
             s.cloud_octaves = 2;
             s.clouds_move = false;
+            s.water_waves = false;
             break;
         case GraphicsPreset::medium:
             s.shadow_size = 1536;
@@ -33,6 +34,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.map_tile_size = 512;
             s.cloud_octaves = 3;
             s.clouds_move = true;
+            s.water_waves = true;
             break;
         case GraphicsPreset::high:
             s.shadow_size = 2048;
@@ -45,6 +47,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.map_tile_size = 512;
             s.cloud_octaves = 4;
             s.clouds_move = true;
+            s.water_waves = true;
             break;
     }
     return s;

@@ -120,6 +120,8 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     mesh_u_.point_count = m.uniform("u_point_count");
     mesh_u_.has_texture = m.uniform("u_has_texture");
     mesh_u_.two_sided = m.uniform("u_two_sided");
+    mesh_u_.water = m.uniform("u_water");
+    mesh_u_.wave_time = m.uniform("u_wave_time");
     for (int i = 0; i < MeshUniforms::kMaxPoints; ++i) {
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
         std::string idx = "[";
@@ -312,6 +314,7 @@ void RenderContext::collect() {
         item.see_through = r->material.color.a < 0.999f;
         item.casts = r->cast_shadows;
         item.moving = under_body(r->object());
+        item.water = r->material.name == "water";
         items_.push_back(item);
     }
 }
@@ -393,16 +396,18 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
         while (end < chosen.size()) {
             const DrawItem& next = items_[chosen[end]];
             if (next.mesh != first.mesh || next.mirrored != first.mirrored) break;
-            if (lit && next.texture != first.texture) break;
+            if (lit && (next.texture != first.texture || next.water != first.water)) break;
             ++end;
         }
         const GpuMesh& mesh = *first.mesh;
         if (colour) {
             glUniform1i(mesh_u_.has_texture, 0);
             glUniform1i(mesh_u_.two_sided, 1);
+            glUniform1i(mesh_u_.water, 0);
             glDisable(GL_CULL_FACE);  // a flattened mesh may face either way
         } else if (lit) {
             glUniform1i(mesh_u_.has_texture, first.texture != 0);
+            glUniform1i(mesh_u_.water, first.water);
             glUniform1i(mesh_u_.two_sided, mesh.two_sided);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, first.texture ? first.texture : white_texture_);
@@ -429,6 +434,7 @@ void RenderContext::draw_lit(std::vector<std::uint32_t>& chosen, bool sort) {
             const DrawItem& y = items_[b];
             if (x.mesh != y.mesh) return x.mesh < y.mesh;
             if (x.texture != y.texture) return x.texture < y.texture;
+            if (x.water != y.water) return x.water < y.water;
             if (x.mirrored != y.mirrored) return x.mirrored < y.mirrored;
             return a < b;
         });
@@ -480,6 +486,10 @@ void RenderContext::set_lighting(const View& view, const Look& l, const Lighting
     glUniform3fv(u.camera_position, 1, glm::value_ptr(view.position));
     glUniform1i(u.fog, lighting.fog && l.fog);
     glUniform2f(u.fog_range, l.fog_start, l.fog_end);
+    // The waves run by the window's clock, wrapped to keep its precision; still on low.
+    const double waves =
+        settings.water_waves ? 1.0 + std::fmod(engine.time().unscaled_now(), 4096.0) : 0.0;
+    glUniform1f(u.wave_time, static_cast<float>(waves));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, lighting.shadow_map ? lighting.shadow_map : no_shadow_texture_);
     glActiveTexture(GL_TEXTURE0);

@@ -92,6 +92,8 @@ uniform vec2 u_fog_range;
 uniform int u_point_count;
 uniform vec4 u_point_position[8];  // xyz, range
 uniform vec3 u_point_color[8];
+uniform bool u_water;  // this run is water: its top mirrors the sky
+uniform float u_wave_time;  // seconds; 0 keeps the water still
 out vec4 o_color;
 
 float sun_visibility(float n_dot_l) {
@@ -131,9 +133,26 @@ float sun_visibility(float n_dot_l) {
     return mix(1.0, lit, edge * reach);
 }
 
+// The tilt of the water's surface: a few travelling waves of different lengths and headings.
+vec3 water_normal() {
+    if (u_wave_time == 0.0) return vec3(0.0, 1.0, 0.0);
+    vec2 p = v_world.xz, slope = vec2(0.0);
+    const vec4 w[4] = vec4[4](vec4(0.80, 0.60, 0.9, 0.07), vec4(-0.45, 0.89, 1.7, 0.05),
+                              vec4(0.97, -0.24, 3.1, 0.035), vec4(-0.71, -0.71, 5.3, 0.025));
+    for (int i = 0; i < 4; ++i) {
+        float k = w[i].z;  // waves a metre: 2 pi / length
+        slope += w[i].xy * (w[i].w * cos(dot(w[i].xy, p) * k + u_wave_time * sqrt(9.8 * k)));
+    }
+    // Calmer far away, where the waves would be smaller than a pixel and only shimmer.
+    slope *= 1.0 - 0.85 * smoothstep(20.0, 160.0, distance(v_world, u_camera_position));
+    return normalize(vec3(-slope.x, 1.0, -slope.y));
+}
+
 void main() {
     vec3 n = normalize(v_normal);
     if (u_two_sided && !gl_FrontFacing) n = -n;
+    bool water_top = u_water && n.y > 0.5;
+    if (water_top) n = water_normal();
     vec4 base = v_color;
     if (u_has_texture) base *= texture(u_texture, v_uv);
     if (u_fade_alpha.y > 0.0)
@@ -152,6 +171,18 @@ void main() {
         light += u_point_color[i] * fall * fall * max(dot(n, d / dist), 0.0);
     }
     vec3 c = base.rgb * light + v_emission;
+    if (water_top) {
+        // Seen from above it shows its own colour; toward the horizon the sky it mirrors
+        // (Schlick's fresnel), with the sun's glint on the waves.
+        vec3 eye = normalize(v_world - u_camera_position);
+        float facing = clamp(dot(-eye, n), 0.0, 1.0);
+        float fresnel = 0.03 + 0.97 * pow(1.0 - facing, 5.0);
+        vec3 r = reflect(eye, n);
+        r.y = abs(r.y);
+        float glint = pow(max(dot(r, -u_sun_direction), 0.0), 180.0);
+        c = mix(c * 0.8, sky_gradient(r), fresnel) +
+            u_sun_color * glint * 3.0 * (u_has_sun ? 1.0 : 0.0);
+    }
     if (u_fog) {
         vec3 to_eye = v_world - u_camera_position;
         float dist = max(length(to_eye), 0.001);
