@@ -1020,23 +1020,51 @@ def house():
 
 
 def hangar():
-    m = Mesh()
-    m.box(STEEL, (0, 4.0, 0), (30.0, 8.0, 24.0))
-    m.prism_roof(CONCRETE, (0, 8.0, 0), (30.6, 3.0, 24.6))
-    m.box(PAINT_BLACK, (0, 3.5, 12.02), (22.0, 7.0, 0.05))
+    """A hangar: ribbed steel walls under a shallow vaulted roof, its big doors at the front
+    with a sign band over them."""
+    m = Mesh(ao_reach=2.0)
+    w, d, wall, top = 30.0, 24.0, 7.0, 11.0
+    m.box(STEEL, (0, wall / 2, 0), (w, wall, d))
+    arc = [(-w / 2 + 15 * (1 - math.cos(math.pi * k / 8)), wall + (top - wall) *
+            math.sin(math.pi * k / 8)) for k in range(9)]
+    inside = (0, wall, 0)
+    for (x0, y0), (x1, y1) in zip(arc, arc[1:]):
+        m.poly(CONCRETE, [(x0, y0, -d / 2), (x1, y1, -d / 2), (x1, y1, d / 2), (x0, y0, d / 2)],
+               inside=inside)
+    for sz in (-1, 1):
+        m.poly(STEEL, [(x, y, sz * d / 2) for x, y in arc], inside=inside)
+    for i in range(9):  # ribs along the side walls
+        z = -d / 2 + 1.5 + i * (d - 3.0) / 8
+        for sx in (-1, 1):
+            m.box(METAL_DARK, (sx * (w / 2 + 0.05), wall / 2, z), (0.1, wall, 0.3))
+    for i in range(4):  # the door leaves
+        x = -8.25 + i * 5.5
+        m.box(METAL_DARK, (x, 3.3, d / 2 + 0.05), (5.3, 6.6, 0.1))
+        m.box(WINDOW, (x, 5.6, d / 2 + 0.11), (4.6, 0.8, 0.02))
+    m.box(SIGN_BLUE, (0, 8.2, d / 2 + 0.04), (12.0, 1.2, 0.08))
+    m.box(PAINT_WHITE, (0, 8.2, d / 2 + 0.09), (10.0, 0.3, 0.02))
     return m
 
 
 def tower():
-    m = Mesh()
-    m.cylinder(CONCRETE, (0, 9.0, 0), 1.8, 18.0, "y", 10)
-    m.cylinder(GLASS, (0, 19.5, 0), 3.2, 3.0, "y", 10)
-    m.cylinder(PAINT_WHITE, (0, 21.3, 0), 3.6, 0.6, "y", 10)
+    """The control tower: a base with its door, a concrete shaft, a balcony, the glass cab
+    leaning out and its roof."""
+    m = Mesh(ao_reach=1.5)
+    m.box(CONCRETE, (0, 1.6, 0), (6.0, 3.2, 6.0))
+    m.box(PAINT_BLACK, (0, 1.1, 3.02), (1.2, 2.2, 0.05))
+    m.box(WINDOW, (2.0, 2.0, 3.02), (1.2, 0.9, 0.05))
+    m.cylinder(CONCRETE, (0, 10.6, 0), 1.8, 14.8, "y", 12, smooth=True)
+    for k in range(4):
+        m.box(WINDOW, (0, 6.0 + k * 3.0, 1.79), (0.5, 1.0, 0.06))  # stair windows
+    m.cylinder(PAINT_WHITE, (0, 18.1, 0), 3.0, 0.3, "y", 12)  # the balcony
+    m.cylinder(METAL_DARK, (0, 18.5, 0), 3.0, 0.5, "y", 12, 3.4)  # sill
+    m.cylinder(GLASS, (0, 19.9, 0), 3.4, 2.3, "y", 12, 3.6)  # the cab, leaning out
+    m.cylinder(PAINT_WHITE, (0, 21.3, 0), 3.6, 0.6, "y", 12)
     return m
 
 
 def tree(kind):
-    m = Mesh()
+    m = Mesh(ao_reach=0.8)
     if kind == "pine":
         m.cylinder(BARK, (0, 0.8, 0), 0.2, 1.6, "y", 6)
         m.cone(LEAF_DARK, (0, 1.2, 0), 1.6, 2.4)
@@ -1044,7 +1072,12 @@ def tree(kind):
         m.cone(LEAF_DARK, (0, 3.8, 0), 0.8, 1.6)
     else:
         m.cylinder(BARK, (0, 1.2, 0), 0.22, 2.4, "y", 6)
-        m.sphere(LEAF, (0, 3.4, 0), 1.6, 4, 7)
+        for sx in (-1, 1):
+            m.cylinder(BARK, (sx * 0.35, 2.5, 0), 0.1, 0.9, "x", 5)  # branches
+        m.sphere(LEAF, (0, 3.5, 0), 1.4, 5, 8, smooth=True)
+        for sx in (-1, 1):  # side clumps, kept symmetric
+            m.sphere(LEAF_DARK, (sx * 0.95, 3.0, 0.2), 0.85, 4, 7, smooth=True)
+        m.sphere(LEAF, (0, 4.3, -0.3), 0.8, 4, 7, smooth=True)
     return m
 
 
