@@ -2,6 +2,7 @@
 
 #include "flight/cam_stats.h"
 #include "flight/camera_switch.h"
+#include "flight/engine_exhaust.h"
 #include "flight/follow_camera.h"
 #include "flight/material_switch.h"
 #include "flight/plane_camera_smooth_follow.h"
@@ -24,4 +25,5 @@ void register_flight_types(te::Registry& r) {
     materialsw::register_type(r);
     spin::register_type(r);
     RotationScript::register_type(r);
+    EngineExhaust::register_type(r);
 }

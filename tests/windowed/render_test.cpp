@@ -10,6 +10,7 @@
 
 #include "game/game_types.h"
 #include "platform/core/camera.h"
+#include "platform/core/effects.h"
 #include "platform/packages/fader.h"
 #include "platform/packages/package_types.h"
 #include "platform/physics/physics.h"
@@ -507,6 +508,40 @@ TEST_F(Windowed, ExplosionBurstsWithAFlashThatFades) {
         << "the flash lights the ground";
     const Image8 after = frames(70);
     EXPECT_LT(mean_abs_difference(after, before), 0.5f) << "gone once its time is up";
+}
+
+// A burst of pale spray and a steady stream of smoke: drawn over the ground where the emitter
+// stands, on each preset with effects; the low preset leaves the emitters out.
+TEST_F(Windowed, EmittersStreamWhereTheyStandAndLowLeavesThemOut) {
+    struct Case {
+        GraphicsPreset preset;
+        bool drawn;
+    };
+    for (const Case c : {Case{GraphicsPreset::medium, true}, Case{GraphicsPreset::high, true},
+                         Case{GraphicsPreset::low, false}}) {
+        SCOPED_TRACE(graphics_preset_name(c.preset));
+        renderer().set_graphics(GraphicsSettings::of(c.preset));
+        load(crate_scene(true, R"(, {"id": "spray", "name": "Spray", "position": [-3, 0.5, 0],
+          "components": [{"type": "ParticleEmitter", "rate": 200, "emission": 1, "burst": 60,
+            "lifetime": 2, "velocity": [0, 0.3, 0], "spread": 0.3, "drag": 2, "size_start": 0.6,
+            "size_end": 0.9, "color_start": [1, 1, 1, 0.9], "color_end": [1, 1, 1, 0.8]}]})"));
+        const Vec2 at = pixel_of({-3, 0.7f, 0});
+        SceneObject& spray = find("Spray");
+        spray.set_active(false);
+        const Image8 before = frames(2);
+        spray.set_active(true);
+        const Image8 during = frames(8);
+        const float lift = mean(during, static_cast<int>(at.x), static_cast<int>(at.y), 3).luma() -
+                           mean(before, static_cast<int>(at.x), static_cast<int>(at.y), 3).luma();
+        if (c.drawn)
+            EXPECT_GT(lift, 0.15f) << "pale particles where the emitter stands";
+        else
+            EXPECT_LT(std::fabs(lift), 0.02f) << "no particles on low";
+        // Switched off, the stream dies out within its particles' lifetime.
+        spray.get_component<ParticleEmitter>()->emission = 0;
+        const Image8 after = frames(200);
+        EXPECT_LT(mean_abs_difference(after, before), 0.5f) << "gone once the stream stops";
+    }
 }
 
 // A body moving at 10 m/s drawn at 60 frames a second: the physics moves it in steps of

@@ -27,6 +27,8 @@ void register_core_types(Registry& r) {
     Light::register_type(r);
     Environment::register_type(r);
     Explosion::register_type(r);
+    ParticleEmitter::register_type(r);
+    Pulse::register_type(r);
 }
 
 }  // namespace te

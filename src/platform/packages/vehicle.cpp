@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/effects.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
 #include "platform/core/registry.h"
@@ -175,6 +176,13 @@ void VehicleController::vehicle_step(float dt) {
     engine_speed_ = std::clamp(std::fabs(speed_) / top, 0.0f, 1.0f);
     const float load_step = std::max(engine_load_rate, 0.0f) * dt;
     engine_load_ += std::clamp(std::fabs(throttle) - engine_load_, -load_step, load_step);
+    if (ParticleEmitter* smoke = tyre_smoke.get()) {
+        // Hard on the brakes at speed, the tyres smoke; the harder and faster, the more.
+        const float hard =
+            std::clamp((brake / std::max(brake_force, 1.0f) - 0.4f) / 0.6f, 0.0f, 1.0f);
+        const float fast = std::clamp((std::fabs(speed_) - 3.0f) / 12.0f, 0.0f, 1.0f);
+        smoke->emission = enabled() ? hard * fast : 0.0f;
+    }
     if (AudioSource* sound = engine_sound.get()) {
         // Mostly the road speed, with the throttle on top: the note jumps when the pedal goes
         // down, before the car has picked up speed.
@@ -313,6 +321,7 @@ void VehicleController::register_type(Registry& r) {
     using V = VehicleController;
     r.component<V>("VehicleController")
         .field("engine_sound", &V::engine_sound)
+        .field("tyre_smoke", &V::tyre_smoke)
         .field("controls", &V::controls)
         .field("mass", &V::mass)
         .field("engine_force", &V::engine_force)

@@ -17,6 +17,7 @@ class RaycastVehicle;
 }
 class DrivingControls;
 class RigidBody;
+class ParticleEmitter;
 
 // Sits on a car with a RigidBody (the chassis) and its colliders. Four wheels hang under the
 // chassis on springs; the engine drives all four, the front two steer. Enabled, it reads the
@@ -28,6 +29,8 @@ class VehicleController : public Component {
   public:
     static void register_type(Registry& registry);
     Ref<AudioSource> engine_sound;
+    // Smoke off the rear tyres while the car brakes hard (its emission is set every step).
+    Ref<ParticleEmitter> tyre_smoke;
     Ref<DrivingControls> controls;  // empty: the first active DrivingControls of the scene
     float mass = 1400;              // kilograms, given to the chassis' body at start; 0 keeps it
     float engine_force = 7000;      // newtons at full throttle, all wheels together

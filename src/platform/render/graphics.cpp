@@ -16,6 +16,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.samples = 1;
             s.render_scale = 0.5f;
             s.particles = 0.35f;
+            s.emitters = false;
             s.map_tile_size = 256;
             s.cloud_octaves = 2;
             s.clouds_move = false;

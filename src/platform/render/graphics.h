@@ -18,6 +18,7 @@ struct GraphicsSettings {
     int samples = 1;                // multisampling of the 3D view (1: none)
     float render_scale = 0.7f;      // of the 3D view's pixels to the window's (the UI: 1)
     float particles = 0.6f;         // share of each burst's particles drawn
+    bool emitters = true;           // smoke, dust, exhaust and spray (bursts stay: they read)
     int map_tile_size = 512;        // texels a side of a minimap tile (256 m)
     int cloud_octaves = 3;          // layers of detail in the sky's clouds (0: a clear sky)
     bool clouds_move = true;        // the wind carries them

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/core/core.h"
+#include "platform/core/effects.h"
 #include "platform/packages/package_types.h"
 #include "platform/packages/vehicle.h"
 #include "platform/physics/physics.h"
@@ -271,6 +272,45 @@ TEST_F(VehicleTest, TheCameraAimsOverTheRoofAndDownTheRoad) {
         scene().destroy(cam_object);
         engine().step(kStep);
     }
+}
+
+TEST_F(VehicleTest, TheTyresSmokeOnlyUnderHardBrakingAtSpeed) {
+    auto& car = Road();
+    auto& smoke = scene().create_object("Smoke").add_component<te::ParticleEmitter>();
+    car.tyre_smoke = &smoke;
+    struct Case {
+        const char* what;
+        float speed_up_seconds;  // full throttle first
+        float throttle, brake;
+        bool smokes;
+    };
+    const Case cases[] = {
+        {"cruising", 3, 1, 0, false},
+        {"a light touch of the brake", 3, 0, 0.3f, false},
+        {"standing on the brake", 3, 0, 1, true},
+        {"the reverse pedal at speed brakes too", 3, -1, 0, true},
+        {"hard braking at a crawl", 0.3f, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controls_->set_brake(1);
+        controls_->set_throttle(0);
+        Run(6);  // at rest
+        controls_->set_brake(0);
+        controls_->set_throttle(1);
+        Run(c.speed_up_seconds);
+        controls_->set_throttle(c.throttle);
+        controls_->set_brake(c.brake);
+        engine().step(kStep);
+        EXPECT_EQ(smoke.emission > 0.05f, c.smokes) << "emission " << smoke.emission;
+    }
+    // A car nobody drives holds its brakes without smoking.
+    controls_->set_brake(0);
+    controls_->set_throttle(1);
+    Run(3);
+    car.set_enabled(false);
+    engine().step(kStep);
+    EXPECT_EQ(smoke.emission, 0.0f);
 }
 
 }  // namespace
