@@ -180,7 +180,7 @@ def water(oid, x0, x1, z0, z1, parent="world"):
                scale=(x1 - x0, 0.6, z1 - z0),
                comps=[water_mesh(),
                       C("BoxCollider", is_trigger=True),
-                      C("WaterScript", blast="blastFx", camera="rigCam")])
+                      C("WaterScript", blast="splashFx", camera="rigCam")])
 
 
 GOAL_COLOUR = (1, 0.85, 0.1, 1)
@@ -218,7 +218,7 @@ def route_stops():
 def marker(oid, parent, x, z, tag=None, active=True):
     """The finish marker the player heads for (a ring of posts and an arrow)."""
     return obj(oid, parent=parent, pos=(x, GROUND_Y, z), tag=tag, active=active,
-               comps=[model("finish_marker"), goal_icon()])
+               comps=[model("finish_marker"), goal_icon(), C("Pulse", amount=0.12, period=1.1)])
 
 
 def parking_zone(oid, x, z, heading=0.0, size=(5.0, 3.0, 7.0)):
@@ -233,7 +233,7 @@ def parking_zone(oid, x, z, heading=0.0, size=(5.0, 3.0, 7.0)):
                  Mobile_Component="mobileRig", Drive_Cam="driveCam", Car1="car1", Car2="car2",
                  Plane="plane")])
     obj(oid + "Marker", parent=root, tag="Parking",
-        comps=[model("finish_marker"), goal_icon()])
+        comps=[model("finish_marker"), goal_icon(), C("Pulse", amount=0.12, period=1.1)])
     stops.append((int(oid[2]), oid, x, z))
     return root
 
@@ -317,12 +317,19 @@ def car_prefab():
     obj("car", name="Car",
         comps=[C("RigidBody", mass=1200, angular_drag=0.5),
                C("BoxCollider", size=[1.8, 1.2, 4.4], center=[0, 0.3, 0]),
-               C("VehicleController", engine_sound="engine:AudioSource"),
+               C("VehicleController", engine_sound="engine:AudioSource",
+                 tyre_smoke="tyreSmoke:ParticleEmitter"),
                # Its rigs and camera are the scene's: set where the car is placed.
                C("CarControlsActivation")])
     map_icon("car", "square", (1, 0.45, 0.2, 1), 1.0, "vehicle", rotate_with_object=False)
     obj("model", parent="car", pos=(0, -0.5, 0), comps=[model("car_sedan"), C("VehicleLook")])
     obj("driver", name="Driver", parent="car", pos=(-0.4, -0.05, -0.2), comps=[model("driver")])
+    # Smoke off the rear tyres under hard braking: the controller sets how much.
+    obj("tyreSmoke", parent="car", pos=(0, -0.75, -1.35),
+        comps=[C("ParticleEmitter", rate=70, lifetime=1.3, velocity=[0, 0.7, -0.4], spread=0.7,
+                 box=[0.8, 0.05, 0.25], gravity=-0.4, drag=1.6, size_start=0.35, size_end=2.2,
+                 color_start=[0.78, 0.76, 0.72, 0.5], color_end=[0.7, 0.68, 0.64, 0],
+                 max_particles=160)])
     # Runs from the start (a parked car idles; parking switches it off and on). Its pitch and
     # volume are the vehicle controller's; placed in the world, so the car that is driven, with
     # the camera behind it, is heard and a car down the road only faintly.
@@ -476,7 +483,7 @@ def build_world():
     ground("airportGround", -200, 260, 5450, 5850, parent="world", colour=(0.38, 0.56, 0.31))
     ground("airfieldBGround", 90, 226, 4000, 5450, parent="world", colour=(0.40, 0.58, 0.32))
     for i, (x0, x1, z0, z1) in enumerate([(-120, 140, 5754, 5766), (-60, -48, 5560, 5780),
-                                          (-60, 140, 5594, 5606)]):
+                                          (-60, 45, 5594, 5606)]):  # into the forecourt
         road("airportRoad%d" % i, x0, x1, z0, z1)
     runway("runwayB1", 157, 5430)
     runway("runwayB2", 157, 4550)
@@ -485,19 +492,285 @@ def build_world():
     building("hangarB", "hangar", 200, 5780, -90)
     building("towerB", "control_tower", 205, 5700)
     for i, (kind, x, z) in enumerate([("building_tower", -100, 5700), ("building_house", -100, 5640),
-                                      ("building_office", 0, 5650), ("building_house", 40, 5700)]):
+                                      ("building_office", 0, 5650), ("building_house", -15, 5700)]):
         building("airportBlock%d" % i, kind, x, z)
-    for i, x in enumerate((115, 135, 179, 199)):
-        building("ridgeTowerB%d" % i, "building_tower", x, 5000)
     water("airportPool", -190, -120, 5480, 5620)
     water("airfieldBLake", 90, 226, 4750, 4880)
     for i, (x, z) in enumerate([(-35, 5765), (60, 5740), (100, 5780), (-80, 5780), (30, 5620)]):
         tree("airportTree%d" % i, x, z, "tree_pine" if i % 2 else "tree_round")
 
-    # The explosion that hazards copy where something crashes; a template, never shown itself.
+    # The explosion that hazards copy where something crashes, and the splash where something
+    # falls into water; templates, never shown themselves. The copy removes itself after 1 s.
     obj("blastFx", name="Blast", active=False,
         comps=[model("explosion"), C("AudioSource", clip="crash", play_on_awake=True),
+               C("Explosion", particles=90, duration=1.0, radius=6, particle_size=1.4,
+                 flash_range=40),
+               C("ParticleEmitter", burst=40, lifetime=0.95, velocity=[0, 4, 0], spread=3,
+                 box=[1.2, 0.4, 1.2], gravity=-1, drag=1.2, size_start=1.2, size_end=4.0,
+                 color_start=[0.22, 0.2, 0.19, 0.75], color_end=[0.3, 0.28, 0.27, 0],
+                 max_particles=60),
                C("Destory")])
+    obj("splashFx", name="Splash", active=False,
+        comps=[C("ParticleEmitter", burst=140, lifetime=0.95, velocity=[0, 7, 0], spread=3.2,
+                 box=[1.5, 0.1, 1.5], gravity=14, drag=0.3, size_start=0.5, size_end=1.4,
+                 color_start=[0.85, 0.92, 1.0, 0.85], color_end=[0.7, 0.82, 0.95, 0],
+                 max_particles=160),
+               C("Destory")])
+
+
+# ------------------------------------------------------------------ the streets' dressing
+# Trees, lamps, benches, fences and parked cars along the roads, the terminal forecourt and the
+# southern approach's towers. Decorations carry no collider: nothing here can stand in a
+# driver's, walker's or pilot's way or block a camera. Each kind is one model, so the renderer
+# draws all of its copies in a few instanced calls.
+
+# Centre lines of the roads the dressing lines: (x0, z0, x1, z1), 12 m wide.
+CITY_ROADS = [(-120, 0, 240, 0), (0, -240, 0, 240), (-120, 90, 240, 90), (-120, -120, 240, -120),
+              (90, -240, 90, 240), (-60, -240, -60, 240)]
+AIRPORT_ROADS = [(-120, 5760, 140, 5760), (-54, 5560, -54, 5780)]
+ROAD_HALF = 6.0
+# Ground that stays bare: runways with their shoulders, the pools (x0, x1, z0, z1).
+BARE = [(120, 168, -160, 2000), (134, 180, 4000, 5760), (-245, -135, -205, 205),
+        (-195, -115, 5475, 5625)]
+
+
+# The ways the levels go, straight from point to point as the players mostly take them
+# (spawn, finish points, the people and collectors in between): dressing keeps off them, so
+# no car or walker passes through a tree or a bench.
+ROUTES = [
+    [(10, 34), (10, 42), (100, 140), (106, 150), (112, 160), (100, 140)],
+    [(0, -20), (0, 70), (70, 90), (90, -60)],
+    [(-20, -60), (30, -60), (48, -72), (60, -120), (-40, 12), (-48, 16), (-60, 90)],
+    [(-20, -100), (30, -150), (30, -135), (60, -156), (60, -140)],
+    [(60, 5700), (70, 5612), (100, 5632), (100, 5612)],
+    [(-60, -40), (-60, -150)],
+    [(-53.4, 5663.3), (-54, 5740), (-46, 5742), (-38, 5744)],
+    [(60, 5760), (135, 5745), (157, 5716)],
+]
+ROUTE_CLEAR = 7.0
+
+
+def _off_routes(x, z):
+    for route in ROUTES:
+        for (ax, az), (bx, bz) in zip(route, route[1:]):
+            dx, dz = bx - ax, bz - az
+            length2 = dx * dx + dz * dz or 1.0
+            t = max(0.0, min(1.0, ((x - ax) * dx + (z - az) * dz) / length2))
+            px, pz = ax + dx * t, az + dz * t
+            if (x - px) ** 2 + (z - pz) ** 2 < ROUTE_CLEAR ** 2:
+                return False
+    return True
+
+
+def prop(oid, kind, x, z, heading=0.0, y=GROUND_Y):
+    return obj(oid, parent="dressing", pos=(x, y, z), euler=(0, heading, 0) if heading else None,
+               comps=[model(kind)])
+
+
+def _world_points():
+    """Where the scene's buildings, finish points, characters, cars and spawns stand: (x, z,
+    radius kept clear)."""
+    points = []
+    for o in objects:
+        pos = o.get("position")
+        if not pos or o.get("parent") not in (None, "world", "finishPoints") and \
+                not str(o.get("parent", "")).startswith("level"):
+            continue
+        path = o.get("prefab", "")
+        if path.startswith("prefabs/building") or path.endswith(("hangar.json", "control_tower.json")):
+            w, _, d = BUILDING_SIZES[os.path.splitext(os.path.basename(path))[0]]
+            points.append((pos[0], pos[2], max(w, d) * 0.75 + 3))
+        elif o["id"].startswith(("fp", "spawn", "collector", "person", "porter", "caddie",
+                                 "doorman", "friend", "vip", "car", "plane", "lamp", "cityTree",
+                                 "airportTree")):
+            points.append((pos[0], pos[2], 9.0))
+    return points
+
+
+def _clear(x, z, points, roads, margin=0.5):
+    if not _off_routes(x, z):
+        return False
+    for bx0, bx1, bz0, bz1 in BARE:
+        if bx0 <= x <= bx1 and bz0 <= z <= bz1:
+            return False
+    for px, pz, r in points:
+        if (x - px) ** 2 + (z - pz) ** 2 < r * r:
+            return False
+    for x0, z0, x1, z1 in roads:  # never on the asphalt
+        if min(x0, x1) - ROAD_HALF - margin <= x <= max(x0, x1) + ROAD_HALF + margin and \
+                min(z0, z1) - ROAD_HALF - margin <= z <= max(z0, z1) + ROAD_HALF + margin:
+            return False
+    return True
+
+
+def _near_crossing(along, road, roads, gap):
+    """Whether a point `along` a road lies within `gap` metres of a road crossing it."""
+    x0, z0, x1, z1 = road
+    for other in roads:
+        if other is road:
+            continue
+        ox0, oz0, ox1, oz1 = other
+        if z0 == z1 and ox0 == ox1 and min(oz0, oz1) <= z0 <= max(oz0, oz1):
+            if abs(along - ox0) < gap:
+                return True
+        if x0 == x1 and oz0 == oz1 and min(ox0, ox1) <= x0 <= max(ox0, ox1):
+            if abs(along - oz0) < gap:
+                return True
+    return False
+
+
+def line_road(prefix, road, roads, points, placed):
+    """Lamps, trees, benches and parked cars down both sides of one road."""
+    x0, z0, x1, z1 = road
+    along_x = z0 == z1
+    start, end = (min(x0, x1), max(x0, x1)) if along_x else (min(z0, z1), max(z0, z1))
+    n = 0
+
+    def at(t, off):
+        return (t, z0 + off) if along_x else (x0 + off, t)
+
+    def heading_to_road(side):
+        # Model fronts face +z: turn them to face the road from their side.
+        if along_x:
+            return 180.0 if side > 0 else 0.0
+        return -90.0 if side > 0 else 90.0
+
+    for side in (-1, 1):
+        t = start + 14
+        k = 0
+        while t < end - 10:
+            k += 1
+            if not _near_crossing(t, road, roads, 20):
+                lx, lz = at(t, side * (ROAD_HALF + 1.2))
+                if k % 2 == (0 if side > 0 else 1) and _clear(lx, lz, points, roads):
+                    n += 1
+                    prop("%sLamp%d" % (prefix, n), "lamp_post", lx, lz, heading_to_road(side))
+                    placed.append((lx, lz, 2.0))
+                    bx, bz = at(t + 3, side * (ROAD_HALF + 2.0))
+                    if k % 4 == 0 and _clear(bx, bz, points + placed, roads):
+                        n += 1
+                        prop("%sBench%d" % (prefix, n), "prop_bench", bx, bz, heading_to_road(side))
+                        placed.append((bx, bz, 1.5))
+                tx, tz = at(t + 8, side * (ROAD_HALF + 5.5))
+                if _clear(tx, tz, points + placed, roads):
+                    n += 1
+                    kind = "tree_round" if (k + side) % 3 else "tree_pine"
+                    prop("%sTree%d" % (prefix, n), kind, tx, tz)
+                    placed.append((tx, tz, 2.5))
+            t += 16
+    return n
+
+
+def parked_row(prefix, road, side, t0, count, roads, points, placed):
+    """Cars parked nose to tail along the kerb of a side street."""
+    x0, z0, x1, z1 = road
+    along_x = z0 == z1
+    for i in range(count):
+        t = t0 + i * 6.5
+        off = side * (ROAD_HALF + 1.6)
+        x, z = (t, z0 + off) if along_x else (x0 + off, t)
+        if not _clear(x, z, points + placed, roads, margin=0.0) and \
+                not _clear(x, z, points + placed, [], margin=0.0):
+            continue
+        if not _clear(x, z, points + placed, [r for r in roads if r is not road], margin=0.0):
+            continue
+        heading = (90.0 if along_x else 0.0) + (180.0 if (i + side) % 3 == 0 else 0.0)
+        kind = "car_suv" if (i * 7 + int(t)) % 3 == 0 else "car_sedan"
+        prop("%sParked%d" % (prefix, i), kind, x, z, heading)
+        placed.append((x, z, 3.5))
+
+
+def fence_around(prefix, cx, cz, half, open_side):
+    """A picket fence round a house plot, 4 m panels, open towards its street."""
+    n = 0
+    steps = int(half * 2 // 4)
+    for side in ("n", "s", "e", "w"):
+        if side == open_side:
+            continue
+        for i in range(steps):
+            t = -half + 2 + i * 4
+            if side in ("n", "s"):
+                x, z, h = cx + t, cz + (half if side == "n" else -half), 0.0
+            else:
+                x, z, h = cx + (half if side == "e" else -half), cz + t, 90.0
+            n += 1
+            prop("%sFence%d" % (prefix, n), "prop_fence", x, z, h)
+
+
+def forecourt():
+    """Level 6's walk: the terminal's front across a paved forecourt, with planters, benches,
+    bollards and lamps, the gates in front of its doors. The terminal front stands south of
+    the gates; the walkers come down from the car park."""
+    # The paving, 10 m squares, from the terminal's doors to the car park's edge.
+    for i, x in enumerate((60, 90, 120)):
+        for j, z in enumerate((5605, 5635, 5665, 5695)):
+            prop("forecourtPaving%d_%d" % (i, j), "prop_paving", x, z)
+    # The front: a long glazed hall with a concrete band over the doors and a sign, a canopy
+    # over each gate. Tagged "Buildings" as every solid building is.
+    front_z = 5580.0
+    obj("terminalFront", parent="dressing", pos=(90, GROUND_Y, front_z), tag="Buildings",
+        comps=[C("BoxCollider", size=[100, 14, 16], center=[0, 7, -8])])
+    for oid, centre, size, colour in [
+            ("Hall", (0, 5.0, -8), (100, 10, 16), (0.46, 0.62, 0.74)),
+            ("Band", (0, 11.0, -8), (101, 2.0, 16.4), (0.80, 0.80, 0.78)),
+            ("Roof", (0, 12.6, -8), (102, 1.2, 17), (0.55, 0.56, 0.60)),
+            ("Plinth", (0, 0.4, -8), (100.6, 0.8, 16.6), (0.55, 0.54, 0.52)),
+            ("Sign", (0, 15.0, -1.0), (26, 3.5, 0.6), (0.10, 0.25, 0.60)),
+            ("SignBar", (0, 15.0, -0.6), (22, 0.8, 0.4), (0.95, 0.95, 0.95))]:
+        obj("terminalFront" + oid, parent="terminalFront", pos=centre, scale=size,
+            comps=[mesh("box", colour)])
+    for k, x in enumerate((-20.0, 10.0)):  # the doors behind the two gates (x = 70, 100)
+        obj("terminalDoor%d" % k, parent="terminalFront", pos=(x, 1.6, -0.05), scale=(5, 3.2, 0.2),
+            comps=[mesh("box", (0.15, 0.17, 0.2))])
+        obj("terminalCanopy%d" % k, parent="terminalFront", pos=(x, 0, 0), comps=[model("prop_canopy")])
+    # Two rows of planters with benches between them, down both sides of the walk.
+    n = 0
+    for z in (5620, 5645, 5670, 5690):
+        for x in (50, 82, 116, 130):
+            if _off_routes(x, z) and (x - 86.4) ** 2 + (z - 5644.9) ** 2 > 64:  # Car2's spot
+                n += 1
+                prop("forecourtPlanter%d" % n, "prop_planter", x, z)
+    for i, (x, z, h) in enumerate([(50, 5632, 90), (130, 5632, -90), (50, 5680, 90),
+                                   (130, 5680, -90), (116, 5658, -90), (82, 5682, 90)]):
+        prop("forecourtBench%d" % i, "prop_bench", x, z, h)
+    # The kerb of the drop-off lane along the north edge, and the lamps over it.
+    for i, x in enumerate(range(46, 135, 6)):
+        if _off_routes(x, 5712):
+            prop("forecourtBollard%d" % i, "prop_bollard", x, 5712)
+    for i, x in enumerate((46, 76, 106, 134)):
+        prop("forecourtLamp%d" % i, "lamp_post", x, 5708, 180)
+        prop("forecourtLampS%d" % i, "lamp_post", x, 5600, 0)
+
+
+def southern_approach():
+    """Level 8's own way in: a harbour quarter of towers west of the southern strip and a
+    pair of tall ones east of it, which the pilot threads between, unlike level 5's ridge."""
+    ground("harbourGround", 10, 90, 4920, 5260, parent="world", colour=(0.38, 0.55, 0.31))
+    for i, (kind, x, z, h) in enumerate([
+            ("building_tower", 70, 5180, 0), ("building_office", 45, 5130, 90),
+            ("building_tower", 76, 5070, 0), ("building_office", 40, 5010, 0),
+            ("building_tower", 68, 4960, 0), ("building_house", 30, 5220, 90),
+            ("building_tower", 214, 5110, 0), ("building_tower", 214, 5040, 0)]):
+        building("approachTower%d" % i, kind, x, z, h, parent="dressing")
+
+
+def dress_map():
+    obj("dressing", name="Dressing")
+    southern_approach()
+    points = _world_points()
+    placed = []
+    for i, road in enumerate(CITY_ROADS):
+        line_road("city%d" % i, road, CITY_ROADS, points, placed)
+    for i, road in enumerate(AIRPORT_ROADS):
+        line_road("airport%d" % i, road, AIRPORT_ROADS, points, placed)
+    parked_row("streetA", CITY_ROADS[5], 1, -230, 4, CITY_ROADS, points, placed)
+    parked_row("streetB", CITY_ROADS[2], -1, -100, 4, CITY_ROADS, points, placed)
+    parked_row("streetC", CITY_ROADS[3], 1, 20, 3, CITY_ROADS, points, placed)
+    parked_row("streetD", AIRPORT_ROADS[0], -1, -110, 5, AIRPORT_ROADS, points, placed)
+    for i, (x, z, open_side) in enumerate([(-30, -30, "e"), (-90, 60, "e"), (-90, -60, "e"),
+                                           (60, 200, "s"), (-90, 200, "s")]):
+        fence_around("house%d" % i, x, z, 8.0, open_side)
+    forecourt()
 
 
 # ------------------------------------------------------------------ cars, people, plane, rigs
@@ -528,6 +801,14 @@ def build_actors():
     obj("noseCam", name="NoseCam", tag="MainCamera", parent="planeBody", pos=(0, 2.3, 2.5),
         comps=[C("Camera", enabled=False, field_of_view=65, near_clip=0.5, far_clip=2500)])
     obj("propeller", parent="planeBody", pos=(0, 0, 10.1), comps=[model("plane_propeller"), C("spin")])
+    # Exhaust from the engine's stacks either side of the cowling, thicker with the throttle.
+    obj("exhaust", parent="planeBody", comps=[C("EngineExhaust")])
+    for i, x in enumerate((-0.9, 0.9)):
+        obj("exhaust%d" % i, parent="exhaust", pos=(x, -0.1, 8.4),
+            comps=[C("ParticleEmitter", rate=45, lifetime=1.1, velocity=[x * 0.8, 0.2, -5],
+                     spread=0.4, box=[0.1, 0.1, 0.1], gravity=-0.3, drag=0.8, size_start=0.3,
+                     size_end=1.8, color_start=[0.45, 0.45, 0.47, 0.45],
+                     color_end=[0.6, 0.6, 0.62, 0], max_particles=120, seed=i)])
     obj("aileronL", parent="planeBody", pos=(-7.5, -0.5, -0.8), comps=[model("plane_aileron"),
                                                                        C("turnu0020L")])
     obj("aileronR", parent="planeBody", pos=(7.5, -0.5, -0.8), comps=[model("plane_aileron"),
@@ -816,7 +1097,7 @@ def build_levels():
 
     # 6: at the airport, a traveller and then his friend walk to the gate.
     level_root(6)
-    spawn(6, -20, 5740, 90)
+    spawn(6, 60, 5704, 90)  # the car waits at the forecourt's kerb
     parking_zone("fp6a", 70, 5612, 0, size=(3.0, 2.5, 3.0))
     parking_zone("fp6b", 100, 5612, 0, size=(3.0, 2.5, 3.0))
     character("person6", "Person", "Person", "person", 70, 5632, 180, parent="level6")
@@ -900,6 +1181,7 @@ def main():
     build_ui()
     levels = build_levels()
     build_controller(levels)
+    dress_map()
     route_stops()
     write(out, "GamePlay", objects)
     # The prefabs lie in the content folder's prefabs/, beside scenes/.

@@ -1260,5 +1260,91 @@ def main():
         print(f"{name}.gltf: {tris} triangles")
 
 
+
+# === Street and forecourt props ===============================================================
+# The map's decorations: fences, benches, planters, bollards and the terminal forecourt's
+# paving and canopy. Few colours each, so the renderer draws every kind in a handful of
+# instanced calls however often the map places it.
+
+FENCE_WOOD = (0.55, 0.40, 0.24)
+BENCH_WOOD = (0.50, 0.32, 0.16)
+PLANTER_STONE = (0.62, 0.60, 0.56)
+SHRUB = (0.18, 0.44, 0.16)
+PAVING = (0.66, 0.64, 0.60)
+PAVING_JOINT = (0.52, 0.50, 0.47)
+CANOPY = (0.85, 0.86, 0.88)
+
+
+def fence():
+    """A 4 m run of picket fence along x, 1 m high: posts at both ends and two rails."""
+    m = Mesh()
+    for x in (-2.0, 2.0):
+        m.box(FENCE_WOOD, (x, 0.55, 0), (0.12, 1.1, 0.12))
+    for y in (0.35, 0.8):
+        m.box(FENCE_WOOD, (0, y, 0), (4.0, 0.1, 0.05))
+    for i in range(9):
+        m.box(FENCE_WOOD, (-1.6 + i * 0.4, 0.5, 0.04), (0.09, 0.9, 0.03))
+    return m
+
+
+def bench():
+    """A park bench 1.8 m long facing +z: wooden seat and back on steel legs."""
+    m = Mesh()
+    for x in (-0.75, 0.75):
+        m.box(STEEL, (x, 0.22, 0), (0.06, 0.44, 0.45))
+        m.box(STEEL, (x, 0.62, -0.2), (0.06, 0.4, 0.06))
+    for z in (-0.12, 0.0, 0.12):
+        m.box(BENCH_WOOD, (0, 0.46, z), (1.8, 0.04, 0.1))
+    for y in (0.62, 0.76):
+        m.box(BENCH_WOOD, (0, y, -0.22), (1.8, 0.1, 0.04))
+    return m
+
+
+def planter():
+    """A square stone planter with a rounded shrub, 1.2 m a side."""
+    m = Mesh()
+    m.box(PLANTER_STONE, (0, 0.3, 0), (1.2, 0.6, 1.2))
+    m.sphere(SHRUB, (0, 0.85, 0), 0.55, 4, 7)
+    return m
+
+
+def bollard():
+    m = Mesh()
+    m.cylinder(STEEL, (0, 0.45, 0), 0.1, 0.9, "y", 8)
+    return m
+
+
+def paving():
+    """A 30 m square of paving slabs, 2 cm proud of the ground, joints every 3 m."""
+    m = Mesh()
+    m.box(PAVING, (0, 0.01, 0), (30.0, 0.02, 30.0))
+    for i in range(1, 10):
+        d = -15.0 + i * 3.0
+        m.box(PAVING_JOINT, (d, 0.022, 0), (0.08, 0.006, 30.0))
+        m.box(PAVING_JOINT, (0, 0.022, d), (30.0, 0.006, 0.08))
+    return m
+
+
+def canopy():
+    """The terminal's entrance canopy: a flat roof 16 m wide and 6 m deep on four columns,
+    the front edge 4 m up; it stands in front of the building, its back along z = 0."""
+    m = Mesh()
+    m.box(CANOPY, (0, 4.1, 3.0), (16.0, 0.25, 6.0))
+    for x in (-7.0, 7.0):
+        m.box(STEEL, (x, 2.0, 5.5), (0.25, 4.0, 0.25))
+        m.box(STEEL, (x, 2.0, 0.5), (0.25, 4.0, 0.25))
+    return m
+
+
+MODELS.update({
+    "prop_fence": fence,
+    "prop_bench": bench,
+    "prop_planter": planter,
+    "prop_bollard": bollard,
+    "prop_paving": paving,
+    "prop_canopy": canopy,
+})
+
+
 if __name__ == "__main__":
     main()
