@@ -171,6 +171,64 @@ def music(s, clip=MENU_MUSIC, volume=0.45):
                  C("ButtonClickSound")])
 
 
+def flat(s, oid, pos, size, colour, parent=None, mesh="box"):
+    """A flat-coloured block of the stage scenery."""
+    return s.obj(oid, parent=parent, pos=list(pos), scale=list(size),
+                 comps=[C("MeshRenderer", mesh=mesh,
+                          material={"name": oid, "color": list(colour)})])
+
+
+def prop(s, oid, model, pos, heading=0.0):
+    return s.obj(oid, pos=list(pos), euler=[0, heading, 0] if heading else None,
+                 comps=[C("MeshRenderer", mesh="models/%s.gltf" % model)])
+
+
+def street_set(s):
+    """The main menu's backdrop: a city street at the kerb, the car turning on the road, shops
+    and a tower across the pavement, trees, lamps and a bench; the camera looks along it a
+    little from the side."""
+    flat(s, "ground", (0, -0.1, 10), (80, 0.2, 60), (0.36, 0.52, 0.30))
+    flat(s, "road", (0, 0.0, 0.5), (80, 0.04, 9), (0.22, 0.22, 0.23))
+    for i in range(-8, 9):  # the centre line, dashed
+        flat(s, "roadDash%d" % (i + 8), (i * 4.0, 0.03, -1.6), (2.0, 0.01, 0.14), (0.92, 0.92, 0.88))
+    for side, z in (("Near", -4.1), ("Far", 5.1)):
+        flat(s, "kerb" + side, (0, 0.06, z), (80, 0.14, 0.25), (0.7, 0.7, 0.68))
+    flat(s, "pavement", (0, 0.05, 7.2), (80, 0.12, 4.0), (0.62, 0.61, 0.58))
+    for oid, model, pos, h in [
+            ("shopA", "building_house", (-9, 0.1, 15), 180),
+            ("shopB", "building_office", (8, 0.1, 26), 180),
+            ("shopC", "building_house", (17, 0.1, 15), 180),
+            ("towerA", "building_tower", (-24, 0.1, 34), 180),
+            ("towerB", "building_tower", (30, 0.1, 38), 180),
+            ("treeA", "tree_round", (-4.5, 0.1, 7.6), 0), ("treeB", "tree_pine", (10.5, 0.1, 7.8), 0),
+            ("treeC", "tree_round", (-14, 0.1, 7.4), 0),
+            ("lampA", "lamp_post", (-8.5, 0.1, 5.6), 180), ("lampB", "lamp_post", (7.0, 0.1, 5.6), 180),
+            ("bench", "prop_bench", (1.0, 0.1, 6.4), 180),
+            ("planter", "prop_planter", (-1.6, 0.1, 6.6), 0),
+            ("parkedCar", "car_suv", (-7.5, 0.0, 3.0), 90)]:
+        prop(s, oid, model, pos, h)
+
+
+def showroom_set(s):
+    """Vehicle selection's backdrop: a showroom with a polished floor, a back wall of glass
+    panels between pillars, ceiling lights and the turntable's stage in the middle."""
+    flat(s, "floor", (0, -0.1, 4), (40, 0.2, 30), (0.5, 0.52, 0.56))
+    for i in range(-4, 5):  # floor tiles' joints
+        flat(s, "floorJoint%d" % (i + 4), (i * 3.0, 0.005, 4), (0.04, 0.01, 30), (0.38, 0.4, 0.44))
+    flat(s, "backWall", (0, 4, 9), (40, 8, 0.4), (0.78, 0.8, 0.84))
+    for i in range(-3, 4):
+        flat(s, "pillar%d" % (i + 3), (i * 5.0, 4, 8.6), (0.6, 8, 0.6), (0.35, 0.37, 0.42))
+        if i < 3:
+            flat(s, "glass%d" % (i + 3), (i * 5.0 + 2.5, 3.6, 8.7), (4.2, 5.6, 0.1), (0.42, 0.58, 0.72))
+    flat(s, "ceiling", (0, 8.1, 4), (40, 0.2, 30), (0.85, 0.86, 0.88))
+    for i in range(-2, 3):
+        flat(s, "ceilingLight%d" % (i + 2), (i * 4.0, 7.95, 2.5), (1.6, 0.1, 1.6), (1, 0.97, 0.9))
+    flat(s, "sign", (0, 6.6, 8.7), (7, 1.1, 0.1), (0.1, 0.25, 0.6))
+    flat(s, "signBar", (0, 6.6, 8.62), (5.6, 0.3, 0.05), (0.96, 0.96, 0.96))
+    for i, x in enumerate((-6.5, 6.5)):
+        prop(s, "planter%d" % i, "prop_planter", (x, 0.0, 6.5))
+
+
 def main_menu():
     s = Scene("MainMenu", "The main menu. Written by scripts/make_frontend.py.")
     camera(s, [0, 2.2, -7], [10, 0, 0], [0.45, 0.62, 0.85, 1])
@@ -193,11 +251,9 @@ def main_menu():
     def close(panel):
         return call(switches[panel], "PanelSwitch", "Close")
 
-    # A car turning on a platform behind the menu.
-    s.obj("ground", name="Ground", pos=[0, 0, 0], scale=[30, 0.2, 30],
-          comps=[C("MeshRenderer", mesh="box",
-                   material={"name": "asphalt", "color": [0.3, 0.32, 0.34]})])
-    s.obj("turntable", name="Turntable", pos=[2.5, 0.15, 0], comps=[C("RotationScript", speed=20)])
+    # A car turning slowly on the street behind the menu.
+    street_set(s)
+    s.obj("turntable", name="Turntable", pos=[2.5, 0.02, 0], comps=[C("RotationScript", speed=20)])
     s.obj("menuCar", name="MenuCar", parent="turntable",
           comps=[C("MeshRenderer", mesh="models/car_sedan.gltf")])
 
@@ -317,6 +373,7 @@ def player_selection():
                         "PlayBtn": "PlayButton", "NextBtn": "NextButton",
                         "PrevBtn": "PrevButton"})])
     # The stage: a turntable that carries every vehicle; only the one on show is active.
+    showroom_set(s)
     s.obj("stage", name="Stage", pos=[0, 0, 0], scale=[8, 0.2, 8],
           comps=[C("MeshRenderer", mesh="cylinder",
                    material={"name": "stage", "color": [0.75, 0.75, 0.78]})])
