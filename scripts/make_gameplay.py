@@ -801,11 +801,11 @@ def build_actors():
     obj("noseCam", name="NoseCam", tag="MainCamera", parent="planeBody", pos=(0, 2.3, 2.5),
         comps=[C("Camera", enabled=False, field_of_view=65, near_clip=0.5, far_clip=2500)])
     obj("propeller", parent="planeBody", pos=(0, 0, 10.1), comps=[model("plane_propeller"), C("spin")])
-    # Exhaust from the engine's stacks either side of the cowling, thicker with the throttle.
+    # Exhaust from the back of the engine under each wing, thicker with the throttle.
     obj("exhaust", parent="planeBody", comps=[C("EngineExhaust")])
-    for i, x in enumerate((-0.9, 0.9)):
-        obj("exhaust%d" % i, parent="exhaust", pos=(x, -0.1, 8.4),
-            comps=[C("ParticleEmitter", rate=45, lifetime=1.1, velocity=[x * 0.8, 0.2, -5],
+    for i, x in enumerate((-3.8, 3.8)):
+        obj("exhaust%d" % i, parent="exhaust", pos=(x, -1.1, 0.4),
+            comps=[C("ParticleEmitter", rate=45, lifetime=1.1, velocity=[0, 0.2, -5],
                      spread=0.4, box=[0.1, 0.1, 0.1], gravity=-0.3, drag=0.8, size_start=0.3,
                      size_end=1.8, color_start=[0.45, 0.45, 0.47, 0.45],
                      color_end=[0.6, 0.6, 0.62, 0], max_particles=120, seed=i)])
