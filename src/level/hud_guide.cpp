@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <utility>
 
 #include "flight/plane_controller.h"
 #include "level/velk_game_controller.h"
@@ -31,6 +34,23 @@ te::SceneObject* LiveFinishPoint(Velk_GameController& gc) {
 void SetText(const te::Ref<te::Text>& text, const std::string& value) {
     if (te::Text* t = text.get()) t->text = value;
 }
+
+// Formats into the text's own string, through a buffer on the stack: the readouts change every
+// frame and must not allocate each time.
+template <class... Args>
+void SetFormatted(te::Text* t, const std::string& format, Args&&... args) {
+    if (!t) return;
+    fmt::memory_buffer out;
+    fmt::format_to(std::back_inserter(out), fmt::runtime(format), std::forward<Args>(args)...);
+    t->text.assign(out.data(), out.size());
+}
+
+// The readouts' formats, made once rather than from a literal on every frame.
+const std::string kKilometres = "{:.1f} 公里";
+const std::string kMetres = "{} 米";
+const std::string kSpeed = "速度 {} 公里/小时";
+const std::string kHeight = "高度 {} 米";
+const std::string kHeading = "航向 {:03d}° 目标 {:03d}°";
 
 }  // namespace
 
@@ -130,32 +150,30 @@ void HudGuide::on_late_frame() {
                 SetText(arrowText, "↓");
             }
             if (te::SceneObject* holder = pointer.get())
-                for (te::Widget* w : holder->get_components<te::Widget>())
-                    w->rect.anchor = anchor;
-            SetText(distanceText,
-                    metres >= 1000 ? fmt::format(fmt::runtime(Tr("{:.1f} 公里")), metres / 1000)
-                                   : fmt::format(fmt::runtime(Tr("{} 米")), std::lround(metres)));
+                for (const auto& c : holder->components())
+                    if (auto* w = dynamic_cast<te::Widget*>(c.get()); w && !w->is_destroyed())
+                        w->rect.anchor = anchor;
+            if (metres >= 1000)
+                SetFormatted(distanceText.get(), Tr(kKilometres), metres / 1000);
+            else
+                SetFormatted(distanceText.get(), Tr(kMetres), std::lround(metres));
         }
     }
     Show(pointer.get(), pointing);
 
     Show(readout.get(), flying || driving);
-    if (flying || driving)
-        SetText(speedText,
-                fmt::format(fmt::runtime(Tr("速度 {} 公里/小时")), std::lround(speed_ * 3.6f)));
+    if (flying || driving) SetFormatted(speedText.get(), Tr(kSpeed), std::lround(speed_ * 3.6f));
     if (te::Text* h = heightText.get()) {
         Show(&h->object(), flying);
         if (flying)
-            h->text = fmt::format(fmt::runtime(Tr("高度 {} 米")),
-                                  std::lround(me->transform().position().y - ground_height));
+            SetFormatted(h, Tr(kHeight), std::lround(me->transform().position().y - ground_height));
     }
     if (te::Text* h = headingText.get()) {
         Show(&h->object(), flying && goal);
         if (flying && goal) {
             const float own = me->transform().euler_angles().y;
             const float to = Bearing(me->transform().position(), goal->transform().position());
-            h->text = fmt::format(fmt::runtime(Tr("航向 {:03d}° 目标 {:03d}°")),
-                                  std::lround(own) % 360, std::lround(to) % 360);
+            SetFormatted(h, Tr(kHeading), std::lround(own) % 360, std::lround(to) % 360);
         }
     }
 }

@@ -82,10 +82,14 @@ void UiInput::cancel_pointers() {
 
 std::vector<Button*> UiInput::focusable() const {
     std::vector<Button*> out;
-    const auto order = ui_draw_order(engine_.scene());
+    focusable(ui_draw_order(engine_.scene()), out);
+    return out;
+}
+
+void UiInput::focusable(const std::vector<Widget*>& order, std::vector<Button*>& out) const {
+    out.clear();
     for (std::size_t i = ui_input_start(order); i < order.size(); ++i)
         if (auto* b = dynamic_cast<Button*>(order[i]); b && b->interactable) out.push_back(b);
-    return out;
 }
 
 void UiInput::focus_next(bool backwards) {
@@ -163,8 +167,10 @@ void UiInput::input() {
     // Sliders that follow an axis move when the axis does, and only then, so a finger on the
     // slider is not overridden by an axis at rest. One just shown takes the axis as it finds
     // it: what another control left there (a car's pedal) is not a move of this slider.
-    const auto order = ui_draw_order(engine_.scene());
-    std::vector<Slider*> shown;
+    ui_draw_order(engine_.scene(), order_);
+    const std::vector<Widget*>& order = order_;
+    std::vector<Slider*>& shown = shown_;
+    shown.clear();
     for (Widget* w : order)
         if (auto* s = dynamic_cast<Slider*>(w); s && !s->axis.empty()) {
             shown.push_back(s);
@@ -176,7 +182,7 @@ void UiInput::input() {
                 s->set_value(v);
             }
         }
-    for (Slider* s : engine_.scene().all_components<Slider>())
+    for (Slider* s : engine_.scene().components<Slider>())
         s->axis_shown_ = std::find(shown.begin(), shown.end(), s) != shown.end();
     // Sliders with keys of their own step while shown, and not under a modal panel.
     const bool modal = ui_input_start(order) > 0;
@@ -201,7 +207,10 @@ void UiInput::input() {
                          static_cast<float>(dir) * s->key_step * (s->max_value - s->min_value));
         }
     // Buttons with a key of their own (Escape is handled above, with its fallback).
-    for (Button* b : focusable()) {
+    // What the sliders' moves left shown, as a fresh look would find it.
+    ui_draw_order(engine_.scene(), order_);
+    focusable(order_, buttons_);
+    for (Button* b : buttons_) {
         Key k{};
         if (!b->key.empty() && b->key != "Escape" && key_from_name(b->key, k) && in.pressed(k)) {
             engine_.ui().press(*b);

@@ -51,6 +51,7 @@ class UiInput : public EngineSystem {
 
   private:
     std::vector<Button*> focusable() const;
+    void focusable(const std::vector<Widget*>& order, std::vector<Button*>& out) const;
     struct Capture {
         long long id;
         Ref<Widget> widget;
@@ -61,6 +62,10 @@ class UiInput : public EngineSystem {
     std::vector<Capture> captures_;
     Ref<Button> hover_;
     Ref<Button> focus_;
+    // Kept between frames so a frame's walk over the shown widgets allocates nothing.
+    std::vector<Widget*> order_;
+    std::vector<Slider*> shown_;
+    std::vector<Button*> buttons_;
 };
 
 }  // namespace te

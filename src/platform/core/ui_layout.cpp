@@ -63,32 +63,47 @@ UiBox layout(const Widget& widget, const UiScreen& screen) {
 }
 
 std::vector<Widget*> ui_draw_order(const Scene& scene) {
+    std::vector<Widget*> out;
+    ui_draw_order(scene, out);
+    return out;
+}
+
+void ui_draw_order(const Scene& scene, std::vector<Widget*>& out) {
+    // Asked several times a frame: the lists are kept, and sorted by (key, place) with
+    // std::sort, which is as stable as stable_sort here and takes no buffer.
     struct Entry {
         Widget* widget;
-        int sort_order;
+        int key;
+        std::size_t place;
     };
-    std::vector<Entry> entries;
+    static thread_local std::vector<Entry> entries, widgets;
+    const auto by_key = [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.place < b.place;
+    };
+    entries.clear();
     for (const auto& o : scene.objects()) {
         if (o->is_destroyed() || !o->active_in_hierarchy()) continue;
         const Canvas* canvas = root_canvas(*o);
         if (!canvas) continue;
         // On one object: the image under the control, the caption over both.
-        auto rank = [](const Widget* w) {
-            return dynamic_cast<const Image*>(w) ? 0 : dynamic_cast<const Text*>(w) ? 2 : 1;
-        };
-        auto widgets = o->get_components<Widget>();
-        std::stable_sort(widgets.begin(), widgets.end(),
-                         [&](const Widget* a, const Widget* b) { return rank(a) < rank(b); });
-        for (Widget* w : widgets)
-            if (w->visible()) entries.push_back({w, canvas->sort_order});
+        widgets.clear();
+        for (const auto& c : o->components())
+            if (!c->is_destroyed())
+                if (auto* w = dynamic_cast<Widget*>(c.get())) {
+                    const int rank = dynamic_cast<const Image*>(w)  ? 0
+                                     : dynamic_cast<const Text*>(w) ? 2
+                                                                    : 1;
+                    widgets.push_back({w, rank, widgets.size()});
+                }
+        std::sort(widgets.begin(), widgets.end(), by_key);
+        for (const Entry& w : widgets)
+            if (w.widget->visible())
+                entries.push_back({w.widget, canvas->sort_order, entries.size()});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.sort_order < b.sort_order; });
-    std::vector<Widget*> out;
-    out.reserve(entries.size());
-    for (auto& e : entries)
+    std::sort(entries.begin(), entries.end(), by_key);
+    out.clear();
+    for (const Entry& e : entries)
         out.push_back(e.widget);
-    return out;
 }
 
 std::size_t ui_input_start(const std::vector<Widget*>& order) {

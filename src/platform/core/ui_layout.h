@@ -50,6 +50,8 @@ UiBox layout(const Widget& widget, const UiScreen& screen);
 // scene order), and within a canvas the scene's order; on one object images first, texts
 // last. Later ones are drawn on top.
 std::vector<Widget*> ui_draw_order(const Scene& scene);
+// The same into `out`, which keeps its room: no allocation in a steady frame.
+void ui_draw_order(const Scene& scene, std::vector<Widget*>& out);
 
 // Where input starts in that order: the topmost shown modal dialog (an Image with `modal`),
 // or 0 when none is up. Widgets before it are beneath the dialog and take no input.

@@ -78,7 +78,7 @@ void ParticlePass::in_view(RenderContext& ctx, ViewFrame& frame) {
     smoke_.clear();
     const Mat4 inv_view = glm::inverse(frame.view.view);
     const Vec3 right(inv_view[0]), up(inv_view[1]);
-    for (auto* e : ctx.engine.scene().all_components<Explosion>()) {
+    for (auto* e : ctx.engine.scene().components<Explosion>()) {
         if (!e->is_active_and_enabled()) continue;
         const double age = e->age();
         if (age < 0 || age >= e->duration || e->duration <= 0) continue;

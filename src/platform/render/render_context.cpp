@@ -299,7 +299,7 @@ GLuint RenderContext::texture_for(const MeshRenderer& r) {
 
 void RenderContext::collect() {
     items_.clear();
-    for (auto* r : engine.scene().all_components<MeshRenderer>()) {
+    for (auto* r : engine.scene().components<MeshRenderer>()) {
         if (!r->is_active_and_enabled()) continue;
         const GpuMesh* mesh = mesh_for(*r);
         if (!mesh) continue;
@@ -497,7 +497,7 @@ void RenderContext::set_lighting(const View& view, const Look& l, const Lighting
     // Point lights: explosion flashes first, then point Light components, nearest first.
     points_.clear();
     if (lighting.point_lights > 0) {
-        for (auto* e : engine.scene().all_components<Explosion>()) {
+        for (auto* e : engine.scene().components<Explosion>()) {
             if (!e->is_active_and_enabled()) continue;
             const double age = e->age();
             if (age < 0 || age >= e->flash_time || e->flash_time <= 0) continue;
@@ -507,14 +507,14 @@ void RenderContext::set_lighting(const View& view, const Look& l, const Lighting
                                linear(rgb(e->flash_color)) * e->flash_intensity * k * k,
                                glm::distance(pos, view.position)});
         }
-        for (auto* light : engine.scene().all_components<Light>()) {
+        for (auto* light : engine.scene().components<Light>()) {
             if (!light->is_active_and_enabled() || light->type != "point") continue;
             const Vec3 pos = light->transform().position();
             points_.push_back({pos, light->range, linear(rgb(light->color)) * light->intensity,
                                glm::distance(pos, view.position)});
         }
-        std::stable_sort(points_.begin(), points_.end(),
-                         [](const Point& a, const Point& b) { return a.distance < b.distance; });
+        stable_sort_few(points_.begin(), points_.end(),
+                        [](const Point& a, const Point& b) { return a.distance < b.distance; });
     }
     const int count = std::min(
         {MeshUniforms::kMaxPoints, lighting.point_lights, static_cast<int>(points_.size())});
@@ -612,7 +612,7 @@ Mat4 RenderContext::ortho(float half_w, float half_h, float near_clip, float far
 Look RenderContext::look(const Camera* camera) const {
     Look l;
     const Environment* env = nullptr;
-    for (auto* e : engine.scene().all_components<Environment>())
+    for (auto* e : engine.scene().components<Environment>())
         if (e->is_active_and_enabled()) {
             env = e;
             break;
@@ -645,7 +645,7 @@ Look RenderContext::look(const Camera* camera) const {
 
 Sun RenderContext::find_sun() const {
     Sun sun;
-    for (auto* light : engine.scene().all_components<Light>())
+    for (auto* light : engine.scene().components<Light>())
         if (light->is_active_and_enabled() && light->type == "directional") {
             sun.on = true;
             sun.direction = glm::normalize(light->transform().forward());

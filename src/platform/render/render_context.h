@@ -5,6 +5,7 @@
 // GL calls stay within what OpenGL ES 3.0 / WebGL2 also has, unless guarded.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,15 @@
 #include "platform/render/graphics.h"
 
 namespace te {
+
+// Sorts a short list keeping equal ones in their order, as std::stable_sort does, without the
+// buffer std::stable_sort takes from the heap on every call (the frame allocates nothing).
+template <class It, class Less>
+void stable_sort_few(It first, It last, Less less) {
+    for (It i = first; i != last; ++i)
+        for (It j = i; j != first && less(*j, *(j - 1)); --j)
+            std::iter_swap(j, j - 1);
+}
 
 class Camera;
 class MeshRenderer;

@@ -45,7 +45,14 @@ struct Renderer::Impl {
     bool timing = false;
     std::unordered_map<std::uint64_t, BodyPose> bodies;
     std::uint64_t steps = 0;
-    std::unordered_map<const SceneObject*, Mat4> matrix_memo;
+    // Each object's drawn placement in the frame `round`: entries stay from frame to frame
+    // (no allocation in a steady frame) and count only for the round they were made in.
+    struct Memo {
+        std::uint64_t round = 0;
+        Mat4 matrix{1.0f};
+    };
+    std::unordered_map<const SceneObject*, Memo> matrix_memo;
+    std::uint64_t memo_round = 1;
     bool warned_no_camera = false;
     std::vector<Camera*> cameras;
     std::vector<std::uint32_t> opaque, clear;
@@ -123,7 +130,8 @@ Mat4 Renderer::Impl::local_matrix(const Transform& t) const {
 // The placement to draw: dynamic bodies between their last two physics states, everything
 // else where it is now (children follow their drawn parent).
 Mat4 Renderer::Impl::render_matrix(const SceneObject& object) {
-    if (auto it = matrix_memo.find(&object); it != matrix_memo.end()) return it->second;
+    Memo& memo = matrix_memo[&object];
+    if (memo.round == memo_round) return memo.matrix;
     Mat4 m;
     auto body = bodies.find(object.id());
     const Transform& t = object.transform();
@@ -139,7 +147,8 @@ Mat4 Renderer::Impl::render_matrix(const SceneObject& object) {
     } else {
         m = local_matrix(t);
     }
-    matrix_memo.emplace(&object, m);
+    memo.round = memo_round;  // (a parent added meanwhile leaves references in place)
+    memo.matrix = m;
     return m;
 }
 
@@ -320,7 +329,7 @@ std::optional<Vec2> Renderer::project(const Camera& camera, const Vec3& world) c
 }
 
 Mat4 Renderer::drawn_matrix(const SceneObject& object) {
-    impl_->matrix_memo.clear();
+    ++impl_->memo_round;
     return impl_->render_matrix(object);
 }
 
@@ -330,6 +339,7 @@ void Renderer::scene_staged(const std::vector<std::shared_ptr<SceneObject>>& obj
 
 void Renderer::scene_unloading() {
     impl_->bodies.clear();
+    impl_->matrix_memo.clear();  // the scene's objects go
     for (auto& p : impl_->passes)
         p->scene_changed(impl_->ctx);
 }
@@ -337,7 +347,7 @@ void Renderer::scene_unloading() {
 void Renderer::physics_step(float /*dt*/) {
     Impl& m = *impl_;
     ++m.steps;
-    for (auto* body : m.ctx.engine.scene().all_components<RigidBody>()) {
+    for (auto* body : m.ctx.engine.scene().components<RigidBody>()) {
         if (!body->is_active_and_enabled() || body->is_kinematic()) continue;
         const Transform& t = body->transform();
         auto [it, fresh] = m.bodies.try_emplace(body->object().id());
@@ -370,15 +380,15 @@ void Renderer::render() {
     m.stats = {};
     const DrawCounters before = ctx.counters;
     ++m.totals.frames;
-    m.matrix_memo.clear();
+    ++m.memo_round;
     m.resize_scene_target();
     ctx.collect();
 
     m.cameras.clear();
-    for (auto* c : ctx.engine.scene().all_components<Camera>())
+    for (auto* c : ctx.engine.scene().components<Camera>())
         if (c->is_active_and_enabled()) m.cameras.push_back(c);
-    std::stable_sort(m.cameras.begin(), m.cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    stable_sort_few(m.cameras.begin(), m.cameras.end(),
+                    [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     m.stats.cameras = static_cast<int>(m.cameras.size());
 
     glBindFramebuffer(GL_FRAMEBUFFER, m.scene_fbo);

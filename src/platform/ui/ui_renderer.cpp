@@ -139,7 +139,8 @@ bool UiRenderer::add_texts() {
         for (char32_t c : utf8_code_points(s))
             if (glyphs_.insert(c).second) missing = true;
     };
-    for (Widget* w : ui_draw_order(engine_.scene())) {
+    ui_draw_order(engine_.scene(), order_);
+    for (Widget* w : order_) {
         if (auto* t = dynamic_cast<Text*>(w)) check(tr.tr(t->text));
         if (auto* b = dynamic_cast<Button*>(w)) check(tr.tr(b->label));
     }
@@ -189,7 +190,8 @@ void UiRenderer::render() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
-    for (Widget* w : ui_draw_order(engine_.scene()))
+    ui_draw_order(engine_.scene(), order_);
+    for (Widget* w : order_)
         draw(dl, *w);
     if (Button* f = engine_.system<UiInput>().focused(); f && f->visible()) {
         const UiBox box = layout(*f, screen_);
@@ -217,7 +219,8 @@ void UiRenderer::draw_text(ImDrawList& dl, const UiBox& box, const std::string& 
     const Vec2 extent = screen_.window_size(box);
     const float scale = size / font_->FontSize;
     // Lines: at the text's own breaks, and at words (or any CJK character) when wrapping.
-    std::vector<std::pair<const char*, const char*>> lines;
+    std::vector<std::pair<const char*, const char*>>& lines = lines_;  // kept: no allocation
+    lines.clear();
     const char* s = text.data();
     const char* end = s + text.size();
     while (s < end) {

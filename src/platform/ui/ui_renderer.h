@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -66,6 +67,9 @@ class UiRenderer : public EngineSystem {
     std::map<std::string, unsigned> textures_;  // sprite path -> GL texture (0: missing)
     UiScreen screen_;
     bool follow_window_ = true;
+    // Kept between frames: drawing allocates nothing.
+    std::vector<Widget*> order_;
+    std::vector<std::pair<const char*, const char*>> lines_;  // of the text being drawn
 };
 
 }  // namespace te

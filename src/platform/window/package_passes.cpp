@@ -40,7 +40,7 @@ int layer_of(const MinimapIcon& icon) {
 // The first enabled map on an active object, as the renderer draws it.
 bool minimap_frame(Engine& engine, MinimapFrame& out) {
     Minimap* map = nullptr;
-    for (auto* m : engine.scene().all_components<Minimap>())
+    for (auto* m : engine.scene().components<Minimap>())
         if (m->is_active_and_enabled()) {
             map = m;
             break;
@@ -53,8 +53,11 @@ bool minimap_frame(Engine& engine, MinimapFrame& out) {
     out.heading = map->heading();
     out.half_size = half_units / zoom;
     out.icons.clear();
-    std::vector<MinimapIcon*> icons = map->icons();
-    std::stable_sort(icons.begin(), icons.end(), [](const MinimapIcon* a, const MinimapIcon* b) {
+    static thread_local std::vector<MinimapIcon*> icons;  // kept: no allocation a frame
+    icons.clear();
+    for (MinimapIcon* icon : map->icons())
+        icons.push_back(icon);
+    stable_sort_few(icons.begin(), icons.end(), [](const MinimapIcon* a, const MinimapIcon* b) {
         return layer_of(*a) < layer_of(*b);
     });
     for (const MinimapIcon* icon : icons) {
