@@ -4,7 +4,10 @@
 //     one colour; a screenshot of the page is kept for people to look at;
 //  2. a reload keeps the progress: the saved file is the same, and the game reads it back
 //     (level 2 is the highest unlocked);
-//  3. a phone-sized landscape and portrait view, screenshotted for people to look at.
+//  3. a start that fails once the window is up is told on the page, and a context the
+//     browser takes away stops the game, with no GL call after either;
+//  4. a phone-sized landscape and portrait view, screenshotted for people to look at;
+//  and no page throws, and WebGL refuses no call, anywhere in the run.
 // Usage: node browser_test.mjs URL OUT_DIR
 import fs from 'node:fs';
 import path from 'node:path';
@@ -33,6 +36,11 @@ const browser = await puppeteer.launch({
 });
 
 let failures = 0;
+// WebGL's complaints (a refused draw, a GL error) from every page, reported at the end: a
+// refused draw leaves the world undrawn while the rest of the page looks alive.
+const glComplaints = new Map();
+// Exceptions thrown in a page (a GL call on a context that is gone, for one).
+const pageErrors = [];
 function check(ok, what) {
   console.log((ok ? 'ok: ' : 'FAILED: ') + what);
   if (!ok) failures++;
@@ -48,6 +56,10 @@ async function openGame(query, viewport) {
     // The game's log lines carry their level first ("[info] ..."); matched without it.
     const text = msg.text().replace(/^\[(info|warning|error|debug)\] /, '');
     lines.push(text);
+    if (/GL_INVALID|WebGL: |WebGL warning/.test(text)) {
+      const key = text.replace(/^\[\.WebGL-0x[0-9a-f]+\]\s*/, '');
+      glComplaints.set(key, (glComplaints.get(key) || 0) + 1);
+    }
     if (!/^(Autopilot|Scene|Stopped|page:|host|Level|Screenshot|stats|OpenGL)/.test(text) &&
         msg.type() !== 'error')
       return;
@@ -55,7 +67,10 @@ async function openGame(query, viewport) {
     for (const w of waiters.slice())
       if (w.re.test(text)) { waiters.splice(waiters.indexOf(w), 1); w.resolve(text); }
   });
-  page.on('pageerror', (e) => console.log('  [page error] ' + e.message));
+  page.on('pageerror', (e) => {
+    console.log('  [page error] ' + e.message);
+    pageErrors.push(e.message);
+  });
   const waitFor = (re, ms) => {
     const found = lines.find((l) => re.test(l));
     if (found) return Promise.resolve(found);
@@ -124,7 +139,31 @@ try {
   await run.page.close();
   await again.page.close();
 
-  // 3. A phone held sideways, and upright (the page asks to turn it).
+  // 3. A start that fails after the window is up: the page says why, and nothing calls GL
+  //    on the context the game let go of.
+  const broken = await openGame('?scene=NoSuchScene&offline', {width: 1280, height: 720});
+  await broken.waitFor(/tycoon-express: scene 'NoSuchScene' is not in the build list/, 120000);
+  await new Promise((r) => setTimeout(r, 1000));
+  const said = await broken.page.evaluate(() => {
+    const m = document.getElementById('message');
+    return getComputedStyle(m).display !== 'none' ? m.textContent : '';
+  });
+  check(/NoSuchScene/.test(said), 'a failed start is told on the page: ' + said);
+  await broken.page.close();
+
+  // The browser takes the context away mid-level: the game stops at its next frame.
+  const lost = await openGame('?level=1&offline', {width: 640, height: 360});
+  await lost.waitFor(/^Scene 'GamePlay' loaded\./, 120000);
+  await new Promise((r) => setTimeout(r, 2000));
+  await lost.page.evaluate(() =>
+    document.getElementById('canvas').getContext('webgl2').getExtension('WEBGL_lose_context')
+        .loseContext());
+  const stopped = await lost.waitFor(/^The graphics context was lost/, 30000);
+  await lost.waitFor(/^page: the game ended/, 30000);
+  check(true, 'a lost context stops the game: ' + stopped);
+  await lost.page.close();
+
+  // 4. A phone held sideways, and upright (the page asks to turn it).
   for (const [w, h] of [[844, 390], [390, 844]]) {
     const phone = await openGame('?level=1&frames=240&offline',
                                  {width: w, height: h, isMobile: true, hasTouch: true,
@@ -140,5 +179,8 @@ try {
 } finally {
   await browser.close();
 }
+for (const [text, n] of glComplaints) console.log(`  [webgl] ${n}x ${text}`);
+check(glComplaints.size === 0, 'WebGL refused no call and reported no error');
+check(pageErrors.length === 0, 'no page threw (' + pageErrors.length + ' errors)');
 console.log(failures ? `browser test: ${failures} failure(s)` : 'browser test: all passed');
 process.exit(failures ? 1 : 0);

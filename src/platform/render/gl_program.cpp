@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/graphics_context.h"
+
 namespace te {
 
 namespace {
@@ -70,7 +72,7 @@ GlProgram::GlProgram(const char* vertex_source, const char* fragment_source, con
 }
 
 GlProgram::~GlProgram() {
-    if (id_) glDeleteProgram(id_);
+    if (id_ && graphics_context_alive()) glDeleteProgram(id_);
 }
 
 GlProgram::GlProgram(GlProgram&& other) noexcept

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/graphics_context.h"
+
 namespace te {
 
 namespace {
@@ -11,13 +13,15 @@ const Vec4 kGroundless(0.12f, 0.16f, 0.14f, 1);  // where no tile has anything
 
 MinimapPass::~MinimapPass() {
     drop_tiles();
+    if (!graphics_context_alive()) return;
     glDeleteFramebuffers(1, &fbo_);
     glDeleteRenderbuffers(1, &depth_);
 }
 
 void MinimapPass::drop_tiles() {
-    for (auto& [_, t] : tiles_)
-        glDeleteTextures(1, &t.texture);
+    if (graphics_context_alive())
+        for (auto& [_, t] : tiles_)
+            glDeleteTextures(1, &t.texture);
     tiles_.clear();
 }
 
@@ -112,7 +116,6 @@ GLuint MinimapPass::tile(RenderContext& ctx, int level, int x, int z) {
     Lighting lighting;
     lighting.sun.on = false;
     lighting.fog = false;
-    lighting.shadow_map = ctx.white_texture();  // never read: shadows are off
     ctx.set_lighting(view, look, lighting);
     ctx.draw_lit(chosen_, true);
     glEnable(GL_BLEND);

@@ -8,6 +8,7 @@
 
 #include "platform/core/camera.h"
 #include "platform/core/effects.h"
+#include "platform/core/graphics_context.h"
 #include "platform/core/lighting.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -197,6 +198,7 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
 }
 
 RenderContext::~RenderContext() {
+    if (!graphics_context_alive()) return;
     for (auto& [_, m] : gpu_meshes_) {
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
@@ -404,6 +406,10 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
             glUniform1i(mesh_u_.has_texture, 0);
             glUniform1i(mesh_u_.two_sided, 1);
             glUniform1i(mesh_u_.water, 0);
+            // Unread, but the colour sampler must meet a colour texture, not a depth one
+            // another pass left on its unit.
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, white_texture_);
             glDisable(GL_CULL_FACE);  // a flattened mesh may face either way
         } else if (lit) {
             glUniform1i(mesh_u_.has_texture, first.texture != 0);

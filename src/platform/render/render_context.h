@@ -113,6 +113,8 @@ struct Lighting {
     Sun sun;
     bool shadows = false;
     Mat4 light_matrix{1};
+    // 0 while no shadow map is drawn: a depth texture then stands in, as the shadow sampler
+    // must always meet one (WebGL refuses the draw otherwise, even when nothing reads it).
     GLuint shadow_map = 0;
     float shadow_texel = 0;
     int shadow_taps = 1;
@@ -194,7 +196,6 @@ class RenderContext {
     Look look(const Camera* camera) const;
     Sun find_sun() const;
 
-    GLuint white_texture() const { return white_texture_; }
     void count_draw(std::int64_t triangles) {
         ++counters.draw_calls;
         counters.triangles += triangles;

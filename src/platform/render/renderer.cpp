@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/core/camera.h"
+#include "platform/core/graphics_context.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
@@ -64,6 +65,7 @@ struct Renderer::Impl {
     }
     ~Impl() {
         passes.clear();
+        if (!graphics_context_alive()) return;
         glDeleteFramebuffers(1, &scene_fbo);
         glDeleteRenderbuffers(1, &scene_color);
         glDeleteRenderbuffers(1, &scene_depth);
@@ -175,7 +177,6 @@ void Renderer::Impl::draw_view(const Camera& camera, bool first) {
     }
     frame.lighting.sun = ctx.find_sun();
     frame.lighting.point_lights = ctx.settings.point_lights;
-    frame.lighting.shadow_map = ctx.white_texture();  // bound, never read without shadows
     for (std::size_t i = 0; i < passes.size(); ++i)
         measured(slot_of(i), [&] { passes[i]->before_view(ctx, frame); });
 

@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/camera.h"
+#include "platform/core/graphics_context.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 
@@ -32,6 +33,7 @@ Mat4 flatten(const Vec3& d, float h) {
 }  // namespace
 
 ShadowPass::~ShadowPass() {
+    if (!graphics_context_alive()) return;
     glDeleteFramebuffers(1, &fbo_);
     glDeleteTextures(1, &map_);
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/ui_renderer.h"
 
+#include "platform/core/graphics_context.h"
 #include "platform/core/translations.h"
 
 #include <GL/glew.h>
@@ -51,7 +52,7 @@ UiRenderer::UiRenderer(Engine& engine) : engine_(engine) {}
 UiRenderer::~UiRenderer() {
     if (!context_) return;
     ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
-    if (open_) {
+    if (open_ && graphics_context_alive()) {
         for (auto& [path, tex] : textures_)
             if (tex) glDeleteTextures(1, &tex);
         ImGui_ImplOpenGL3_Shutdown();

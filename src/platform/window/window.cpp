@@ -7,6 +7,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
+#include "platform/core/graphics_context.h"
 #include "platform/core/log.h"
 
 namespace te {
@@ -94,6 +99,18 @@ Window::Window(const WindowConfig& config) {
         glDebugMessageCallback(reinterpret_cast<GLDEBUGPROC>(&Window::gl_debug_message), this);
     }
 #endif
+    set_graphics_context_alive(true);
+#ifdef __EMSCRIPTEN__
+    // The browser may take the page's context away (a GPU reset, too many pages): the game
+    // then stops at the next frame with no GL call on the lost context, and the page says so.
+    emscripten_set_webglcontextlost_callback("#canvas", this, true,
+                                             [](int, const void*, void* user) -> EM_BOOL {
+                                                 auto* self = static_cast<Window*>(user);
+                                                 set_graphics_context_alive(false);
+                                                 self->context_lost_ = true;
+                                                 return EM_TRUE;
+                                             });
+#endif
     set_vsync(config.vsync);
     if (config.fullscreen) set_fullscreen(true);
     update_size();
@@ -102,6 +119,10 @@ Window::Window(const WindowConfig& config) {
 }
 
 Window::~Window() {
+    set_graphics_context_alive(false);
+#ifdef __EMSCRIPTEN__
+    emscripten_set_webglcontextlost_callback("#canvas", nullptr, true, nullptr);
+#endif
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -183,6 +204,12 @@ bool Window::pump_events() {
             default:
                 break;
         }
+    }
+    if (context_lost_) {
+        if (!close_requested_)
+            log_error("The graphics context was lost: the game stops (reload the page to go on)");
+        close_requested_ = true;
+        return false;
     }
     update_size();
     return !close_requested_;

@@ -106,6 +106,7 @@ class Window {
     int windowed_width_ = 0;
     int windowed_height_ = 0;
     bool close_requested_ = false;
+    bool context_lost_ = false;  // the page's GL context, taken away by the browser
     bool screenshot_requested_ = false;
     int gl_errors_ = 0;
     int next_listener_ = 1;
