@@ -6,7 +6,8 @@
 //     (level 2 is the highest unlocked);
 //  3. a start that fails once the window is up is told on the page, and a context the
 //     browser takes away stops the game, with no GL call after either;
-//  4. a phone-sized landscape and portrait view, screenshotted for people to look at;
+//  4. a phone-sized view: sideways the first touch starts the sound and goes full screen,
+//     upright the page asks to turn the phone; both screenshotted for people to look at;
 //  and no page throws, and WebGL refuses no call, anywhere in the run.
 // Usage: node browser_test.mjs URL OUT_DIR
 import fs from 'node:fs';
@@ -21,8 +22,9 @@ if (!base || !outDir) {
 fs.mkdirSync(outDir, {recursive: true});
 const levelTimeoutMs = Number(process.env.TE_WEB_LEVEL_TIMEOUT_MS || 900000);
 
+// Sound waits for a gesture, as on a phone: the first touch must start it.
 const args = ['--use-angle=swiftshader', '--use-gl=angle', '--enable-unsafe-swiftshader',
-              '--ignore-gpu-blocklist', '--autoplay-policy=no-user-gesture-required',
+              '--ignore-gpu-blocklist',
               '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
               '--disable-backgrounding-occluded-windows'];
 // The sandbox needs user namespaces that root may not have; only root goes without.
@@ -163,13 +165,34 @@ try {
   check(true, 'a lost context stops the game: ' + stopped);
   await lost.page.close();
 
-  // 4. A phone held sideways, and upright (the page asks to turn it).
+  // 4. A phone held sideways, and upright (the page asks to turn it). Sideways, the first
+  //    touch starts the sound and goes full screen.
+  const touchState = (page) => page.evaluate(() => ({
+    audio: (Module.SDL2 && Module.SDL2.audioContext) ? Module.SDL2.audioContext.state : 'none',
+    fullScreen: !!document.fullscreenElement,
+    rotateNote: getComputedStyle(document.getElementById('rotate')).display !== 'none',
+  }));
   for (const [w, h] of [[844, 390], [390, 844]]) {
-    const phone = await openGame('?level=1&frames=240&offline',
+    const phone = await openGame('?level=1&frames=600&offline',
                                  {width: w, height: h, isMobile: true, hasTouch: true,
                                   deviceScaleFactor: 1});
     await phone.waitFor(/^Scene 'GamePlay' loaded\./, 120000);
-    await new Promise((r) => setTimeout(r, 4000));
+    await new Promise((r) => setTimeout(r, 3000));
+    const before = await touchState(phone.page);
+    if (w > h) {
+      check(!before.rotateNote, `${w}x${h}: no note to turn the phone`);
+      check(before.audio === 'suspended' && !before.fullScreen,
+            `${w}x${h}: before a touch the sound waits and the page is not full screen ` +
+                JSON.stringify(before));
+      await phone.page.touchscreen.tap(w / 2, h - 20);
+      await new Promise((r) => setTimeout(r, 1500));
+      const after = await touchState(phone.page);
+      check(after.audio === 'running' && after.fullScreen,
+            `${w}x${h}: the first touch starts the sound and goes full screen ` +
+                JSON.stringify(after));
+    } else {
+      check(before.rotateNote, `${w}x${h}: upright, the page asks to turn the phone`);
+    }
     await phone.page.screenshot({path: path.join(outDir, `phone-${w}x${h}.png`)});
     await phone.page.close();
   }
