@@ -1,11 +1,13 @@
 // The shipped gameplay scene, level by level: what the start of each level leaves in place.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "flight/plane_camera_smooth_follow.h"
 #include "gameplay_fixture.h"
 #include "missions/parking_script.h"
+#include "platform/assets/mesh_data.h"
 #include "platform/core/camera.h"
 #include "platform/core/ui.h"
 #include "platform/packages/character.h"
@@ -117,6 +119,38 @@ TEST_F(GamePlayScene, TheChosenVehicleIsTheCarTheLevelStartsIn) {
         for (const auto& e : log_->entries())
             EXPECT_NE(e.level, te::LogLevel::error) << e.text;
     }
+}
+
+// What a building shows is what the plane crashes into and the cars stop at: every building's
+// model stays within its collider's box (details may stand out of a wall by a little).
+TEST_F(GamePlayScene, BuildingsLookAsBigAsTheyAreSolid) {
+    start(2);
+    std::map<std::string, int> kinds;
+    for (const te::SceneObject* b : scene().find_all_with_tag("Buildings")) {
+        const auto* renderer = b->get_component<te::MeshRenderer>();
+        const auto* box = b->get_component<te::BoxCollider>();
+        if (!renderer || !box) continue;
+        if (kinds[renderer->mesh]++) continue;
+        SCOPED_TRACE(renderer->mesh);
+        std::string error;
+        const auto model =
+            te::load_model(std::string(TE_TEST_CONTENT_DIR) + "/" + renderer->mesh, error);
+        ASSERT_TRUE(model) << error;
+        const te::Vec3 lo = box->center() - box->size() * 0.5f;
+        const te::Vec3 hi = box->center() + box->size() * 0.5f;
+        constexpr float kStandOut = 0.21f;
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(model->min[k], lo[k] - kStandOut) << k;
+            EXPECT_LE(model->max[k], hi[k] + kStandOut) << k;
+            // And fills it: no invisible wall above a low roof or beside a narrow one.
+            EXPECT_LE(model->min[k], lo[k] + 0.5f) << k;
+            EXPECT_GE(model->max[k], hi[k] - 0.5f) << k;
+        }
+    }
+    // The buildings the levels name stand among them.
+    EXPECT_TRUE(kinds.count("models/building_bank.gltf"));
+    EXPECT_TRUE(kinds.count("models/building_golf_club.gltf"));
+    EXPECT_TRUE(kinds.count("models/building_terminal.gltf"));
 }
 
 // Each parking, when it ends, hides the object of the first minimap icon in the scene: no icon
