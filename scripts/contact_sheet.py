@@ -40,7 +40,7 @@ SHOTS = [
     ("LEVEL 5", ["--level", "5", "--autopilot", "--frames", "600"]),
     ("LEVEL 6", ["--level", "6", "--autopilot", "--frames", "420"]),
     ("LEVEL 7", ["--level", "7", "--autopilot", "--frames", "260"]),
-    ("LEVEL 8", ["--level", "8", "--autopilot", "--frames", "600"]),
+    ("LEVEL 8", ["--level", "8", "--autopilot", "--frames", "1300"]),
 ]
 
 

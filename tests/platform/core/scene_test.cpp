@@ -10,6 +10,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/effects.h"
 #include "support/engine_test.h"
 
 namespace te {
@@ -720,4 +721,29 @@ TEST_F(SceneTest, AudioSourcesFollowTheirState) {
 }
 
 }  // namespace
+// A pulsing marker swells from its scene size to (1 + amount) times it and back each beat, by
+// game time: at rest while the time scale is 0, never drifting away from its own size.
+TEST_F(SceneTest, APulseBeatsAboutTheObjectsOwnScale) {
+    SceneObject& marker = scene().create_object("Marker");
+    marker.transform().set_local_scale({2, 1, 2});
+    Pulse& pulse = marker.add_component<Pulse>();
+    pulse.amount = 0.2f;
+    pulse.period = 1.0f;
+    float lowest = 10, highest = 0;
+    for (int i = 0; i < 300; ++i) {  // five beats at 60 frames a second
+        engine().step(1.0f / 60);
+        const Vec3 s = marker.transform().local_scale();
+        EXPECT_NEAR(s.x / s.y, 2.0f, 1e-4f) << "the shape stays";
+        lowest = std::min(lowest, s.y);
+        highest = std::max(highest, s.y);
+    }
+    EXPECT_NEAR(lowest, 1.0f, 0.01f);
+    EXPECT_NEAR(highest, 1.2f, 0.01f);
+    engine().time().set_scale(0);
+    const Vec3 held = marker.transform().local_scale();
+    for (int i = 0; i < 20; ++i)
+        engine().step(1.0f / 60);
+    EXPECT_EQ(marker.transform().local_scale(), held) << "still while the game stands still";
+}
+
 }  // namespace te
