@@ -309,6 +309,41 @@ TEST_F(Windowed, WaterMirrorsTheSkyAtAGrazingViewAndItsWavesMoveBeyondLow) {
     }
 }
 
+// Medium smooths the edges as the view is copied: the crate's tilted outline against the
+// ground loses its hard steps (less contrast between neighbouring pixels), the rest unchanged.
+TEST_F(Windowed, SmoothedEdgesSoftenStepsAndLeaveFlatAreasAlone) {
+    auto steps = [](const Image8& img) {
+        double sum = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 1; x < img.width; ++x) {
+                const auto* a = &img.rgb[(static_cast<size_t>(y) * img.width + x - 1) * 3];
+                const int d = std::abs(a[0] - a[3]) + std::abs(a[1] - a[4]) + std::abs(a[2] - a[5]);
+                sum += static_cast<double>(d) * d;
+            }
+        return sum;
+    };
+    GraphicsSettings settings = GraphicsSettings::of(GraphicsPreset::medium);
+    ASSERT_TRUE(settings.smooth_edges);
+    settings.render_scale = 1;  // no scaling to soften the edges by itself
+    settings.cloud_octaves = 0;
+    const std::string scene =
+        crate_scene(false, R"(, {"id": "tilted", "name": "Tilted", "position": [1.5, 0.6, 1],
+        "euler": [0, 27, 0], "components": [{"type": "MeshRenderer",
+        "material": {"color": [0.95, 0.95, 0.9]}}]})");
+    settings.smooth_edges = false;
+    renderer().set_graphics(settings);
+    load(scene);
+    const Image8 hard = frames(2);
+    settings.smooth_edges = true;
+    renderer().set_graphics(settings);
+    load(scene);
+    const Image8 smooth = frames(2);
+    EXPECT_LT(steps(smooth), steps(hard) * 0.9);
+    const Vec2 flat = pixel_of({-6, 0, 6});
+    EXPECT_NEAR(mean(smooth, static_cast<int>(flat.x), static_cast<int>(flat.y), 3).luma(),
+                mean(hard, static_cast<int>(flat.x), static_cast<int>(flat.y), 3).luma(), 0.01f);
+}
+
 // The draws of one pass in the last frame, from the running totals.
 struct PassDraws {
     std::int64_t calls = 0, triangles = 0;

@@ -30,6 +30,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.view_distance = 1500;
             s.point_lights = 4;
             s.samples = 1;
+            s.smooth_edges = true;  // multisampling costs too much on software GL
             s.render_scale = 0.7f;
             s.particles = 0.6f;
             s.map_tile_size = 512;
@@ -44,6 +45,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.view_distance = 1e9f;
             s.point_lights = 8;
             s.samples = 4;
+            s.render_scale = 1.0f;
             s.particles = 1.0f;
             s.map_tile_size = 512;
             s.cloud_octaves = 4;

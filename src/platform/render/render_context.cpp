@@ -99,6 +99,10 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     sky_program_ =
         GlProgram(shaders::kSkyVertex, shaders::fragment(shaders::kSkyFragment).c_str(), "sky");
     quad_program_ = GlProgram(shaders::kQuadVertex, shaders::kQuadFragment, "quad");
+    smooth_program_ = GlProgram(shaders::kSmoothVertex, shaders::kSmoothFragment, "smooth");
+    smooth_texel_ = smooth_program_.uniform("u_texel");
+    smooth_program_.use();
+    glUniform1i(smooth_program_.uniform("u_scene"), 0);
     GlProgram& m = mesh_program_;
     mesh_u_.view_proj = m.uniform("u_view_proj");
     mesh_u_.light_matrix = m.uniform("u_light_matrix");
@@ -594,6 +598,20 @@ void RenderContext::draw_sky(const View& view, const Look& l, const Sun& sun) {
     count_draw(1);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
+}
+
+void RenderContext::draw_smoothed(GLuint texture, int w, int h) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    smooth_program_.use();
+    glUniform2f(smooth_texel_, 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(empty_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    count_draw(1);
+    glBindVertexArray(0);
 }
 
 Mat4 RenderContext::perspective(float fov_degrees, float aspect, float near_clip,

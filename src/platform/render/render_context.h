@@ -186,6 +186,8 @@ class RenderContext {
     static void screen_rect(std::vector<QuadVertex>& out, float x0, float y0, float x1, float y1,
                             const Vec4& color, int vw, int vh);
     void draw_sky(const View& view, const Look& look, const Sun& sun);
+    // The bound target filled with `texture` (a w×h picture), its edges smoothed.
+    void draw_smoothed(GLuint texture, int w, int h);
 
     Mat4 perspective(float fov_degrees, float aspect, float near_clip, float far_clip) const;
     Mat4 ortho(float half_w, float half_h, float near_clip, float far_clip) const;
@@ -220,7 +222,8 @@ class RenderContext {
     void draw_runs(const std::vector<std::uint32_t>& chosen, bool lit,
                    const std::vector<Mat4>* models = nullptr, const Vec4* colour = nullptr);
 
-    GlProgram mesh_program_, depth_program_, sky_program_, quad_program_;
+    GlProgram mesh_program_, depth_program_, sky_program_, quad_program_, smooth_program_;
+    GLint smooth_texel_ = -1;
     MeshUniforms mesh_u_;
     struct SkyUniforms {
         GLint inverse = -1, camera = -1, top = -1, haze = -1, below = -1, sun_direction = -1,

@@ -37,8 +37,12 @@ struct Renderer::Impl {
     RenderContext ctx;
     std::vector<std::unique_ptr<RenderPass>> passes;  // by order
     // The 3D view goes into a target of our own with a float depth buffer (multisampled when
-    // the preset asks), then is copied to the window.
-    GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0;
+    // the preset asks), then is copied to the window. A multisampled view drawn smaller than
+    // the window is resolved into `resolve_fbo` first, at its own size: a resolving copy
+    // cannot also scale.
+    // Without multisampling the colour is a texture, which the copy may read to smooth edges.
+    GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0, scene_texture = 0, resolve_fbo = 0,
+           resolve_color = 0;
     int scene_w = 0, scene_h = 0, scene_samples = 0;  // the views' size: the window's, scaled
     double render_ms = 0;
     Stats stats;
@@ -69,6 +73,9 @@ struct Renderer::Impl {
         glDeleteFramebuffers(1, &scene_fbo);
         glDeleteRenderbuffers(1, &scene_color);
         glDeleteRenderbuffers(1, &scene_depth);
+        glDeleteFramebuffers(1, &resolve_fbo);
+        glDeleteRenderbuffers(1, &resolve_color);
+        glDeleteTextures(1, &scene_texture);
     }
 
     void resize_scene_target();
@@ -97,8 +104,7 @@ struct Renderer::Impl {
 
 void Renderer::Impl::resize_scene_target() {
     const int samples = std::max(1, ctx.settings.samples);
-    // Multisampled views are resolved by a copy of the same size.
-    const float scale = samples > 1 ? 1.0f : std::clamp(ctx.settings.render_scale, 0.25f, 1.0f);
+    const float scale = std::clamp(ctx.settings.render_scale, 0.25f, 1.0f);
     const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(ctx.width) * scale)));
     const int h =
         std::max(1, static_cast<int>(std::lround(static_cast<float>(ctx.height) * scale)));
@@ -111,16 +117,47 @@ void Renderer::Impl::resize_scene_target() {
     scene_w = w;
     scene_h = h;
     scene_samples = samples;
-    glBindRenderbuffer(GL_RENDERBUFFER, scene_color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0, GL_RGBA8, scene_w,
-                                     scene_h);
+    if (samples > 1) {
+        glBindRenderbuffer(GL_RENDERBUFFER, scene_color);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, scene_w, scene_h);
+    } else {
+        if (!scene_texture) glGenTextures(1, &scene_texture);
+        glBindTexture(GL_TEXTURE_2D, scene_texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, scene_w, scene_h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0,
                                      GL_DEPTH32F_STENCIL8, scene_w, scene_h);
     glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_color);
+    if (samples > 1)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  scene_color);
+    else
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_texture,
+                               0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                               scene_depth);
+    if (samples > 1 && (w != ctx.width || h != ctx.height)) {
+        if (!resolve_fbo) {
+            glGenFramebuffers(1, &resolve_fbo);
+            glGenRenderbuffers(1, &resolve_color);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, resolve_color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolve_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  resolve_color);
+    } else if (resolve_fbo) {
+        glDeleteFramebuffers(1, &resolve_fbo);
+        glDeleteRenderbuffers(1, &resolve_color);
+        resolve_fbo = resolve_color = 0;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -404,7 +441,19 @@ void Renderer::render() {
         m.draw_view(*m.cameras[i], i == 0);
 
     m.measured(Impl::kCopy, [&] {
+        if (m.scene_samples <= 1 && ctx.settings.smooth_edges && !m.cameras.empty()) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glViewport(0, 0, ctx.width, ctx.height);
+            ctx.draw_smoothed(m.scene_texture, m.scene_w, m.scene_h);
+            return;
+        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, m.scene_fbo);
+        if (m.resolve_fbo) {
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.resolve_fbo);
+            glBlitFramebuffer(0, 0, m.scene_w, m.scene_h, 0, 0, m.scene_w, m.scene_h,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, m.resolve_fbo);
+        }
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         const bool scaled = m.scene_w != ctx.width || m.scene_h != ctx.height;
         glBlitFramebuffer(0, 0, m.scene_w, m.scene_h, 0, 0, ctx.width, ctx.height,

@@ -312,4 +312,46 @@ inline std::string fragment(const char* own) {
     return std::string("#version 330 core\n") + kLook + own;
 }
 
+// The view copied to the window with its edges smoothed: where the brightness changes across
+// a pixel, it is blended with its neighbours along the edge (after FXAA's console variant).
+inline constexpr const char* kSmoothVertex = R"(#version 330 core
+out vec2 v_uv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    v_uv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSmoothFragment = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D u_scene;
+uniform vec2 u_texel;  // of the view's picture
+out vec4 o_color;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec3 m = texture(u_scene, v_uv).rgb;
+    float lnw = luma(texture(u_scene, v_uv + vec2(-0.5, -0.5) * u_texel).rgb);
+    float lne = luma(texture(u_scene, v_uv + vec2(0.5, -0.5) * u_texel).rgb);
+    float lsw = luma(texture(u_scene, v_uv + vec2(-0.5, 0.5) * u_texel).rgb);
+    float lse = luma(texture(u_scene, v_uv + vec2(0.5, 0.5) * u_texel).rgb);
+    float lm = luma(m);
+    float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
+    float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
+    if (hi - lo < max(0.05, hi * 0.125)) {
+        o_color = vec4(m, 1.0);
+        return;
+    }
+    vec2 dir = vec2((lsw + lse) - (lnw + lne), (lnw + lsw) - (lne + lse));
+    float reduce = max((lnw + lne + lsw + lse) * 0.03125, 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * u_texel;
+    vec3 a = 0.5 * (texture(u_scene, v_uv - dir * (1.0 / 6.0)).rgb +
+                    texture(u_scene, v_uv + dir * (1.0 / 6.0)).rgb);
+    vec3 b = 0.5 * a + 0.25 * (texture(u_scene, v_uv - dir * 0.5).rgb +
+                               texture(u_scene, v_uv + dir * 0.5).rgb);
+    float lb = luma(b);
+    o_color = vec4((lb < lo || lb > hi) ? a : b, 1.0);
+}
+)";
+
 }  // namespace te::shaders
