@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/game_types.h"
@@ -60,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool ready = [] {
         te::Log::set_stderr_enabled(false);
         register_game_types(te::Registry::global());
-        set_host_bridge(std::make_unique<FuzzHost>(&hook));
         return true;
     }();
     (void)ready;
@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
     }
 
-    te::Engine engine;
+    te::EngineConfig config;
+    config.host_link = make_host_link(std::make_unique<FuzzHost>(&hook));
+    te::Engine engine(std::move(config));
     engine.load_scene_text("Fuzz", kScene, "fuzz.json");
     int sent = 0;
     for (const std::string& line : split(text, '\n', 64)) {

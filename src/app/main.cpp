@@ -238,25 +238,25 @@ int main(int argc, char** argv) {
 
     // The host the game talks to: on desktop a development host that logs every message and
     // answers rewarded-video requests; "java" reaches a real helper class over JNI.
+    te::EngineConfig config;
     if (opt.host == "dev") {
         DevHostConfig host;
         host.answer_delay = opt.host_delay;
-        set_host_bridge(make_dev_host(host));
+        config.host_link = make_host_link(make_dev_host(host));
     } else if (opt.host == "java") {
-        set_host_bridge(te::make_java_bridge({}));
+        config.host_link = make_host_link(te::make_java_bridge({}));
     } else if (opt.host == "page") {
-        set_host_bridge(te::make_page_host_bridge());
+        config.host_link = make_host_link(te::make_page_host_bridge());
     } else {
-        set_host_bridge(te::make_no_java_bridge("started with --host none"));
+        config.host_link = make_host_link(te::make_no_java_bridge("started with --host none"));
     }
 
     register_game_types(te::Registry::global());
-    te::EngineConfig config;
     config.content_dir = opt.content_dir.empty() ? default_content_dir() : opt.content_dir;
     config.headless = opt.headless;
     te::log_info("Content folder: " + config.content_dir);
     if (app::heap_counting()) config.heap_allocations = &app::thread_heap_allocations;
-    te::Engine engine(config);
+    te::Engine engine(std::move(config));
     // The player's settings: always in a window; headless only from a folder named for it,
     // so tests and servers never take up what a player chose on this machine.
     if (!opt.config_dir.empty()) te::set_config_dir(opt.config_dir);
@@ -288,7 +288,6 @@ int main(int argc, char** argv) {
         } catch (const te::WindowError& e) {
             std::fprintf(stderr, "tycoon-express: %s; run with --headless to play without one\n",
                          e.what());
-            set_host_bridge(nullptr);
             return 2;
         }
         // Before the first scene, so its models and textures are checked as it loads.
@@ -310,7 +309,7 @@ int main(int argc, char** argv) {
 #endif
     app::Session session(engine, opt);
     try {
-        engine.build_list() = te::BuildList::load(config.content_dir);
+        engine.build_list() = te::BuildList::load(engine.config().content_dir);
         if (opt.level || opt.vehicle) choose_level(opt);
         if (replay || !opt.record_file.empty()) Velk_SaveLoad::InitializeProgress();
         std::string error;
@@ -326,7 +325,6 @@ int main(int argc, char** argv) {
         // Only the first scene ends the game; a later load that fails is logged and the game
         // goes on in the scene it has.
         std::fprintf(stderr, "tycoon-express: %s\n", e.what());
-        set_host_bridge(nullptr);
         return 2;
     }
     te::log_info("Scene '" + engine.scene().name() + "' loaded.");
@@ -336,7 +334,6 @@ int main(int argc, char** argv) {
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - started;
         te::log_info("Stopped after " + std::to_string(engine.time().frame()) + " frames.");
         if (opt.stats) print_stats(engine, wall.count());
-        set_host_bridge(nullptr);
         if (log_failed() && status == 0) status = 2;
         return status;
     };

@@ -25,7 +25,7 @@ te::Routine StartNextScene::PlayScene() {
 
 void ConsentScript::on_start() {
     start_routine(PlayScene());
-    if (SendMsgAndroidUtil* host = frontend::Host()) host->LoadScene("MainScene");
+    if (SendMsgAndroidUtil* host = frontend::Host(engine())) host->LoadScene("MainScene");
 }
 
 te::Routine ConsentScript::PlayScene() {
@@ -34,7 +34,7 @@ te::Routine ConsentScript::PlayScene() {
 }
 
 void LoadSceneAds::on_start() {
-    if (SendMsgAndroidUtil* host = frontend::Host()) host->LoadScene(sceneName);
+    if (SendMsgAndroidUtil* host = frontend::Host(engine())) host->LoadScene(sceneName);
 }
 
 void Splash::register_type(te::Registry& registry) {

@@ -10,8 +10,8 @@ void ResumeNormalPlay(te::Engine& engine) {
     engine.audio().set_paused(false);
 }
 
-SendMsgAndroidUtil* Host() {
-    return SendMsgAndroidUtil::Instance();
+SendMsgAndroidUtil* Host(te::Engine& engine) {
+    return SendMsgAndroidUtil::Instance(engine);
 }
 
 void FollowLoad(const std::shared_ptr<te::AsyncLoad>& load, const te::Ref<te::Slider>& bar) {

@@ -17,7 +17,7 @@ namespace frontend {
 void ResumeNormalPlay(te::Engine& engine);
 
 // The scene's host bridge, or null when the scene has none (the message is then skipped).
-SendMsgAndroidUtil* Host();
+SendMsgAndroidUtil* Host(te::Engine& engine);
 
 // The bar shows the load's progress, and 1 from 0.9 on.
 void FollowLoad(const std::shared_ptr<te::AsyncLoad>& load, const te::Ref<te::Slider>& bar);

@@ -39,7 +39,7 @@ void Velk_LevelSelection::PlayLevel(int level) {
         te::log_warning("Velk_LevelSelection: PlayLevel(" + std::to_string(level) +
                         ") without a selected button");
     }
-    if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickSelectBtn(name + "Level");
+    if (SendMsgAndroidUtil* host = frontend::Host(engine())) host->ClickSelectBtn(name + "Level");
     GameManager& game = GameManager::Instance();
     game.CurrentLevel = level;
     game.SessionStatus = 1;
@@ -68,7 +68,8 @@ void Velk_LevelSelection::on_frame() {
 
 void Velk_LevelSelection::BackBtn() {
     engine().load_scene(scene_name(PreviousScene));
-    if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickOpenUIBtn("SelectLevel", false);
+    if (SendMsgAndroidUtil* host = frontend::Host(engine()))
+        host->ClickOpenUIBtn("SelectLevel", false);
 }
 
 void Velk_LevelSelection::register_type(te::Registry& registry) {

@@ -27,7 +27,8 @@ void Velk_MainMenu::InitializeUI() {
 
 void Velk_MainMenu::PlayBtn() {
     engine().load_scene(scene_name(NextScene));
-    if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickOpenUIBtn("SelectLevel", true);
+    if (SendMsgAndroidUtil* host = frontend::Host(engine()))
+        host->ClickOpenUIBtn("SelectLevel", true);
 }
 
 void Velk_MainMenu::ResetSaveData() {
@@ -38,15 +39,15 @@ void Velk_MainMenu::ResetSaveData() {
 }
 
 void Velk_MainMenu::Exit() {
-    if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickExitGameBtn();
+    if (SendMsgAndroidUtil* host = frontend::Host(engine())) host->ClickExitGameBtn();
 }
 
 void Velk_MainMenu::RateUsBtn() {
-    if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickSelectBtn("RateUs");
+    if (SendMsgAndroidUtil* host = frontend::Host(engine())) host->ClickSelectBtn("RateUs");
 }
 
 void Velk_MainMenu::MoreFunBtn() {
-    if (SendMsgAndroidUtil* host = frontend::Host()) host->ClickSelectBtn("MoreFun");
+    if (SendMsgAndroidUtil* host = frontend::Host(engine())) host->ClickSelectBtn("MoreFun");
 }
 
 void Velk_MainMenu::register_type(te::Registry& registry) {

@@ -94,17 +94,16 @@ te::JavaCallResult DevHost::call_void(const te::JavaObject& object, std::string_
         te::log_info("host <- " + text);
         // The player confirmed leaving: the host closes the game, as Android closes the app.
         if (text == "ExitGame") {
-            if (te::Engine* engine = te::Engine::current()) {
+            if (engine_) {
                 te::log_info("development host: closing the game");
-                engine->request_quit();
+                engine_->request_quit();
             }
         }
         if (text.starts_with("Reward") && config_.answer_delay > 0) {
-            te::Engine* engine = te::Engine::current();
-            if (!engine) {
+            if (!engine_) {
                 te::log_warning("development host: no engine runs, " + text + " is not answered");
             } else {
-                engine->system<DevHostAnswers>().add(config_.answer_delay, config_.receiver, text);
+                engine_->system<DevHostAnswers>().add(config_.answer_delay, config_.receiver, text);
             }
         }
         return {true, {}};

@@ -36,9 +36,12 @@ class DevHost final : public te::JavaBridge {
                                  std::string_view arg) noexcept override;
     // Answers go straight to the engine's queue; no Java calls in to be passed on.
     void set_deliver_handler(te::JavaDeliverFn) override {}
+    // The engine whose game it hosts: "ExitGame" closes it, rewards are answered to it.
+    void attach(te::Engine* engine) override { engine_ = engine; }
 
   private:
     DevHostConfig config_;
+    te::Engine* engine_ = nullptr;
 };
 
 std::unique_ptr<te::JavaBridge> make_dev_host(DevHostConfig config = {});

@@ -49,11 +49,9 @@ Amount parse_amount(std::string_view text, int& out) {
 
 }  // namespace
 
-ReciveAndroidMsgUtil* ReciveAndroidMsgUtil::Instance() {
+ReciveAndroidMsgUtil* ReciveAndroidMsgUtil::Instance(te::Engine& engine) {
     if (ReciveAndroidMsgUtil* found = instance.get()) return found;
-    if (te::Engine* engine = te::Engine::current()) {
-        instance = engine->scene().first_component<ReciveAndroidMsgUtil>();
-    }
+    instance = engine.scene().first_component<ReciveAndroidMsgUtil>();
     return instance.get();
 }
 
@@ -69,7 +67,7 @@ void ReciveAndroidMsgUtil::on_create() {
 }
 
 void ReciveAndroidMsgUtil::GetAndroidMsg(const std::string& rewardType) {
-    SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance();
+    SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance(engine());
     if (!bridge || !bridge->actDict) {
         te::log_error("参数异常或未注册Action:" + rewardType);
         return;

@@ -20,7 +20,7 @@ class ReciveAndroidMsgUtil : public te::Component {
     te::OwnedCallback<int> rewardAct;
 
     // The loaded scene's receiver, or null. Use the result at once; never keep it.
-    static ReciveAndroidMsgUtil* Instance();
+    static ReciveAndroidMsgUtil* Instance(te::Engine& engine);
 
     void on_create() override;
 

@@ -3,30 +3,23 @@
 #include <memory>
 #include <utility>
 
+#include "host/host_bridge.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 
-void SendMsgAndroidUtil::UseBridge(te::JavaBridge* bridge) {
-    bridge_ = bridge;
-    instance.reset();
-    javaObj.reset();
-}
-
-te::JavaBridge& SendMsgAndroidUtil::Bridge() {
-    if (bridge_ != nullptr) return *bridge_;
-    static const std::unique_ptr<te::JavaBridge> none =
-        te::make_no_java_bridge("no host bridge is set");
-    return *none;
-}
-
-SendMsgAndroidUtil* SendMsgAndroidUtil::Instance() {
-    if (SendMsgAndroidUtil* found = instance.get()) return found;
-    if (te::Engine* engine = te::Engine::current()) {
-        instance = engine->scene().first_component<SendMsgAndroidUtil>();
+SendMsgAndroidUtil* SendMsgAndroidUtil::Instance(te::Engine& engine) {
+    const std::uint64_t link = host_link_serial(engine);
+    if (link != javaObjLink) {
+        // The lookup and the helper came through another engine's bridge.
+        instance.reset();
+        javaObj.reset();
+        javaObjLink = link;
     }
+    if (SendMsgAndroidUtil* found = instance.get()) return found;
+    instance = engine.scene().first_component<SendMsgAndroidUtil>();
     // A new scene's bridge gets a helper of its own; without a bridge every lookup tries again.
-    te::JavaCreateResult created = Bridge().create_object(JavaClassStr);
+    te::JavaCreateResult created = host_bridge(engine).create_object(JavaClassStr);
     if (created) {
         javaObj = std::move(created.object);
     } else {
@@ -37,10 +30,10 @@ SendMsgAndroidUtil* SendMsgAndroidUtil::Instance() {
 }
 
 void SendMsgAndroidUtil::Send(const std::string& text) {
-    if (javaObj.empty()) return;
+    if (javaObj.empty() || javaObjLink != host_link_serial(engine())) return;
     // The host answers, if at all, through its own calls; only a failure to hand the text over
     // is worth a line.
-    const te::JavaCallResult result = Bridge().call_void(javaObj, methodNameStr, text);
+    const te::JavaCallResult result = host_bridge(engine()).call_void(javaObj, methodNameStr, text);
     if (!result) te::log_warning("消息发送失败:" + text + " (" + result.error + ")");
 }
 

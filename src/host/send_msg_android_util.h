@@ -3,6 +3,7 @@
 // becomes a short text handed to the host helper's "invoke". The texts are the host's wire
 // vocabulary and are sent exactly as written here. A rewarded-video request also registers the
 // callback that the host's answer runs (see ReciveAndroidMsgUtil).
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "platform/core/component.h"
+#include "platform/core/engine.h"
 #include "platform/core/owned_callback.h"
 #include "platform/core/ref.h"
 #include "platform/java/java_bridge.h"
@@ -28,6 +30,9 @@ class SendMsgAndroidUtil : public te::Component {
     // The host helper: empty until a creation succeeds, replaced by every later success, kept
     // when a later creation fails.
     static inline te::JavaObject javaObj;
+    // The host link (host_link_serial) `javaObj` was made through: the helper belongs to the
+    // bridge that made it, so a lookup through another engine's link starts afresh.
+    static inline std::uint64_t javaObjLink = 0;
 
     // Reward key ("Reward" + type) -> what the host's answer runs. Absent until a request gets
     // past the helper check; entries are added, never replaced while their owner lives.
@@ -35,12 +40,7 @@ class SendMsgAndroidUtil : public te::Component {
 
     // The scene's bridge, or null when the loaded scene has none. Whenever the last one found
     // is gone, it also creates a fresh host helper. Use the result at once; never keep it.
-    static SendMsgAndroidUtil* Instance();
-    // Main thread only. The bridge every lookup and send goes through (null: none, so no
-    // helper can be made). The helper belongs to the bridge that made it, so the lookup and
-    // the helper of the bridge before are dropped. Set by set_host_bridge.
-    static void UseBridge(te::JavaBridge* bridge);
-
+    static SendMsgAndroidUtil* Instance(te::Engine& engine);
     void ClickOpenSettingBtn(bool isOpen);
     void ClickStartGameBtn();
     void ClickPauseBtn(bool isPause);
@@ -72,7 +72,5 @@ class SendMsgAndroidUtil : public te::Component {
     void LoadScene(const std::string& scenceName);
 
   private:
-    static void Send(const std::string& text);
-    static te::JavaBridge& Bridge();
-    static inline te::JavaBridge* bridge_ = nullptr;
+    void Send(const std::string& text);
 };

@@ -13,13 +13,13 @@ using velk_detail::ToHost;
 void Velk_GameController::PauseGame() {
     engine().time().set_scale(0);
     engine().audio().set_paused(true);
-    ToHost([](SendMsgAndroidUtil& h) { h.ClickPauseBtn(true); });
+    ToHost(engine(), [](SendMsgAndroidUtil& h) { h.ClickPauseBtn(true); });
 }
 
 void Velk_GameController::ResumeGame() {
     engine().time().set_scale(1);
     engine().audio().set_paused(false);
-    ToHost([](SendMsgAndroidUtil& h) { h.ClickPauseBtn(false); });
+    ToHost(engine(), [](SendMsgAndroidUtil& h) { h.ClickPauseBtn(false); });
 }
 
 void Velk_GameController::RetryLevel() {
@@ -30,7 +30,7 @@ void Velk_GameController::RetryLevel() {
         // A scene that is not in the build list can still be reloaded by its name.
         engine().load_scene(scene().name());
     }
-    ToHost([](SendMsgAndroidUtil& h) { h.ClickRestartGameBtn(); });
+    ToHost(engine(), [](SendMsgAndroidUtil& h) { h.ClickRestartGameBtn(); });
 }
 
 void Velk_GameController::NextLevel() {
@@ -44,7 +44,7 @@ void Velk_GameController::NextLevel() {
             engine().load_scene(scene_name(NextScene));
         }
     }
-    ToHost([](SendMsgAndroidUtil& h) { h.ClickSelectBtn("NextLevel"); });
+    ToHost(engine(), [](SendMsgAndroidUtil& h) { h.ClickSelectBtn("NextLevel"); });
 }
 
 void Velk_GameController::MainMenu() {
@@ -54,12 +54,12 @@ void Velk_GameController::MainMenu() {
     } else {
         engine().load_scene(scene_name(PreviousScene));
     }
-    ToHost([](SendMsgAndroidUtil& h) { h.ClickHomeBtn(); });
+    ToHost(engine(), [](SendMsgAndroidUtil& h) { h.ClickHomeBtn(); });
 }
 
 void Velk_GameController::Resuiiection() {
     // The callback is tied to this controller: an answer after the scene is gone is dropped.
-    ToHost([this](SendMsgAndroidUtil& h) {
+    ToHost(engine(), [this](SendMsgAndroidUtil& h) {
         h.ClickWatchAdBtn("ResurrectionCharacter", *this, [this] { Revive(); });
     });
 }

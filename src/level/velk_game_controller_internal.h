@@ -11,8 +11,8 @@ inline bool IsLost() {
 
 // Sends through the host helper when the game has one.
 template <class Fn>
-void ToHost(Fn&& send) {
-    if (SendMsgAndroidUtil* host = SendMsgAndroidUtil::Instance()) send(*host);
+void ToHost(te::Engine& engine, Fn&& send) {
+    if (SendMsgAndroidUtil* host = SendMsgAndroidUtil::Instance(engine)) send(*host);
 }
 
 }  // namespace velk_detail

@@ -74,7 +74,7 @@ te::Routine Velk_GameController::OnLevelStatus() {
     if (IsLost()) {
         co_await te::wait(GameLooseDelay);
         SetActive(Game_Elements.LevelFailed, true, "Game_Elements.LevelFailed");
-        ToHost([](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("OpenFailPanel", true); });
+        ToHost(engine(), [](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("OpenFailPanel", true); });
         engine().time().set_scale(0);
         co_return;
     }
@@ -82,10 +82,12 @@ te::Routine Velk_GameController::OnLevelStatus() {
     co_await te::wait(GameWinDelay);
     if (Current == PlayableLevels) {
         SetActive(Game_Elements.FinalComplete, true, "Game_Elements.FinalComplete");
-        ToHost([](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("OpenFinalCompletePanel", true); });
+        ToHost(engine(),
+               [](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("OpenFinalCompletePanel", true); });
     } else {
         SetActive(Game_Elements.LevelComplete, true, "Game_Elements.LevelComplete");
-        ToHost([](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("OpenLevelCompletePanel", true); });
+        ToHost(engine(),
+               [](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("OpenLevelCompletePanel", true); });
     }
     engine().time().set_scale(0);
 }

@@ -54,7 +54,7 @@ void Velk_GameController::StoryOkBtn() {
     SetActive(storyImage, false, "storyImage");
     ActivateLevel();
     HoldControls(false);
-    ToHost([](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("StoryPanel", false); });
+    ToHost(engine(), [](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("StoryPanel", false); });
 }
 
 void Velk_GameController::ShowInstruction() {
@@ -78,5 +78,5 @@ te::Routine Velk_GameController::InstructionDelay() {
 
 void Velk_GameController::HideInstructionBox() {
     SetActive(instructionBox, false, "instructionBox");
-    ToHost([](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("InstructionBoxPanel", false); });
+    ToHost(engine(), [](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("InstructionBoxPanel", false); });
 }

@@ -32,13 +32,11 @@ class FrontEndTest : public ::testing::Test {
         te::Log::set_stderr_enabled(false);
         register_game_types(te::Registry::global());
         te::set_data_dir(data_.str());
-        set_host_bridge(std::make_unique<host_test::FakeBridge>(host_));
         GameManager::Instance() = GameManager{};
         SaveData::Instance.reset();
     }
     ~FrontEndTest() override {
         engine_.reset();
-        set_host_bridge(nullptr);
         te::set_data_dir("");
         te::Log::set_stderr_enabled(true);
     }
@@ -95,9 +93,11 @@ class FrontEndTest : public ::testing::Test {
     te::FixedReachability* reachability = nullptr;
 
   private:
-    void start_engine(const te::EngineConfig& config) {
+    // Each engine talks to the fake host through a link of its own.
+    void start_engine(te::EngineConfig config) {
         engine_.reset();
-        engine_ = std::make_unique<te::Engine>(config);
+        config.host_link = make_host_link(std::make_unique<host_test::FakeBridge>(host_));
+        engine_ = std::make_unique<te::Engine>(std::move(config));
         te::Services& services = te::Services::of(*engine_);
         auto n = std::make_unique<te::RecordingNotifications>();
         auto s = std::make_unique<te::RecordingSocial>();

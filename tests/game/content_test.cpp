@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "game/game_types.h"
 #include "host/dev_host.h"
@@ -16,8 +17,9 @@ TEST(ShippedContent, EverySceneLoadsAndRuns) {
     te::test::TempFolder data;
     te::set_data_dir(data.str());
     register_game_types(te::Registry::global());
-    set_host_bridge(make_dev_host());
-    te::Engine engine({TE_TEST_CONTENT_DIR});
+    te::EngineConfig config{TE_TEST_CONTENT_DIR};
+    config.host_link = make_host_link(make_dev_host());
+    te::Engine engine(std::move(config));
     engine.build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
     ASSERT_GT(engine.build_list().size(), 0u);
     for (int i = 0; i < static_cast<int>(engine.build_list().size()); ++i) {
@@ -29,7 +31,6 @@ TEST(ShippedContent, EverySceneLoadsAndRuns) {
             EXPECT_NE(e.level, te::LogLevel::error) << e.text;
         log->clear();
     }
-    set_host_bridge(nullptr);
     te::set_data_dir("");
     te::Log::set_stderr_enabled(true);
 }

@@ -2,6 +2,7 @@
 // The shipped gameplay scene in a headless engine with every game type registered, the
 // development host and a progress folder of its own.
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <memory>
 #include <stdexcept>
@@ -24,13 +25,13 @@ class GamePlayFixture : public ::testing::Test {
         te::Log::set_stderr_enabled(false);
         te::set_data_dir(data_.str());
         register_game_types(te::Registry::global());
-        set_host_bridge(make_dev_host());
-        engine_ = std::make_unique<te::Engine>(te::EngineConfig{TE_TEST_CONTENT_DIR});
+        te::EngineConfig config{TE_TEST_CONTENT_DIR};
+        config.host_link = make_host_link(make_dev_host());
+        engine_ = std::make_unique<te::Engine>(std::move(config));
         engine_->build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
     }
     ~GamePlayFixture() override {
         engine_.reset();
-        set_host_bridge(nullptr);
         te::set_data_dir("");
         te::Log::set_stderr_enabled(true);
     }

@@ -15,7 +15,6 @@ class ShippedScenes : public ::testing::TestWithParam<Param> {
         te::Log::set_stderr_enabled(false);
         te::set_data_dir(data_.str());
         register_game_types(te::Registry::global());
-        set_host_bridge(nullptr);
         engine_.build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
     }
     ~ShippedScenes() override {

@@ -49,12 +49,12 @@ TEST(HostDeliveryWithoutEngine, IsLoggedAndDropped) {
     te::ScopedMemoryLog log;
     ASSERT_EQ(te::Engine::current(), nullptr);
     auto host = std::make_shared<FakeHost>();
-    set_host_bridge(std::make_unique<FakeBridge>(host));
+    // A link whose engine never came, or has gone.
+    const std::shared_ptr<te::HostLink> link = make_host_link(std::make_unique<FakeBridge>(host));
     std::thread java([&] { host->deliver(kReceiver, "GetAndroidMsg", kRewardKey); });
     java.join();
     EXPECT_TRUE(log->contains(LogLevel::warning, "host call GetAndroidMsg to '" + kReceiver +
                                                      "' dropped: no engine is running"));
-    set_host_bridge(nullptr);
     te::Log::set_stderr_enabled(true);
 }
 
@@ -113,7 +113,9 @@ TEST_F(HostDeliveryTest, ABridgeKeptAcrossScenesDropsTheRegistrationsOfALeftScen
 class DevHostTest : public HostTest {
   protected:
     void use_dev_host(double delay) {
-        set_host_bridge(make_dev_host({delay, kReceiver}));
+        te::EngineConfig config;
+        config.host_link = make_host_link(make_dev_host({delay, kReceiver}));
+        restart(std::move(config));
         log().clear();
     }
     // Steps frames until `done` or the cap; the cap is far above the delays used.
@@ -128,7 +130,7 @@ TEST_F(DevHostTest, AnswersARewardAfterItsVideoEvenWhenTheGameIsFrozen) {
     use_dev_host(0.05);
     load(scene_json(true, true, true));
     engine().time().set_scale(0);  // the failure panel freezes the game
-    SendMsgAndroidUtil::Instance()->ClickOpenUIBtn("OpenFailPanel", true);
+    SendMsgAndroidUtil::Instance(engine())->ClickOpenUIBtn("OpenFailPanel", true);
     reviver().Revive();
     EXPECT_EQ(Reviver::revivals, 0) << "the video takes its time";
 
@@ -155,7 +157,7 @@ TEST_F(DevHostTest, ADelayOfZeroNeverAnswers) {
 TEST_F(DevHostTest, ExitGameClosesTheGameAndNothingElseDoes) {
     use_dev_host(0.05);
     load(scene_json(true, true, true));
-    SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance();
+    SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance(engine());
     ASSERT_NE(bridge, nullptr);
     bridge->ClickQuitCurrentGameBtn();  // leaving a level is not leaving the game
     bridge->ClickHomeBtn();

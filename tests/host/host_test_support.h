@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/game_types.h"
@@ -78,7 +79,7 @@ class Reviver : public te::Component {
     int mine = 0;
 
     void Revive() {
-        if (SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance()) {
+        if (SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance(engine())) {
             bridge->ClickWatchAdBtn("ResurrectionCharacter", *this, [this] {
                 // Touches the object itself: after its destruction this would be a use after free.
                 ++mine;
@@ -111,21 +112,28 @@ inline std::string scene_json(bool bridge, bool reviver, bool receiver,
     return json + "]}";
 }
 
-// A headless engine with the host types, the fake bridge in use and the class-wide state of
-// both components reset.
+// The configuration of an engine whose host is `host`, through a fake bridge.
+inline te::EngineConfig with_fake_host(const std::shared_ptr<FakeHost>& host) {
+    te::EngineConfig config;
+    config.host_link = make_host_link(std::make_unique<FakeBridge>(host));
+    return config;
+}
+
+// A headless engine with the host types, the fake bridge as its host link and the class-wide
+// state of both components reset.
 class HostTest : public te::test::EngineTest {
   protected:
-    HostTest() : host_(std::make_shared<FakeHost>()) {
+    HostTest() : HostTest(std::make_shared<FakeHost>()) {}
+    explicit HostTest(std::shared_ptr<FakeHost> host)
+        : te::test::EngineTest(with_fake_host(host)), host_(std::move(host)) {
         register_game_types(te::Registry::global());
         te::Registry::global().component<Reviver>("Reviver").op("Revive", &Reviver::Revive);
-        set_host_bridge(std::make_unique<FakeBridge>(host_));
         ReciveAndroidMsgUtil::instance.reset();
         ReciveAndroidMsgUtil::mark.clear();
         Reviver::revivals = 0;
         Reviver::thread = {};
         log().clear();
     }
-    ~HostTest() override { set_host_bridge(nullptr); }
 
     FakeHost& host() { return *host_; }
     Reviver& reviver() { return *find("GameController").get_component<Reviver>(); }

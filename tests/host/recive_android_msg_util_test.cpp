@@ -37,7 +37,7 @@ TEST_F(ReciveAndroidMsgUtilTest, TheFirstReceiverOutlivesSceneLoadsAndItsCopiesG
     frames(1);
     EXPECT_EQ(receivers(), (std::vector<ReciveAndroidMsgUtil*>{first.get()}));
     EXPECT_EQ(scene().find(kReceiver), &first->object());
-    EXPECT_EQ(ReciveAndroidMsgUtil::Instance(), first.get());
+    EXPECT_EQ(ReciveAndroidMsgUtil::Instance(engine()), first.get());
 
     // A scene of another name keeps its receiver as well.
     load(scene_json(false, false, true), "Game");
@@ -51,11 +51,11 @@ TEST_F(ReciveAndroidMsgUtilTest, TheFirstReceiverOutlivesSceneLoadsAndItsCopiesG
 TEST_F(ReciveAndroidMsgUtilTest, ARewardRunsItsCallbackOncePerMessageThenLogs) {
     load(scene_json(true, true, true));
     std::vector<bool> logged_before;
-    SendMsgAndroidUtil::Instance()->ClickWatchAdBtn("ResurrectionCharacter", reviver(), [&] {
-        logged_before.push_back(log().contains("有参奖励发放!"));
-    });
+    SendMsgAndroidUtil::Instance(engine())->ClickWatchAdBtn(
+        "ResurrectionCharacter", reviver(),
+        [&] { logged_before.push_back(log().contains("有参奖励发放!")); });
     log().clear();
-    auto* rx = ReciveAndroidMsgUtil::Instance();
+    auto* rx = ReciveAndroidMsgUtil::Instance(engine());
     ASSERT_NE(rx, nullptr);
     rx->GetAndroidMsg(kRewardKey);
     EXPECT_EQ(logged_before, (std::vector<bool>{false})) << "the callback runs before the line";
@@ -68,7 +68,7 @@ TEST_F(ReciveAndroidMsgUtilTest, ARewardRunsItsCallbackOncePerMessageThenLogs) {
 TEST_F(ReciveAndroidMsgUtilTest, KeysMatchExactlyAndUnknownOnesAreLogged) {
     load(scene_json(true, true, true));
     reviver().Revive();
-    auto* rx = ReciveAndroidMsgUtil::Instance();
+    auto* rx = ReciveAndroidMsgUtil::Instance(engine());
     log().clear();
     const std::string keys[] = {"rewardResurrectionCharacter",
                                 "RewardresurrectionCharacter",
@@ -88,9 +88,9 @@ TEST_F(ReciveAndroidMsgUtilTest, KeysMatchExactlyAndUnknownOnesAreLogged) {
 
 TEST_F(ReciveAndroidMsgUtilTest, AnAnswerWithNoBridgeOrNoTableIsUnregistered) {
     load(scene_json(true, false, true));
-    ReciveAndroidMsgUtil::Instance()->GetAndroidMsg(kRewardKey);  // bridge, no table yet
+    ReciveAndroidMsgUtil::Instance(engine())->GetAndroidMsg(kRewardKey);  // bridge, no table yet
     load(scene_json(false, false, false), "Menu");
-    ReciveAndroidMsgUtil::Instance()->GetAndroidMsg(kRewardKey);  // no bridge at all
+    ReciveAndroidMsgUtil::Instance(engine())->GetAndroidMsg(kRewardKey);  // no bridge at all
     EXPECT_EQ(lines(LogLevel::error),
               (std::vector<std::string>{"参数异常或未注册Action:" + kRewardKey,
                                         "参数异常或未注册Action:" + kRewardKey}));
@@ -98,7 +98,7 @@ TEST_F(ReciveAndroidMsgUtilTest, AnAnswerWithNoBridgeOrNoTableIsUnregistered) {
 
 TEST_F(ReciveAndroidMsgUtilTest, CustomRewardReadsTheAmountAfterTheLastLowercaseM) {
     load(scene_json(false, true, true));
-    auto* rx = ReciveAndroidMsgUtil::Instance();
+    auto* rx = ReciveAndroidMsgUtil::Instance(engine());
     ASSERT_NE(rx, nullptr);
     std::vector<int> granted;
     rx->rewardAct = te::OwnedCallback<int>(reviver(), [&](int n) { granted.push_back(n); });
@@ -153,7 +153,7 @@ TEST_F(ReciveAndroidMsgUtilTest, CustomRewardReadsTheAmountAfterTheLastLowercase
 
 TEST_F(ReciveAndroidMsgUtilTest, CustomRewardLogsTheAmountWithOrWithoutAHandler) {
     load(scene_json(false, true, true));
-    auto* rx = ReciveAndroidMsgUtil::Instance();
+    auto* rx = ReciveAndroidMsgUtil::Instance(engine());
     rx->CustomReward("m5");
     // A handler whose owner has gone is dropped, and the amount is still logged.
     rx->rewardAct =

@@ -19,7 +19,7 @@ class SendMsgAndroidUtilTest : public HostTest {};
 
 TEST_F(SendMsgAndroidUtilTest, EveryOperationSendsItsWireText) {
     load(scene_json(true, true, false));
-    ASSERT_EQ(SendMsgAndroidUtil::Instance(), &bridge());
+    ASSERT_EQ(SendMsgAndroidUtil::Instance(engine()), &bridge());
 
     using Send = std::function<void(SendMsgAndroidUtil&)>;
     // As a scene button does: by name through the registry.
@@ -93,7 +93,7 @@ TEST_F(SendMsgAndroidUtilTest, EveryOperationSendsItsWireText) {
 
 TEST_F(SendMsgAndroidUtilTest, OutcomePanelsSayOpenTwice) {
     load(scene_json(true, false, false));
-    SendMsgAndroidUtil* b = SendMsgAndroidUtil::Instance();
+    SendMsgAndroidUtil* b = SendMsgAndroidUtil::Instance(engine());
     ASSERT_NE(b, nullptr);
     // The panel names already begin with "Open"; the prefix is added all the same.
     b->ClickOpenUIBtn("OpenFailPanel", true);
@@ -107,8 +107,8 @@ TEST_F(SendMsgAndroidUtilTest, OutcomePanelsSayOpenTwice) {
 
 TEST_F(SendMsgAndroidUtilTest, LookupMakesOneHelperWhileItsBridgeLives) {
     load(scene_json(true, false, false));
-    EXPECT_EQ(SendMsgAndroidUtil::Instance(), &bridge());
-    EXPECT_EQ(SendMsgAndroidUtil::Instance(), &bridge());
+    EXPECT_EQ(SendMsgAndroidUtil::Instance(engine()), &bridge());
+    EXPECT_EQ(SendMsgAndroidUtil::Instance(engine()), &bridge());
     EXPECT_EQ(host().created, 1);
     EXPECT_TRUE(SendMsgAndroidUtil::instance.same_as(te::Ref<SendMsgAndroidUtil>(bridge())));
 }
@@ -116,26 +116,26 @@ TEST_F(SendMsgAndroidUtilTest, LookupMakesOneHelperWhileItsBridgeLives) {
 TEST_F(SendMsgAndroidUtilTest, ASceneWithoutAnActiveBridgeMakesAHelperAtEveryLookup) {
     load(R"({"objects": [{"id": "bridge", "name": "Bridge", "active": false,
                           "components": [{"type": "SendMsgAndroidUtil"}]}]})");
-    EXPECT_EQ(SendMsgAndroidUtil::Instance(), nullptr);
-    EXPECT_EQ(SendMsgAndroidUtil::Instance(), nullptr);
+    EXPECT_EQ(SendMsgAndroidUtil::Instance(engine()), nullptr);
+    EXPECT_EQ(SendMsgAndroidUtil::Instance(engine()), nullptr);
     EXPECT_EQ(host().created, 2);
     find("Bridge").set_active(true);
-    EXPECT_EQ(SendMsgAndroidUtil::Instance(), &bridge());
+    EXPECT_EQ(SendMsgAndroidUtil::Instance(engine()), &bridge());
     EXPECT_EQ(host().created, 3);
 }
 
 TEST_F(SendMsgAndroidUtilTest, ANewSceneGetsANewHelperAndAFailedOneKeepsTheOld) {
     load(scene_json(true, false, false), "Menu");
-    SendMsgAndroidUtil::Instance()->ClickStartGameBtn();
+    SendMsgAndroidUtil::Instance(engine())->ClickStartGameBtn();
 
     load(scene_json(true, false, false), "Levels");
     EXPECT_TRUE(SendMsgAndroidUtil::instance.empty()) << "the old bridge went with its scene";
-    SendMsgAndroidUtil::Instance()->ClickHomeBtn();
+    SendMsgAndroidUtil::Instance(engine())->ClickHomeBtn();
 
     host().refuse = true;
     load(scene_json(true, false, false), "Game");
     log().clear();
-    SendMsgAndroidUtil* b = SendMsgAndroidUtil::Instance();
+    SendMsgAndroidUtil* b = SendMsgAndroidUtil::Instance(engine());
     ASSERT_EQ(b, &bridge()) << "the lookup finds the bridge even when the helper fails";
     EXPECT_EQ(lines(LogLevel::error), (std::vector<std::string>{"JavaObject异常"}));
     b->GameOver();
@@ -147,7 +147,7 @@ TEST_F(SendMsgAndroidUtilTest, ANewSceneGetsANewHelperAndAFailedOneKeepsTheOld) 
 TEST_F(SendMsgAndroidUtilTest, WithoutAnyHelperNothingIsSentOrRegistered) {
     host().refuse = true;
     load(scene_json(true, true, true));
-    SendMsgAndroidUtil* b = SendMsgAndroidUtil::Instance();
+    SendMsgAndroidUtil* b = SendMsgAndroidUtil::Instance(engine());
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(lines(LogLevel::error), (std::vector<std::string>{"JavaObject异常"}));
     EXPECT_TRUE(SendMsgAndroidUtil::javaObj.empty());
@@ -166,18 +166,18 @@ TEST_F(SendMsgAndroidUtilTest, WithoutAnyHelperNothingIsSentOrRegistered) {
     EXPECT_EQ(Reviver::revivals, 0);
 }
 
-TEST_F(SendMsgAndroidUtilTest, TheDefaultBridgeHasNoJava) {
-    set_host_bridge(nullptr);
+TEST_F(SendMsgAndroidUtilTest, AnEngineWithoutAHostLinkHasNoJava) {
+    restart(te::EngineConfig{});
     load(scene_json(true, false, false));
     log().clear();
-    EXPECT_EQ(SendMsgAndroidUtil::Instance(), &bridge());
+    EXPECT_EQ(SendMsgAndroidUtil::Instance(engine()), &bridge());
     EXPECT_EQ(lines(LogLevel::error), (std::vector<std::string>{"JavaObject异常"}));
     EXPECT_TRUE(SendMsgAndroidUtil::javaObj.empty());
 }
 
 TEST_F(SendMsgAndroidUtilTest, AnEmptyAdTypeIsRefused) {
     load(scene_json(true, true, false));
-    SendMsgAndroidUtil* b = SendMsgAndroidUtil::Instance();
+    SendMsgAndroidUtil* b = SendMsgAndroidUtil::Instance(engine());
     log().clear();
     b->ClickWatchAdBtn("", reviver(), [] { ADD_FAILURE() << "must never run"; });
     EXPECT_EQ(lines(LogLevel::error), (std::vector<std::string>{"广告类型为空!"}));
@@ -187,7 +187,7 @@ TEST_F(SendMsgAndroidUtilTest, AnEmptyAdTypeIsRefused) {
 
 TEST_F(SendMsgAndroidUtilTest, ARepeatedRequestSendsAgainButKeepsTheFirstCallback) {
     load(scene_json(true, true, true));
-    SendMsgAndroidUtil* b = SendMsgAndroidUtil::Instance();
+    SendMsgAndroidUtil* b = SendMsgAndroidUtil::Instance(engine());
     std::vector<std::string> ran;
     b->ClickWatchAdBtn("ResurrectionCharacter", reviver(), [&] { ran.push_back("first"); });
     b->ClickWatchAdBtn("ResurrectionCharacter", reviver(), [&] { ran.push_back("second"); });

@@ -3,6 +3,7 @@
 // folder whose build list holds a small "MainMenu" and the fixture as "GamePlay", a temporary
 // data folder, a host that records every message, and a fresh game state.
 #include <gtest/gtest.h>
+#include <utility>
 
 #include <cmath>
 #include <cstdlib>
@@ -85,20 +86,20 @@ class LevelTest : public ::testing::Test {
         SaveData::Instance.reset();
         ReciveAndroidMsgUtil::mark.clear();
         ReciveAndroidMsgUtil::instance.reset();
-        set_host_bridge(std::make_unique<RecordingHost>(sent_));
 
         fixture_ =
             Json::parse(ReadText(std::string(TE_LEVEL_TEST_DATA) + "/gameplay_fixture.json"));
         std::filesystem::create_directories(content_.file("scenes"));
         std::ofstream(content_.file("scenes/main_menu.json"))
             << R"({"objects": [{"id": "menu", "name": "Menu"}]})";
-        engine_ = std::make_unique<te::Engine>(te::EngineConfig{content_.str(), true, 4});
+        te::EngineConfig config{content_.str(), true, 4};
+        config.host_link = make_host_link(std::make_unique<RecordingHost>(sent_));
+        engine_ = std::make_unique<te::Engine>(std::move(config));
         engine_->build_list().add("MainMenu", "scenes/main_menu.json");
         engine_->build_list().add("GamePlay", "scenes/gameplay.json");
     }
     ~LevelTest() override {
         engine_.reset();
-        set_host_bridge(nullptr);
         te::set_data_dir("");
         SaveData::Instance.reset();
         te::Log::set_stderr_enabled(true);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/core/core.h"
 
@@ -11,10 +12,15 @@ namespace te::test {
 
 class EngineTest : public ::testing::Test {
   protected:
-    EngineTest() {
+    explicit EngineTest(EngineConfig config = {}) {
         Log::set_stderr_enabled(false);
         register_core_types(Registry::global());
-        engine_ = std::make_unique<Engine>();
+        engine_ = std::make_unique<Engine>(std::move(config));
+    }
+    // A fresh engine in place of the one before (which goes first, with its host link).
+    void restart(EngineConfig config) {
+        engine_.reset();
+        engine_ = std::make_unique<Engine>(std::move(config));
     }
     ~EngineTest() override { Log::set_stderr_enabled(true); }
 

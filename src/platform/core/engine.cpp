@@ -77,12 +77,21 @@ std::uint64_t AllocationStats::median() const {
 }
 
 Engine::Engine(EngineConfig config)
-    : config_(std::move(config)), scene_(std::make_unique<Scene>(*this)), ui_(*this) {
-    std::lock_guard lock(g_engines_mutex);
-    live_engines().push_back(this);
+    : config_(std::move(config)),
+      host_link_(std::move(config_.host_link)),
+      scene_(std::make_unique<Scene>(*this)),
+      ui_(*this) {
+    {
+        std::lock_guard lock(g_engines_mutex);
+        live_engines().push_back(this);
+    }
+    if (host_link_) host_link_->attach(this);
 }
 
 Engine::~Engine() {
+    // The host first: its calls stop, and what it made for this engine's game goes with it.
+    if (host_link_) host_link_->attach(nullptr);
+    host_link_.reset();
     // Routines first: their frames may hold Refs into the scene.
     scheduler_.clear();
     for (auto* s : system_order_)

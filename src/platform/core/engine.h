@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/audio.h"
+#include "platform/core/host_link.h"
 #include "platform/core/input.h"
 #include "platform/core/routine.h"
 #include "platform/core/scene.h"
@@ -153,6 +154,9 @@ struct EngineConfig {
     // The types scene files, copies, buttons and host calls go by; the process-wide table
     // when not set. Must outlive the engine.
     const Registry* registry = nullptr;
+    // The link to the host (the game's Java bridge); the engine takes it over and releases it
+    // in its destructor. None: the game runs without a host.
+    std::shared_ptr<HostLink> host_link = nullptr;
     // Heap allocations made so far by the calling thread, where the program can count them:
     // then each frame's are counted for the run's statistics.
     std::uint64_t (*heap_allocations)() = nullptr;
@@ -165,16 +169,19 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine running in this process (the newest one not yet destroyed).
-    // Plain game objects that are not components (the game state) reach the scene this way.
+    // The engine running in this process (the newest one not yet destroyed). For what arrives
+    // from outside with no engine in hand: a host's call on a thread of its own, and the plain
+    // game state objects that are not components.
     static Engine* current();
-    // post_call on the current engine, from any thread; false when no engine runs.
+    // post_call on the current engine, from any thread (a host's); false when no engine runs.
     static bool post_to_current(std::string object_name, std::string op, std::string arg);
 
     const EngineConfig& config() const { return config_; }
     const Registry& registry() const {
         return config_.registry ? *config_.registry : Registry::global();
     }
+    // The host link of the configuration (null when none was given).
+    HostLink* host_link() const { return host_link_.get(); }
     Scene& scene() { return *scene_; }
     Time& time() { return time_; }
     Input& input() { return input_; }
@@ -259,6 +266,7 @@ class Engine {
     void run_systems(Phase phase);
 
     EngineConfig config_;
+    std::shared_ptr<HostLink> host_link_;  // taken from config_, released first
     Time time_;
     Input input_;
     Audio audio_;

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/host_link.h"
+
 // Set by the te_java target for everything that links it.
 #ifndef TE_JAVA_HAS_JNI
 #error "TE_JAVA_HAS_JNI is not defined: link the te_java target"
@@ -96,9 +98,10 @@ struct JavaBridgeConfig {
     bool use_jni = true;
 };
 
-class JavaBridge {
+// The engine owns the bridge the game uses (EngineConfig::host_link).
+class JavaBridge : public HostLink {
   public:
-    virtual ~JavaBridge() = default;
+    ~JavaBridge() override = default;
 
     // True when this bridge can reach a JVM at all (the JNI one); the no-Java one says false.
     virtual bool has_java() const noexcept = 0;

@@ -292,7 +292,10 @@ std::string take_exception(JNIEnv* env) {
 
 // ---------------------------------------------------------------------------------------------
 // Calls from Java into the game. One hook per process, because the native method belongs to the
-// process's VM rather than to a bridge; the bridge that set it last owns it.
+// process's VM rather than to a bridge; the bridge that set it last owns it. This slot is the
+// one static the host side keeps, and it must be one: JNI enters through a plain C function
+// that carries no pointer of ours, so there is no object it could be reached through. The
+// bridge itself belongs to the engine (EngineConfig::host_link) and clears the slot as it goes.
 
 struct DeliverTarget {
     JavaDeliverFn handler;

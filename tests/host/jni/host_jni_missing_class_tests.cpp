@@ -7,20 +7,23 @@ namespace {
 
 class HostWithoutHelperTest : public te::test::EngineTest {
   protected:
-    HostWithoutHelperTest() {
+    HostWithoutHelperTest() : te::test::EngineTest(over_jni()) {
         register_game_types(te::Registry::global());
-        te::JavaBridgeConfig config;
-        config.class_path = TYCOON_HOST_NO_CLASSES;
-        set_host_bridge(te::make_java_bridge(config));
     }
-    ~HostWithoutHelperTest() override { set_host_bridge(nullptr); }
+    static te::EngineConfig over_jni() {
+        te::JavaBridgeConfig java;
+        java.class_path = TYCOON_HOST_NO_CLASSES;
+        te::EngineConfig config;
+        config.host_link = make_host_link(te::make_java_bridge(java));
+        return config;
+    }
 };
 
 TEST_F(HostWithoutHelperTest, AMissingHelperClassIsLoggedAndTheGameGoesOn) {
-    ASSERT_TRUE(host_bridge().has_java()) << host_bridge().describe();
+    ASSERT_TRUE(host_bridge(engine()).has_java()) << host_bridge(engine()).describe();
     load(scene_json(true, false, false));
     log().clear();
-    SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance();
+    SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance(engine());
     ASSERT_NE(bridge, nullptr);
     EXPECT_TRUE(log().contains(te::LogLevel::error, "JavaObject异常"));
     EXPECT_TRUE(SendMsgAndroidUtil::javaObj.empty());

@@ -48,23 +48,26 @@ std::vector<std::u16string> take_received() {
 
 class HostOverJniTest : public te::test::EngineTest {
   protected:
-    HostOverJniTest() {
+    HostOverJniTest() : te::test::EngineTest(over_jni()) {
         register_game_types(te::Registry::global());
         te::Registry::global().component<Reviver>("Reviver").op("Revive", &Reviver::Revive);
-        te::JavaBridgeConfig config;
-        config.class_path = TYCOON_HOST_JAVA_CLASSES;
-        config.jvm_options = {"-Xcheck:jni"};
-        set_host_bridge(te::make_java_bridge(config));
         Reviver::revivals = 0;
     }
-    ~HostOverJniTest() override { set_host_bridge(nullptr); }
+    static te::EngineConfig over_jni() {
+        te::JavaBridgeConfig java;
+        java.class_path = TYCOON_HOST_JAVA_CLASSES;
+        java.jvm_options = {"-Xcheck:jni"};
+        te::EngineConfig config;
+        config.host_link = make_host_link(te::make_java_bridge(java));
+        return config;
+    }
 };
 
 TEST_F(HostOverJniTest, MessagesArriveUnchangedAndTheRewardRunsNextFrame) {
-    ASSERT_TRUE(host_bridge().has_java()) << host_bridge().describe();
+    ASSERT_TRUE(host_bridge(engine()).has_java()) << host_bridge(engine()).describe();
     // The test helper answers reward requests to the object it names.
     load(scene_json(true, true, true, "AndroidReceiver"));
-    SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance();
+    SendMsgAndroidUtil* bridge = SendMsgAndroidUtil::Instance(engine());
     ASSERT_NE(bridge, nullptr);
     ASSERT_FALSE(SendMsgAndroidUtil::javaObj.empty()) << "no helper was created";
     take_received();

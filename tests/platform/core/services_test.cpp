@@ -309,5 +309,49 @@ TEST(CurrentEngine, IsTheNewestLiveOneWhateverTheOrderOfDestruction) {
     Log::set_stderr_enabled(true);
 }
 
+// The engine owns its host link: it is told its engine once that exists, and let go of before
+// anything of the engine goes, so the host never reaches a scene that is being torn down.
+TEST(HostLinkOfAnEngine, IsAttachedThenReleasedFirstOnDestruction) {
+    struct Seen {
+        std::vector<std::string> events;
+    };
+    class Link final : public HostLink {
+      public:
+        explicit Link(Seen& seen) : seen_(seen) {}
+        ~Link() override { seen_.events.push_back("released"); }
+        Link(const Link&) = delete;
+        Link& operator=(const Link&) = delete;
+        void attach(Engine* engine) override {
+            seen_.events.push_back(engine ? "attached" : "detached");
+        }
+
+      private:
+        Seen& seen_;
+    };
+    class Watcher final : public Component {
+      public:
+        Seen* seen = nullptr;
+        Watcher() = default;
+        Watcher(const Watcher&) = delete;
+        Watcher& operator=(const Watcher&) = delete;
+        ~Watcher() override { seen->events.push_back("scene gone"); }
+    };
+    Log::set_stderr_enabled(false);
+    Seen seen;
+    {
+        EngineConfig config;
+        config.host_link = std::make_shared<Link>(seen);
+        Engine engine(std::move(config));
+        ASSERT_NE(engine.host_link(), nullptr);
+        EXPECT_EQ(engine.config().host_link, nullptr) << "the engine holds the only reference";
+        auto& o = engine.scene().create_object("watched");
+        o.add_component<Watcher>().seen = &seen;
+        EXPECT_EQ(seen.events, (std::vector<std::string>{"attached"}));
+    }
+    EXPECT_EQ(seen.events,
+              (std::vector<std::string>{"attached", "detached", "released", "scene gone"}));
+    Log::set_stderr_enabled(true);
+}
+
 }  // namespace
 }  // namespace te
