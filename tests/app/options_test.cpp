@@ -7,7 +7,7 @@
 
 namespace {
 
-app::ParseResult parse(std::vector<std::string> args, app::Options& o) {
+app::ParseResult parse(const std::vector<std::string>& args, app::Options& o) {
     std::vector<const char*> argv{"tycoon-express"};
     for (const auto& a : args)
         argv.push_back(a.c_str());

@@ -23,7 +23,7 @@ TEST_F(SendMsgAndroidUtilTest, EveryOperationSendsItsWireText) {
 
     using Send = std::function<void(SendMsgAndroidUtil&)>;
     // As a scene button does: by name through the registry.
-    auto button = [](std::string op, te::Json arg = nullptr) -> Send {
+    auto button = [](const std::string& op, te::Json arg = nullptr) -> Send {
         return [op, arg](SendMsgAndroidUtil& b) {
             std::string error;
             ASSERT_TRUE(te::Registry::global().call(b, op, arg.is_null() ? nullptr : &arg, error))

@@ -56,7 +56,7 @@ TEST(NoJavaBridge, EveryCreationAndCallFailsWithTheReason) {
     EXPECT_THAT(called.error, HasSubstr("invoke"));
 
     // A handler has nothing to be called from, but setting and clearing it is harmless.
-    bridge->set_deliver_handler([](std::string, std::string, std::string) {});
+    bridge->set_deliver_handler([](const std::string&, const std::string&, const std::string&) {});
     bridge->set_deliver_handler(nullptr);
 }
 

@@ -328,8 +328,9 @@ TEST_F(JniBridgeTest, BadDeliveriesAreLoggedAndDropped) {
     EXPECT_TRUE(capture.take().empty());
 
     // A handler that throws does not let the exception into the JVM.
-    bridge_->set_deliver_handler(
-        [](std::string, std::string, std::string) { throw std::runtime_error("queue full"); });
+    bridge_->set_deliver_handler([](const std::string&, const std::string&, const std::string&) {
+        throw std::runtime_error("queue full");
+    });
     call_helper(env_, "answer", u"Receiver", u"GetAndroidMsg", u"x");
     EXPECT_THAT(log_.take(te::LogLevel::error),
                 testing::ElementsAre(HasSubstr("handler threw: queue full")));
@@ -371,7 +372,7 @@ TEST_F(JniBridgeTest, ClearingTheHandlerWaitsForARunningCall) {
     bool release = false;
     std::vector<std::string> events;
 
-    bridge_->set_deliver_handler([&](std::string, std::string, std::string) {
+    bridge_->set_deliver_handler([&](const std::string&, const std::string&, const std::string&) {
         std::unique_lock lock(mutex);
         entered = true;
         changed.notify_all();

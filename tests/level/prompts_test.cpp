@@ -80,7 +80,7 @@ TEST_F(PromptsTest, EachObjectiveShowsItsInstructionAndACloseButtonLater) {
 
 class TutorialTest : public LevelTest {
   public:
-    void AddTutorial(Json messages, Json extra = Json::object()) {
+    void AddTutorial(const Json& messages, const Json& extra = Json::object()) {
         Json& objects = Doc()["objects"];
         objects.push_back({{"id", "msgPanel"}, {"name", "MsgPanel"}, {"active", false}});
         Json refs = Json::array();

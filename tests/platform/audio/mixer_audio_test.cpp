@@ -42,7 +42,7 @@ void write_square_wav(const std::string& path, double seconds, int hz) {
     u16(16);
     f.write("data", 4);
     u32(frames * 2);
-    f.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(frames * 2));
+    f.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(frames) * 2);
 }
 
 struct Output {

@@ -30,7 +30,7 @@ class Walker : public Component {
     }
     void Boost() { speed += 1.3f; }
     void SetSpeed(float v) { speed = v; }
-    void Hear(std::string s) { heard += s; }
+    void Hear(const std::string& s) { heard += s; }
 };
 
 const char* kScene = R"({"objects": [
