@@ -114,17 +114,25 @@ def model(name):
 # ------------------------------------------------------------------ shared pieces (prefabs)
 
 
+def detailed(renderer, texture, size):
+    """Grey detail from scripts/make_textures.py over the colour, a repeat every `size` m."""
+    renderer["material"]["texture"] = "textures/%s.png" % texture
+    renderer["material"]["texture_size"] = size
+    return renderer
+
+
 def ground(oid, x0, x1, z0, z1, colour=(0.36, 0.55, 0.30), parent=None, top=GROUND_Y):
     """A slab whose top face lies at `top`; layer 0 so the plane's probe sees it."""
     sx, sz = x1 - x0, z1 - z0
     return obj(oid, parent=parent, pos=((x0 + x1) / 2, top - 0.5, (z0 + z1) / 2),
                scale=(sx, 1.0, sz), layer=0,
-               comps=[mesh("box", colour), C("BoxCollider")])
+               comps=[detailed(mesh("box", colour), "grass", 6.0), C("BoxCollider")])
 
 
 def road(oid, x0, x1, z0, z1, parent="world"):
     return obj(oid, parent=parent, pos=((x0 + x1) / 2, GROUND_Y + 0.01, (z0 + z1) / 2),
-               scale=(x1 - x0, 0.02, z1 - z0), comps=[mesh("box", (0.2, 0.2, 0.21))])
+               scale=(x1 - x0, 0.02, z1 - z0),
+               comps=[detailed(mesh("box", (0.2, 0.2, 0.21)), "asphalt", 4.0)])
 
 
 BUILDING_SIZES = {

@@ -30,6 +30,7 @@ void Material::register_type(Registry& r) {
         .field("name", &Material::name)
         .field("color", &Material::color)
         .field("texture", &Material::texture)
+        .field("texture_size", &Material::texture_size)
         .field("emission", &Material::emission);
 }
 

@@ -31,6 +31,9 @@ struct Material {
     std::string name;
     Color color{1, 1, 1, 1};
     std::string texture;
+    // Above 0: the texture is laid in world space, a repeat every this many metres, along the
+    // face's main axis (for scaled built-in shapes, which have no UVs of their own to speak of).
+    float texture_size = 0;
     Color emission{0, 0, 0, 1};
     friend bool operator==(const Material&, const Material&) = default;
 };

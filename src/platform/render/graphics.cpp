@@ -21,6 +21,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.cloud_octaves = 2;
             s.clouds_move = false;
             s.water_waves = false;
+            s.surface_detail = false;
             break;
         case GraphicsPreset::medium:
             s.shadow_size = 1536;

@@ -23,6 +23,7 @@ struct GraphicsSettings {
     int map_tile_size = 512;        // texels a side of a minimap tile (256 m)
     int cloud_octaves = 3;          // layers of detail in the sky's clouds (0: a clear sky)
     bool clouds_move = true;        // the wind carries them
+    bool surface_detail = true;     // textures laid in world space (grass, tarmac)
     bool water_waves = true;        // water's surface moves (else still, still mirroring)
 
     static GraphicsSettings of(GraphicsPreset preset);

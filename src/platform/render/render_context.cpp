@@ -126,6 +126,7 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     mesh_u_.has_texture = m.uniform("u_has_texture");
     mesh_u_.two_sided = m.uniform("u_two_sided");
     mesh_u_.water = m.uniform("u_water");
+    mesh_u_.world_uv = m.uniform("u_world_uv");
     mesh_u_.wave_time = m.uniform("u_wave_time");
     for (int i = 0; i < MeshUniforms::kMaxPoints; ++i) {
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
@@ -321,6 +322,13 @@ void RenderContext::collect() {
         item.casts = r->cast_shadows;
         item.moving = under_body(r->object());
         item.water = r->material.name == "water";
+        if (item.texture && r->material.texture_size > 0) {
+            // World-laid detail is an effect: the lowest preset draws the plain colour.
+            if (settings.surface_detail)
+                item.world_uv = 1.0f / r->material.texture_size;
+            else
+                item.texture = 0;
+        }
         items_.push_back(item);
     }
 }
@@ -402,7 +410,9 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
         while (end < chosen.size()) {
             const DrawItem& next = items_[chosen[end]];
             if (next.mesh != first.mesh || next.mirrored != first.mirrored) break;
-            if (lit && (next.texture != first.texture || next.water != first.water)) break;
+            if (lit && (next.texture != first.texture || next.water != first.water ||
+                        next.world_uv != first.world_uv))
+                break;
             ++end;
         }
         const GpuMesh& mesh = *first.mesh;
@@ -418,6 +428,7 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
         } else if (lit) {
             glUniform1i(mesh_u_.has_texture, first.texture != 0);
             glUniform1i(mesh_u_.water, first.water);
+            glUniform1f(mesh_u_.world_uv, first.world_uv);
             glUniform1i(mesh_u_.two_sided, mesh.two_sided);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, first.texture ? first.texture : white_texture_);

@@ -77,6 +77,7 @@ struct DrawItem {
     bool see_through = false;
     bool casts = true;
     bool moving = false;  // on or under a rigid body
+    float world_uv = 0;   // 1 / its material's texture_size, 0 for mesh UVs
     bool water = false;   // its material is named "water": waves and the sky's reflection
     float distance = 0;   // from the view, for see-through order
 };
@@ -135,7 +136,7 @@ struct MeshUniforms {
           sun_glow = -1, haze = -1, sky_top = -1, ambient_sky = -1, ambient_ground = -1,
           shadows = -1, shadow_texel = -1, shadow_taps = -1, shadow_fade = -1, fade_alpha = -1,
           camera_position = -1, fog = -1, fog_range = -1, point_count = -1, has_texture = -1,
-          two_sided = -1, water = -1, wave_time = -1;
+          two_sided = -1, water = -1, wave_time = -1, world_uv = -1;
     static constexpr int kMaxPoints = 8;
     std::array<GLint, kMaxPoints> point_position{}, point_color{};
 };

@@ -76,6 +76,7 @@ in vec3 v_emission;
 in vec4 v_light;
 uniform sampler2D u_texture;  // sRGB: read back linear
 uniform bool u_has_texture;
+uniform float u_world_uv;  // 1 / metres a repeat covers in world space; 0: the mesh's UVs
 uniform bool u_two_sided;
 uniform bool u_has_sun;
 uniform vec3 u_ambient_sky;
@@ -154,7 +155,15 @@ void main() {
     bool water_top = u_water && n.y > 0.5;
     if (water_top) n = water_normal();
     vec4 base = v_color;
-    if (u_has_texture) base *= texture(u_texture, v_uv);
+    if (u_has_texture) {
+        vec2 uv = v_uv;
+        if (u_world_uv > 0.0) {
+            vec3 a = abs(n);
+            uv = (a.y >= max(a.x, a.z) ? v_world.xz : a.x >= a.z ? v_world.zy : v_world.xy) *
+                 u_world_uv;
+        }
+        base *= texture(u_texture, uv);
+    }
     if (u_fade_alpha.y > 0.0)
         base.a *= 1.0 - smoothstep(u_fade_alpha.x, u_fade_alpha.y,
                                    distance(v_world, u_camera_position));
