@@ -8,7 +8,8 @@
 #include "platform/core/scene_object.h"
 
 void EngineExhaust::on_frame() {
-    const PlaneController* plane = object().get_component_in_parent<PlaneController>();
+    const PlaneController* plane =
+        plane_.get(scene(), [this] { return object().get_component_in_parent<PlaneController>(); });
     const bool running = plane != nullptr && plane->is_active_and_enabled();
     const float throttle = running ? std::clamp(plane->forwardInput, 0.0f, 1.0f) : 0.0f;
     const float emission = running ? idle + (1 - idle) * throttle : 0.0f;

@@ -32,7 +32,7 @@ void PlaneController::on_start() {
 const ThrottleSource* PlaneController::LevelController() {
     te::Component* found = levelController_.get();
     if (found != nullptr && found->object().active_in_hierarchy())
-        return dynamic_cast<const ThrottleSource*>(found);
+        return te::component_cast<const ThrottleSource>(found);
     const std::uint64_t version = scene().structure_version();
     if (version == lookedUpAt_) return nullptr;
     lookedUpAt_ = version;

@@ -119,8 +119,16 @@ void HudGuide::on_late_frame() {
         last_ = at;
         has_last_ = true;
     }
-    const bool flying = me && me->get_component<PlaneController>();
-    const bool driving = me && !flying && me->get_component_in_children<te::VehicleController>();
+    if (me != looked_on_.get()) {
+        looked_on_ = me;
+        plane_.forget();
+        vehicle_.forget();
+    }
+    const bool flying =
+        me && plane_.get(scene(), [me] { return me->get_component<PlaneController>(); });
+    const bool driving = me && !flying && vehicle_.get(scene(), [me] {
+        return me->get_component_in_children<te::VehicleController>();
+    });
 
     bool pointing = false;
     if (me && goal && camera) {
@@ -151,7 +159,7 @@ void HudGuide::on_late_frame() {
             }
             if (te::SceneObject* holder = pointer.get())
                 for (const auto& c : holder->components())
-                    if (auto* w = dynamic_cast<te::Widget*>(c.get()); w && !w->is_destroyed())
+                    if (auto* w = te::component_cast<te::Widget>(c.get()); w && !w->is_destroyed())
                         w->rect.anchor = anchor;
             if (metres >= 1000)
                 SetFormatted(distanceText.get(), Tr(kKilometres), metres / 1000);

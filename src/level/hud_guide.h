@@ -9,12 +9,16 @@
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
+#include "platform/core/scene.h"
 
 namespace te {
 class Image;
 class Text;
+class VehicleController;
 class Widget;
 }  // namespace te
+
+class PlaneController;
 
 class Velk_GameController;
 
@@ -64,4 +68,8 @@ class HudGuide : public te::Component {
     bool has_last_ = false;
     float speed_ = 0;  // metres per second, smoothed
     te::Ref<te::SceneObject> tracked_;
+    // What the tracked object is: looked up again when it or the scene's structure changes.
+    te::Ref<te::SceneObject> looked_on_;
+    te::KeptLookup<PlaneController> plane_;
+    te::KeptLookup<te::VehicleController> vehicle_;
 };

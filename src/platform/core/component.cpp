@@ -83,10 +83,6 @@ void give_back(void* block, std::size_t bytes, std::size_t align) noexcept {
 
 }  // namespace component_memory
 
-bool Component::is_destroyed() const {
-    return destroyed_ || !owner_ || owner_->is_destroyed();
-}
-
 Transform& Component::transform() const {
     return owner_->transform();
 }

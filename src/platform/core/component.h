@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include "platform/core/ref.h"
 #include "platform/core/routine.h"
@@ -45,7 +46,7 @@ class Component : public Object {
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
 
-    bool is_destroyed() const override;
+    bool is_destroyed() const final;  // inline, in scene_object.h
 
     SceneObject& object() const { return *owner_; }
     Transform& transform() const;
@@ -151,4 +152,52 @@ constexpr std::uint8_t Component::hooks_of() {
     return hooks;
 }
 
+namespace cast_detail {
+// What a cast from Component to one type gives for one concrete type: the same for every
+// object of that type, so worked out once (the cast compares type names all the way up).
+struct Known {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0;  // from the Component part to the wanted part
+    bool is = false;
+};
+inline std::size_t slot_of(const std::type_info* type, std::size_t slots) {
+    const auto bits = reinterpret_cast<std::uintptr_t>(type);
+    return static_cast<std::size_t>((bits >> 4) ^ (bits >> 9)) & (slots - 1);
+}
+}  // namespace cast_detail
+
+// dynamic_cast<T*>(c), answered from what the casts of each concrete type gave before. Per
+// thread, so engines on several threads never share a table.
+template <class T>
+T* component_cast(Component* c) {
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+        return c;
+    } else {
+        if (!c) return nullptr;
+        constexpr std::size_t kSlots = 16;
+        thread_local cast_detail::Known known[kSlots];
+        const std::type_info* type = &typeid(*c);
+        cast_detail::Known& k = known[cast_detail::slot_of(type, kSlots)];
+        if (k.type != type) {
+            T* t = dynamic_cast<T*>(c);
+            k.type = type;
+            k.is = t != nullptr;
+            k.offset = t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : 0;
+            return t;
+        }
+        if (!k.is) return nullptr;
+        if constexpr (std::is_base_of_v<Component, T>)
+            return static_cast<T*>(c);  // known to be one
+        else
+            return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + k.offset);
+    }
+}
+template <class T>
+const T* component_cast(const Component* c) {
+    return component_cast<const T>(const_cast<Component*>(c));
+}
+
 }  // namespace te
+
+// Asked on every lookup: defined beside the scene object it reads.
+#include "platform/core/scene_object.h"  // IWYU pragma: export

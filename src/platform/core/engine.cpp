@@ -142,6 +142,15 @@ Engine::PendingLoad Engine::resolve(int index) const {
     return {e->name, e->file, index, nullptr};
 }
 
+struct Engine::ParsedScene {
+    std::string file, text;
+    Json doc;
+};
+
+namespace {
+constexpr size_t kParsedScenes = 8;
+}  // namespace
+
 void Engine::swap_scene(const PendingLoad& load) {
     const std::string path = config_.content_dir + "/" + load.file;
     std::string why;
@@ -153,7 +162,20 @@ void Engine::swap_scene(const PendingLoad& load) {
 void Engine::swap_scene_text(const std::string& name, const std::string& text,
                              const std::string& file, int index) {
     // Build the new objects first: a broken file leaves the running scene untouched.
-    const Json doc = parse_scene_text(text, file);
+    std::shared_ptr<const ParsedScene> parsed;
+    for (const auto& p : parsed_)
+        if (p->file == file && p->text == text) parsed = p;
+    if (!parsed) {
+        auto fresh = std::make_shared<ParsedScene>();
+        fresh->doc = parse_scene_text(text, file);  // a broken one is never kept
+        fresh->file = file;
+        fresh->text = text;
+        parsed = fresh;
+        // Files other than the build list's (tests load made-up texts) come and go.
+        if (parsed_.size() >= kParsedScenes) parsed_.erase(parsed_.begin());
+        parsed_.push_back(parsed);
+    }
+    const Json& doc = parsed->doc;
     // The systems a scene brings (the physics world) exist before its objects do.
     registry().make_scene_systems(*this);
     auto staged = build_scene_objects(*scene_, doc, file);

@@ -280,6 +280,10 @@ class Engine {
     std::vector<EngineSystem*> round_;         // system_order_ as the running rounds see it
     int round_depth_ = 0;
     std::optional<PendingLoad> pending_;
+    // The scene files parsed so far, by their name and text: a level loaded again (the game
+    // returns to the same scene for each level) reads the same text, and skips the parse.
+    struct ParsedScene;
+    std::vector<std::shared_ptr<const ParsedScene>> parsed_;
     std::mutex calls_mutex_;
     struct Call {
         std::string object, op, arg;

@@ -74,7 +74,19 @@ void Scene::take_in(std::shared_ptr<SceneObject> object) {
     SceneObject& o = *object;
     o.order_ = next_order_++;
     objects_.push_back(std::move(object));
+    tagged_[o.tag_].push_back(&o);
     enter_lists(o);
+}
+
+void Scene::retag(SceneObject& object, const std::string& tag) {
+    if (auto old = tagged_.find(object.tag_); old != tagged_.end())
+        std::erase(old->second, &object);
+    std::vector<SceneObject*>& list = tagged_[tag];
+    const std::uint64_t order = object.order_;
+    list.insert(
+        std::upper_bound(list.begin(), list.end(), order,
+                         [](std::uint64_t o, const SceneObject* x) { return o < x->order_; }),
+        &object);
 }
 
 SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
@@ -88,15 +100,19 @@ SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
 }
 
 SceneObject* Scene::find_with_tag(std::string_view tag) const {
-    for (auto& o : objects_)
-        if (o->tag_ == tag && !o->destroyed_ && o->active_in_hierarchy()) return o.get();
+    const auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return nullptr;
+    for (SceneObject* o : it->second)
+        if (!o->destroyed_ && o->active_in_hierarchy()) return o;
     return nullptr;
 }
 
 std::vector<SceneObject*> Scene::find_all_with_tag(std::string_view tag) const {
     std::vector<SceneObject*> out;
-    for (auto& o : objects_)
-        if (o->tag_ == tag && !o->destroyed_ && o->active_in_hierarchy()) out.push_back(o.get());
+    const auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return out;
+    for (SceneObject* o : it->second)
+        if (!o->destroyed_ && o->active_in_hierarchy()) out.push_back(o);
     return out;
 }
 
@@ -278,6 +294,10 @@ void Scene::purge() {
     std::erase_if(moved_, [](const SceneObject* o) { return o->destroyed_; });
     for (auto& list : lists_)
         if (list) std::erase_if(list->items, [](const Component* c) { return c->destroyed_; });
+    for (auto it = tagged_.begin(); it != tagged_.end();) {
+        std::erase_if(it->second, [](const SceneObject* o) { return o->destroyed_; });
+        it = it->second.empty() ? tagged_.erase(it) : std::next(it);
+    }
     for (auto& o : objects_)
         std::erase_if(o->components_, [](auto& c) { return c->destroyed_; });
     std::erase_if(objects_, [](auto& o) { return o->destroyed_; });

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,7 +56,7 @@ class ComponentRange {
             if constexpr (std::is_base_of_v<Component, T>)
                 return static_cast<T*>((*items_)[i_]);
             else
-                return dynamic_cast<T*>((*items_)[i_]);
+                return component_cast<T>((*items_)[i_]);
         }
         iterator& operator++() {
             ++i_;
@@ -193,6 +194,7 @@ class Scene {
     void enter_lists(SceneObject& object);
     void enter_lists(Component& component);
     void take_in(std::shared_ptr<SceneObject> object);
+    void retag(SceneObject& object, const std::string& tag);
     void destroy_now(SceneObject& object);
     void destroy_component_now(Component& c);
     Engine& engine_;
@@ -222,7 +224,38 @@ class Scene {
     // The lists by type slot, and for each concrete type met the slots it belongs to.
     mutable std::vector<std::unique_ptr<scene_detail::TypeList>> lists_;
     mutable std::unordered_map<const std::type_info*, std::vector<int>> slots_of_type_;
+    // The objects of each tag in load order (destroyed ones until the purge), so a lookup by
+    // tag reads only those.
+    std::map<std::string, std::vector<SceneObject*>, std::less<>> tagged_;
     std::uint64_t next_order_ = 1;
+};
+
+// What a search found (or that it found nothing), kept until the target reads empty or the
+// scene's structure changes: activation, parenting, components added, enabled or destroyed
+// all count, so the kept answer is the one the search would give again.
+template <class T>
+class KeptLookup {
+  public:
+    // `search()` gives the answer afresh when the kept one may be stale.
+    template <class Search>
+    T* get(const Scene& scene, Search&& search) {
+        const std::uint64_t version = scene.structure_version();
+        if (version == version_) {
+            if (T* t = found_.get()) return t;
+            if (missing_) return nullptr;
+        }
+        T* t = search();
+        found_ = Ref<T>(t);
+        missing_ = t == nullptr;
+        version_ = version;
+        return t;
+    }
+    void forget() { version_ = ~std::uint64_t{0}; }
+
+  private:
+    Ref<T> found_;
+    bool missing_ = false;
+    std::uint64_t version_ = ~std::uint64_t{0};
 };
 
 template <class T>

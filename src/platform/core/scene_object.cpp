@@ -188,6 +188,12 @@ Engine& SceneObject::engine() const {
     return scene_.engine();
 }
 
+void SceneObject::set_tag(std::string tag) {
+    if (tag == tag_) return;
+    if (order_) scene_.retag(*this, tag);  // among the scene's objects: its tag list changes
+    tag_ = std::move(tag);
+}
+
 void SceneObject::set_layer(int layer) {
     layer_ = std::clamp(layer, 0, 31);
 }

@@ -84,7 +84,7 @@ class Transform {
     bool listed_ = false;   // in that list now
 };
 
-class SceneObject : public Object {
+class SceneObject final : public Object {
   public:
     SceneObject(Scene& scene, std::string name);
     ~SceneObject() override;
@@ -98,7 +98,7 @@ class SceneObject : public Object {
     const std::string& name() const { return name_; }
     void set_name(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void set_tag(std::string tag) { tag_ = std::move(tag); }
+    void set_tag(std::string tag);
     bool compare_tag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void set_layer(int layer);
@@ -160,6 +160,10 @@ class SceneObject : public Object {
 
 namespace te {
 
+inline bool Component::is_destroyed() const {
+    return destroyed_ || !owner_ || owner_->is_destroyed();
+}
+
 template <class T, class... Args>
 T& SceneObject::add_component(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
@@ -173,7 +177,7 @@ template <class T>
 T* SceneObject::get_component() const {
     for (auto& c : components_)
         if (!c->is_destroyed())
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = component_cast<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -182,7 +186,7 @@ std::vector<T*> SceneObject::get_components() const {
     std::vector<T*> out;
     for (auto& c : components_)
         if (!c->is_destroyed())
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = component_cast<T>(c.get())) out.push_back(t);
     return out;
 }
 

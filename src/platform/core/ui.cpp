@@ -19,7 +19,7 @@ bool Widget::visible() const {
     // Asked for every widget every frame: a walk up the parents that copies nothing.
     for (const SceneObject* o = &object(); o; o = o->parent())
         for (const auto& c : o->components())
-            if (const auto* canvas = dynamic_cast<const Canvas*>(c.get()))
+            if (const auto* canvas = component_cast<const Canvas>(c.get()))
                 if (!canvas->is_destroyed() && !canvas->enabled()) return false;
     return true;
 }

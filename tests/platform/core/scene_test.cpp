@@ -204,6 +204,114 @@ TEST_F(SceneTest, TagLookupFindsFirstActiveInLoadOrder) {
     EXPECT_NE(scene().find("A", true), nullptr);
 }
 
+// What the tag lookups must give, found the slow way: every object in load order.
+std::vector<std::string> scanned_tag(const Scene& scene, const std::string& tag) {
+    std::vector<std::string> out;
+    for (const auto& o : scene.objects())
+        if (!o->is_destroyed() && o->active_in_hierarchy() && o->tag() == tag)
+            out.push_back(o->name());
+    return out;
+}
+
+TEST_F(SceneTest, TagLookupsFollowEveryChangeOfTheScene) {
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"load",
+         [&] {
+             load(R"({"objects": [
+                 {"id": "a", "name": "A", "tag": "Car1"},
+                 {"id": "b", "name": "B", "tag": "Tycoon"},
+                 {"id": "c", "name": "C", "tag": "Car1", "parent": "b"},
+                 {"id": "d", "name": "D"}
+             ]})");
+         }},
+        {"an older object takes a tag later ones have", [&] { find("D").set_tag("Tycoon"); }},
+        {"the first one's tag taken away", [&] { find("A").set_tag("Person"); }},
+        {"the same tag set again", [&] { find("B").set_tag("Tycoon"); }},
+        {"back before the later ones", [&] { find("A").set_tag("Car1"); }},
+        {"object made at run time, then tagged",
+         [&] { scene().create_object("E").set_tag("Car1"); }},
+        {"copy of a tagged tree", [&] { scene().instantiate(find("B")); }},
+        {"parent deactivated", [&] { find("B").set_active(false); }},
+        {"destroyed", [&] { scene().destroy(find("A")); }},
+        {"destroyed, then retagged",
+         [&] {
+             SceneObject& e = find("E");
+             scene().destroy(e);
+             e.set_tag("Tycoon");
+         }},
+        {"end of frame", [&] { frames(1); }},
+        {"kept across a load", [&] { scene().keep_alive(find("D")); }},
+        {"next scene",
+         [&] { load(R"({"objects": [{"id": "n", "name": "N", "tag": "Car1"}]})", "Two"); }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        for (const std::string tag : {"Car1", "Tycoon", "Person", "Untagged", "None"}) {
+            const std::vector<std::string> want = scanned_tag(scene(), tag);
+            std::vector<std::string> got;
+            for (const SceneObject* o : scene().find_all_with_tag(tag))
+                got.push_back(o->name());
+            EXPECT_EQ(got, want) << "after: " << what << " (" << tag << ")";
+            const SceneObject* first = scene().find_with_tag(tag);
+            EXPECT_EQ(first ? first->name() : "", want.empty() ? "" : want.front())
+                << "after: " << what << " (" << tag << ")";
+        }
+    }
+    EXPECT_EQ(scanned_tag(scene(), "Tycoon"), (std::vector<std::string>{"D"}));
+}
+
+TEST_F(SceneTest, ASceneLoadedAgainIsBuiltAfreshFromItsText) {
+    const std::string first = R"({"objects": [
+        {"id": "a", "name": "A", "position": [1, 2, 3], "components": [{"type": "Probe", "value": 5}]}
+    ]})";
+    const std::string second = R"({"objects": [{"id": "b", "name": "B"}]})";
+    auto shown = [&] {
+        std::string out;
+        for (const auto& o : scene().objects()) {
+            if (o->is_destroyed()) continue;
+            out += o->name();
+            if (const Probe* p = o->get_component<Probe>()) out += "=" + std::to_string(p->value);
+            out += "@" + std::to_string(o->transform().position().x) + " ";
+        }
+        return out;
+    };
+    const std::string built = "A=5@1.000000 ";
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"first load", [&] { engine().load_scene_text("S", first, "s.json"); }, built},
+        {"changed in play, loaded again",
+         [&] {
+             find("A").get_component<Probe>()->value = 9;
+             find("A").transform().set_position({8, 0, 0});
+             engine().load_scene_text("S", first, "s.json");
+         },
+         built},
+        {"the same file with other text", [&] { engine().load_scene_text("S", second, "s.json"); },
+         "B@0.000000 "},
+        {"the first text from another file",
+         [&] { engine().load_scene_text("T", first, "t.json"); }, built},
+        {"a broken text leaves the scene",
+         [&] {
+             EXPECT_THROW(engine().load_scene_text("S", first.substr(0, 20), "s.json"), SceneError);
+         },
+         built},
+        {"the broken text again is refused again",
+         [&] {
+             EXPECT_THROW(engine().load_scene_text("S", first.substr(0, 20), "s.json"), SceneError);
+         },
+         built},
+        {"back to the first", [&] { engine().load_scene_text("S", first, "s.json"); }, built},
+    };
+    for (const Case& c : cases) {
+        c.step();
+        EXPECT_EQ(shown(), c.want) << c.what;
+    }
+}
+
 TEST_F(SceneTest, HooksFollowActivationAndEnabling) {
     std::vector<std::string> j;
     SceneObject& o = scene().create_object("o");
@@ -511,6 +619,83 @@ TEST_F(SceneTest, FirstComponentAndChildLookups) {
     find("Cam").set_active(false);
     EXPECT_EQ(find("Rig").get_component_in_children<Probe>(), nullptr);
     EXPECT_EQ(find("Rig").get_component_in_children<Probe>(true)->label, "cam");
+}
+
+// Types beside Component, with the Component part first or after another base.
+struct Marked {
+    virtual ~Marked() = default;
+    int mark = 7;
+};
+class MarkedFirst : public Marked, public Component {};
+class MarkedLast : public Component, public Marked {};
+class Unmarked : public Component {};
+
+TEST_F(SceneTest, ComponentCastsAgreeWithTheLanguagesCast) {
+    SceneObject& o = scene().create_object("o");
+    std::vector<Component*> all = {&o.add_component<MarkedFirst>(), &o.add_component<MarkedLast>(),
+                                   &o.add_component<Unmarked>(), &o.add_component<Probe>()};
+    // Every pair twice over, so the second answer comes from what the first left behind.
+    for (int round = 0; round < 2; ++round)
+        for (Component* c : all) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", " << typeid(*c).name());
+            EXPECT_EQ(component_cast<Marked>(c), dynamic_cast<Marked*>(c));
+            EXPECT_EQ(component_cast<const Marked>(static_cast<const Component*>(c)),
+                      dynamic_cast<const Marked*>(c));
+            EXPECT_EQ(component_cast<Probe>(c), dynamic_cast<Probe*>(c));
+            EXPECT_EQ(component_cast<MarkedLast>(c), dynamic_cast<MarkedLast*>(c));
+            if (Marked* m = component_cast<Marked>(c)) {
+                EXPECT_EQ(m->mark, 7);
+            }
+        }
+    EXPECT_EQ(component_cast<Marked>(static_cast<Component*>(nullptr)), nullptr);
+    EXPECT_EQ(o.get_component<Marked>(), dynamic_cast<Marked*>(all[0]));
+}
+
+TEST_F(SceneTest, AKeptLookupSearchesAgainOnlyWhenItsAnswerMayHaveChanged) {
+    load(R"({"objects": [
+        {"id": "a", "name": "A", "components": [{"type": "Probe", "label": "a"}]},
+        {"id": "b", "name": "B"}
+    ]})");
+    KeptLookup<Probe> kept;
+    int searches = 0;
+    auto look = [&] {
+        return kept.get(scene(), [&] {
+            ++searches;
+            return scene().first_component<Probe>();
+        });
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* found;  // label, or "" for none
+        int searched;       // searches the lookup made
+    };
+    const Case cases[] = {
+        {"first", [] {}, "a", 1},
+        {"nothing changed", [] {}, "a", 0},
+        {"a frame went by", [&] { frames(1); }, "a", 0},
+        {"a field changed", [&] { find("A").get_component<Probe>()->value = 3; }, "a", 0},
+        {"moved",
+         [&] {
+             find("A").transform().set_position({1, 2, 3});
+         },
+         "a", 0},
+        {"its object deactivated", [&] { find("A").set_active(false); }, "", 1},
+        {"missing, nothing changed", [] {}, "", 0},
+        {"a component added elsewhere", [&] { find("B").add_component<Probe>().label = "b"; }, "b",
+         1},
+        {"the found one destroyed", [&] { scene().destroy(*find("B").get_component<Probe>()); }, "",
+         1},
+        {"reactivated", [&] { find("A").set_active(true); }, "a", 1},
+        {"forgotten", [&] { kept.forget(); }, "a", 1},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        searches = 0;
+        Probe* p = look();
+        EXPECT_EQ(p ? p->label : "", c.found) << c.what;
+        EXPECT_EQ(searches, c.searched) << c.what;
+    }
 }
 
 // A type below Probe: a list of Probes holds these too.
