@@ -1,13 +1,50 @@
 #include "platform/core/math.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace te {
 namespace {
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
 constexpr float kRadToDeg = 180.0f / 3.14159265358979323846f;
+
+// The last answers of a pure function of N floats, by the input's bits: parts turned every
+// frame by their Euler angles ask the same conversions again and again while they stand still.
+// Per thread, so threads never share one.
+template <size_t N, class Out>
+class Remembered {
+  public:
+    template <class Work>
+    Out get(const float (&in)[N], Work&& work) {
+        std::array<std::uint32_t, N> bits;
+        std::memcpy(bits.data(), in, sizeof(bits));
+        std::uint32_t h = 0;
+        for (std::uint32_t b : bits)
+            h = (h ^ b) * 0x9e3779b1u;
+        Entry& e = entries_[h >> (32 - kBits)];
+        if (e.used && e.bits == bits) return e.out;
+        e.out = work();
+        e.bits = bits;
+        e.used = true;
+        return e.out;
+    }
+
+  private:
+    static constexpr int kBits = 6;
+    struct Entry {
+        std::array<std::uint32_t, N> bits{};
+        Out out{};
+        bool used = false;
+    };
+    std::array<Entry, size_t{1} << kBits> entries_{};
+};
+
+Quat euler_to_quat_now(const Vec3& d);
+Vec3 quat_to_euler_now(const Quat& q);
 }  // namespace
 
 Quat quat_identity() {
@@ -18,12 +55,6 @@ Quat angle_axis(float degrees, const Vec3& axis) {
     return glm::angleAxis(degrees * kDegToRad, glm::normalize(axis));
 }
 
-Quat euler_to_quat(const Vec3& d) {
-    // Standard right-handed rotation matrices give the game's left-handed senses when read
-    // with +z forward: +y turns forward towards +x, +x tips the nose down, +z lifts +x.
-    return angle_axis(d.y, kUp) * angle_axis(d.x, kRight) * angle_axis(d.z, kForward);
-}
-
 float wrap_degrees(float degrees) {
     float r = std::fmod(degrees, 360.0f);
     if (r < 0) r += 360.0f;
@@ -31,7 +62,27 @@ float wrap_degrees(float degrees) {
     return r;
 }
 
+Quat euler_to_quat(const Vec3& d) {
+    thread_local Remembered<3, Quat> known;
+    const float in[3] = {d.x, d.y, d.z};
+    return known.get(in, [&] { return euler_to_quat_now(d); });
+}
+
 Vec3 quat_to_euler(const Quat& q) {
+    thread_local Remembered<4, Vec3> known;
+    const float in[4] = {q.w, q.x, q.y, q.z};
+    return known.get(in, [&] { return quat_to_euler_now(q); });
+}
+
+namespace {
+
+Quat euler_to_quat_now(const Vec3& d) {
+    // Standard right-handed rotation matrices give the game's left-handed senses when read
+    // with +z forward: +y turns forward towards +x, +x tips the nose down, +z lifts +x.
+    return angle_axis(d.y, kUp) * angle_axis(d.x, kRight) * angle_axis(d.z, kForward);
+}
+
+Vec3 quat_to_euler_now(const Quat& q) {
     const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
     // glm is column-major: m[col][row].
     const float m12 = m[2][1], m02 = m[2][0], m22 = m[2][2], m10 = m[0][1], m11 = m[1][1];
@@ -50,6 +101,8 @@ Vec3 quat_to_euler(const Quat& q) {
     }
     return {wrap_degrees(x * kRadToDeg), wrap_degrees(y * kRadToDeg), wrap_degrees(z * kRadToDeg)};
 }
+
+}  // namespace
 
 Quat look_rotation(const Vec3& forward, const Vec3& up) {
     const float len = glm::length(forward);

@@ -604,23 +604,30 @@ void WorldImpl::sync_changed(bool& rebuild) {
 
 // The records placed from `root` and from every object under it.
 void WorldImpl::gather_moved(const SceneObject& root) {
-    auto by_object = [](const Placed& p, const SceneObject* o) { return p.object < o; };
-    walk.clear();
-    walk.push_back(const_cast<SceneObject*>(&root));
-    while (!walk.empty()) {
-        const SceneObject* o = walk.back();
-        walk.pop_back();
-        for (auto it = std::lower_bound(placed.begin(), placed.end(), o, by_object);
-             it != placed.end() && it->object == o; ++it) {
-            if (it->body) moved_bodies.push_back(it->body);
-            if (ColliderRec* c = it->collider) {
-                if (c->body)
-                    moved_bodies.push_back(c->body);
-                else
-                    moved_statics.push_back(c);
-            }
+    auto [found, fresh] = placed_under.try_emplace(&root);
+    std::vector<Placed>& under = found->second;
+    if (fresh) {
+        auto by_object = [](const Placed& p, const SceneObject* o) { return p.object < o; };
+        walk.clear();
+        walk.push_back(const_cast<SceneObject*>(&root));
+        while (!walk.empty()) {
+            const SceneObject* o = walk.back();
+            walk.pop_back();
+            for (auto it = std::lower_bound(placed.begin(), placed.end(), o, by_object);
+                 it != placed.end() && it->object == o; ++it)
+                under.push_back(*it);
+            walk.insert(walk.end(), o->children().begin(), o->children().end());
         }
-        walk.insert(walk.end(), o->children().begin(), o->children().end());
+    }
+    // The callers sort and thin these out by serial, so their order does not matter.
+    for (const Placed& p : under) {
+        if (p.body) moved_bodies.push_back(p.body);
+        if (ColliderRec* c = p.collider) {
+            if (c->body)
+                moved_bodies.push_back(c->body);
+            else
+                moved_statics.push_back(c);
+        }
     }
 }
 
@@ -629,6 +636,7 @@ void WorldImpl::gather_moved(const SceneObject& root) {
 void WorldImpl::index_placements() {
     Scene& scene = engine.scene();
     placed.clear();
+    placed_under.clear();
     auto watch = [&](SceneObject& o) {
         for (SceneObject* p = &o; p; p = p->parent())
             scene.watch_placement(*p);

@@ -179,6 +179,9 @@ struct WorldImpl {
         ColliderRec* collider = nullptr;
     };
     std::vector<Placed> placed;
+    // The records placed from each moved object and everything under it, as the walk over
+    // its subtree found them; kept until the structure changes (placed is made again then).
+    std::unordered_map<const SceneObject*, std::vector<Placed>> placed_under;
     // Bodies written back that have objects under them: those may hold other records, so the
     // next sync looks at them as moved.
     std::vector<SceneObject*> carried;

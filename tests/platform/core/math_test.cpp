@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/core/math.h"
 
 namespace te {
@@ -60,6 +63,30 @@ TEST(EulerConvention, ReadBackLiesInZeroTo360AndRoundTrips) {
     }
     EXPECT_NEAR(quat_to_euler(euler_to_quat({-10, 0, 0})).x, 350.0f, 1e-3f);
     EXPECT_NEAR(quat_to_euler(euler_to_quat({0, 0, -10})).z, 350.0f, 1e-3f);
+}
+
+// The conversions remember recent answers: asked again, in another order and among many other
+// inputs that share their places, each must give what it gave the first time, to the bit.
+TEST(EulerConvention, RepeatedConversionsGiveTheFirstAnswerExactly) {
+    std::vector<Vec3> angles;
+    for (int i = 0; i < 600; ++i)
+        angles.push_back({static_cast<float>(i % 7) * 13.1f, static_cast<float>(i) * 0.61f,
+                          static_cast<float>(i % 11) * -3.3f});
+    angles.push_back({0.0f, -0.0f, 0.0f});  // signed zeros are inputs of their own
+    angles.push_back({-0.0f, 0.0f, -0.0f});
+    std::vector<Quat> quats;
+    std::vector<Vec3> back;
+    for (const Vec3& a : angles) {
+        quats.push_back(euler_to_quat(a));
+        back.push_back(quat_to_euler(quats.back()));
+    }
+    auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof(x)) == 0; };
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t k = 0; k < angles.size(); ++k) {
+            const size_t i = pass == 0 ? angles.size() - 1 - k : (k * 13) % angles.size();
+            EXPECT_TRUE(same(euler_to_quat(angles[i]), quats[i])) << i;
+            EXPECT_TRUE(same(quat_to_euler(quats[i]), back[i])) << i;
+        }
 }
 
 TEST(EulerConvention, StraightDownKeepsTheHeading) {

@@ -335,6 +335,19 @@ TEST_F(QueryTest, CastsSeeChangesMadeLongAfterTheLastChangeOfStructure) {
          {0, 0, 0},
          false,
          0},
+        {"moved, given a part, moved again",
+         [](SceneObject& base, SceneObject& post, SceneObject&) {
+             // The first move is looked at before the part exists; the second must carry it.
+             base.transform().set_position({0, 0, 20});
+             raycast(post.scene(), {0, 0, 20}, {1, 0, 0}, 100, ~0);
+             SceneObject& mid = *base.children().front();
+             mid.add_component<BoxCollider>().set_size({1, 1, 1});
+             raycast(post.scene(), {0, 0, 20}, {1, 0, 0}, 100, ~0);
+             base.transform().set_position({0, 0, 40});
+         },
+         {-5, 0, 40},
+         true,
+         -0.5f},
         {"part moved on its kinematic body",
          [](SceneObject&, SceneObject&, SceneObject& arm) {
              arm.transform().set_local_position({5, 0, 0});
