@@ -203,6 +203,8 @@ te::SceneObject* Autopilot::controlled(Velk_GameController& gc) const {
 // The host's answer closed the failure panel: the level must run again as it stood, and the
 // player must have the controls back.
 void Autopilot::watch_revival(Velk_GameController& gc) {
+    // Most frames there is nothing to watch: no search for the player, no texts for the log.
+    if (!awaiting_revival_ && !watching_control_) return;
     te::SceneObject* me = controlled(gc);
     const std::string level = std::to_string(GameManager::Instance().CurrentLevel);
     const std::string frame = std::to_string(engine_.time().frame());

@@ -57,7 +57,7 @@ float highest_ahead(te::Scene& scene, const te::Vec3& at, const te::Vec3& to, fl
     const te::Vec3 side(dir.z, 0, -dir.x);
     // Over a hundred casts a frame, cast together: the scenery along the way is gathered once.
     static std::vector<te::Vec3> from;
-    static std::vector<te::RaycastHit> hits;
+    static std::vector<te::RaycastPoint> hits;
     from.clear();
     for (float s = 0; s <= reach; s += 8) {
         for (float w : {-kHalfSpan, 0.0f, kHalfSpan}) {
@@ -67,8 +67,8 @@ float highest_ahead(te::Scene& scene, const te::Vec3& at, const te::Vec3& to, fl
     }
     te::raycasts(scene, from, {0, -1, 0}, 450, 1, hits);
     float top = kGround;
-    for (const te::RaycastHit& hit : hits)
-        if (hit.collider) top = std::max(top, hit.point.y);
+    for (const te::RaycastPoint& hit : hits)
+        if (hit.hit) top = std::max(top, hit.point.y);
     return top;
 }
 

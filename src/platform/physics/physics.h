@@ -241,6 +241,18 @@ bool linecast(Scene& scene, const Vec3& from, const Vec3& to, int layer_mask,
 std::size_t raycasts(Scene& scene, const std::vector<Vec3>& origins, const Vec3& direction,
                      float max_distance, int layer_mask, std::vector<RaycastHit>& hits);
 
+// Where a cast hit, for callers that need no reference to what it hit: the same point,
+// normal and distance as a RaycastHit, and no reference to make or drop per cast.
+struct RaycastPoint {
+    Vec3 point{0, 0, 0};
+    Vec3 normal{0, 0, 0};
+    float distance = 0;
+    bool hit = false;
+};
+// raycasts above, telling only where each cast hit (a miss reads `hit` false, all else 0).
+std::size_t raycasts(Scene& scene, const std::vector<Vec3>& origins, const Vec3& direction,
+                     float max_distance, int layer_mask, std::vector<RaycastPoint>& hits);
+
 // The Bullet world of an engine: engine.system<PhysicsWorld>(). Its bodies are those of the
 // engine's scene; objects that go away (destroyed, inactive, scene change) leave it.
 class PhysicsWorld : public EngineSystem {
@@ -265,6 +277,8 @@ class PhysicsWorld : public EngineSystem {
     bool linecast(const Vec3& from, const Vec3& to, int layer_mask, RaycastHit* hit);
     std::size_t raycasts(const std::vector<Vec3>& origins, const Vec3& direction,
                          float max_distance, int layer_mask, std::vector<RaycastHit>& hits);
+    std::size_t raycasts(const std::vector<Vec3>& origins, const Vec3& direction,
+                         float max_distance, int layer_mask, std::vector<RaycastPoint>& hits);
 
     void physics_step(float dt) override;
     void scene_unloading() override;

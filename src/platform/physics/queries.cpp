@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/scene.h"
@@ -118,6 +119,49 @@ bool hit_capsule(const ColliderRec& rec, const btVector3& o, const btVector3& d,
     return found;
 }
 
+// Whether a cast may hit the collider at all: solid, live, active, on a layer of the mask.
+bool castable(const ColliderRec& rec, std::uint32_t mask) {
+    if (!rec.shape || rec.key.trigger) return false;
+    Collider* c = rec.collider.get();
+    if (!c || !c->is_active_and_enabled()) return false;
+    const int layer = c->object().layer();
+    return layer >= 0 && layer <= 31 && ((mask >> layer) & 1u) != 0;
+}
+
+// Where the segment `from`-`to` enters the collider placed at `world` (`to_local` its basis
+// transposed), as a fraction of the segment below `fraction`; false when it does not.
+bool shape_hit(const ColliderRec& rec, const btTransform& world, const btMatrix3x3& to_local,
+               const btCollisionObject* obj, const btVector3& from, const btVector3& to,
+               btScalar fraction, btScalar& t, btVector3& n) {
+    t = fraction;
+    if (rec.kind == ShapeKind::mesh) {
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        cb.m_closestHitFraction = fraction;
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from),
+                                        btTransform(btQuaternion::getIdentity(), to),
+                                        const_cast<btCollisionObject*>(obj), rec.shape.get(), world,
+                                        cb);
+        if (!cb.hasHit() || cb.m_closestHitFraction >= fraction) return false;
+        t = cb.m_closestHitFraction;
+        n = cb.m_hitNormalWorld;
+        return true;
+    }
+    // The same sums as world.invXform(from) and the basis transposed times the segment.
+    const btVector3 o = to_local * (from - world.getOrigin());
+    const btVector3 d = to_local * (to - from);
+    if (contains(rec, o)) return false;
+    bool hit = false;
+    if (rec.kind == ShapeKind::box)
+        hit = hit_box(rec.half_extents, o, d, t, n);
+    else if (rec.kind == ShapeKind::sphere)
+        hit = hit_sphere(rec.half_extents.x(), o, d, t, n);
+    else if (rec.kind == ShapeKind::capsule)
+        hit = hit_capsule(rec, o, d, t, n);
+    if (!hit || t >= fraction) return false;
+    n = world.getBasis() * n;
+    return true;
+}
+
 // Candidates come from the broadphase tree; each collider is then tested exactly.
 class Caster : public btBroadphaseRayCallback {
   public:
@@ -150,37 +194,11 @@ class Caster : public btBroadphaseRayCallback {
 
   private:
     void test(ColliderRec& rec, const btTransform& world, const btCollisionObject* obj) {
-        if (!rec.shape || rec.key.trigger) return;
-        Collider* c = rec.collider.get();
-        if (!c || !c->is_active_and_enabled()) return;
-        const int layer = c->object().layer();
-        if (layer < 0 || layer > 31 || ((mask_ >> layer) & 1u) == 0) return;
-        btScalar t = fraction;
+        if (!castable(rec, mask_)) return;
+        btScalar t;
         btVector3 n;
-        if (rec.kind == ShapeKind::mesh) {
-            btCollisionWorld::ClosestRayResultCallback cb(from_, to_);
-            cb.m_closestHitFraction = fraction;
-            btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), from_),
-                                            btTransform(btQuaternion::getIdentity(), to_),
-                                            const_cast<btCollisionObject*>(obj), rec.shape.get(),
-                                            world, cb);
-            if (!cb.hasHit() || cb.m_closestHitFraction >= fraction) return;
-            t = cb.m_closestHitFraction;
-            n = cb.m_hitNormalWorld;
-        } else {
-            const btVector3 o = world.invXform(from_);
-            const btVector3 d = world.getBasis().transpose() * (to_ - from_);
-            if (contains(rec, o)) return;
-            bool hit = false;
-            if (rec.kind == ShapeKind::box)
-                hit = hit_box(rec.half_extents, o, d, t, n);
-            else if (rec.kind == ShapeKind::sphere)
-                hit = hit_sphere(rec.half_extents.x(), o, d, t, n);
-            else if (rec.kind == ShapeKind::capsule)
-                hit = hit_capsule(rec, o, d, t, n);
-            if (!hit || t >= fraction) return;
-            n = world.getBasis() * n;
-        }
+        if (!shape_hit(rec, world, world.getBasis().transpose(), obj, from_, to_, fraction, t, n))
+            return;
         fraction = t;
         best = &rec;
         normal = n;
@@ -213,19 +231,27 @@ class Gatherer : public btBroadphaseAabbCallback {
     std::vector<const btBroadphaseProxy*>& out_;
 };
 
-// What a cast from `from` to `to` found, as raycast tells it.
-bool tell_hit(const Caster& caster, const Vec3& from, const Vec3& to, RaycastHit* hit) {
-    if (!caster.best) return false;
-    Collider* c = caster.best->collider.get();
+// Where a cast from `from` to `to` that stopped at `fraction` with `normal` hit, as raycast
+// tells it.
+void tell_point(const Vec3& from, const Vec3& to, btScalar fraction, btVector3 normal, Vec3& point,
+                Vec3& unit_normal, float& distance) {
+    const float length = glm::length(to - from);
+    distance = fraction * length;
+    point = from + (to - from) * fraction;
+    if (normal.length2() > 0) normal.normalize();
+    unit_normal = physics_detail::to_vec(normal);
+}
+
+// What a cast found, as raycast tells it. The collider's own reference is copied, which is
+// cheaper than making a new one from it.
+bool tell_hit(ColliderRec* best, btScalar fraction, const btVector3& normal, const Vec3& from,
+              const Vec3& to, RaycastHit* hit) {
+    if (!best) return false;
+    Collider* c = best->collider.get();
     if (!c) return false;
     if (hit) {
-        const float length = glm::length(to - from);
-        hit->distance = caster.fraction * length;
-        hit->point = from + (to - from) * caster.fraction;
-        btVector3 n = caster.normal;
-        if (n.length2() > 0) n.normalize();
-        hit->normal = physics_detail::to_vec(n);
-        hit->collider = Ref<Collider>(c);
+        tell_point(from, to, fraction, normal, hit->point, hit->normal, hit->distance);
+        hit->collider = best->collider;
         hit->object = Ref<SceneObject>(&c->object());
     }
     return true;
@@ -233,11 +259,11 @@ bool tell_hit(const Caster& caster, const Vec3& from, const Vec3& to, RaycastHit
 
 }  // namespace
 
-std::size_t WorldImpl::raycasts(const std::vector<Vec3>& from, const Vec3& offset, int mask,
-                                std::vector<RaycastHit>& hits) {
+void WorldImpl::cast_batch(const std::vector<Vec3>& from, const Vec3& offset, int mask) {
     prepare_query();
-    hits.assign(from.size(), RaycastHit{});
-    if (from.empty()) return 0;
+    const std::size_t n = from.size();
+    casts.resize(n);
+    if (n == 0) return;
     btVector3 lo = physics_detail::to_bt(from.front()), hi = lo;
     for (const Vec3& f : from)
         for (const Vec3& p : {f, f + offset}) {
@@ -247,24 +273,112 @@ std::size_t WorldImpl::raycasts(const std::vector<Vec3>& from, const Vec3& offse
     cast_candidates.clear();
     Gatherer gatherer(cast_candidates);
     broadphase.aabbTest(lo, hi, gatherer);
+
+    // The colliders the casts may hit, in the order a single cast meets them among the
+    // candidates, each placed once for the whole batch.
+    const auto bits = static_cast<std::uint32_t>(mask);
+    cast_targets.clear();
+    const auto add = [&](ColliderRec& rec, const btTransform& world, const btCollisionObject* obj,
+                         const btBroadphaseProxy* proxy) {
+        if (castable(rec, bits))
+            cast_targets.push_back({&rec, obj, world, world.getBasis().transpose(),
+                                    proxy->m_aabbMin, proxy->m_aabbMax});
+    };
+    for (const btBroadphaseProxy* proxy : cast_candidates) {
+        const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const Owner* o = physics_detail::owner_of(obj);
+        if (!o || o->trigger) continue;
+        if (o->collider) {
+            add(*o->collider, obj->getWorldTransform(), obj, proxy);
+        } else if (o->body) {
+            for (ColliderRec* c : o->body->children)
+                add(*c, obj->getWorldTransform() * c->local, obj, proxy);
+        }
+    }
+
     // A collider's box holds all of it, so one whose box a segment's own box misses cannot be
     // hit by it; the tolerance only keeps a graze along a face among the candidates.
     const btVector3 tolerance(btScalar(0.01), btScalar(0.01), btScalar(0.01));
+    for (std::size_t i = 0; i < n; ++i) {
+        Cast& c = casts[i];
+        const Vec3 to = from[i] + offset;
+        c.from = physics_detail::to_bt(from[i]);
+        c.to = physics_detail::to_bt(to);
+        c.lo = c.from;
+        c.hi = c.from;
+        c.lo.setMin(c.to);
+        c.hi.setMax(c.to);
+        c.lo -= tolerance;
+        c.hi += tolerance;
+        c.fraction = 1;
+        c.best = nullptr;
+        c.normal = btVector3(0, 0, 0);
+    }
+    // The casts sorted along the axis their boxes are spread over most (across the way of
+    // parallel casts), so each collider meets only those whose boxes reach it along that axis.
+    btVector3 lo_least = casts[0].lo, lo_most = casts[0].lo;
+    for (const Cast& c : casts) {
+        lo_least.setMin(c.lo);
+        lo_most.setMax(c.lo);
+    }
+    const int axis = (lo_most - lo_least).maxAxis();
+    btScalar widest = 0;
+    cast_order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        cast_order[i] = static_cast<std::uint32_t>(i);
+        widest = std::max(widest, casts[i].hi[axis] - casts[i].lo[axis]);
+    }
+    std::sort(cast_order.begin(), cast_order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return casts[x].lo[axis] < casts[y].lo[axis];
+    });
+    // Each cast meets the colliders in the same order as alone, so it finds the same one.
+    for (const CastTarget& target : cast_targets) {
+        // (Twice the widest and a metre more: room for the rounding of these sums.)
+        const btScalar first = target.aabb_min[axis] - (2 * widest + 1);
+        auto it =
+            std::lower_bound(cast_order.begin(), cast_order.end(), first,
+                             [&](std::uint32_t i, btScalar v) { return casts[i].lo[axis] < v; });
+        for (; it != cast_order.end() && casts[*it].lo[axis] <= target.aabb_max[axis]; ++it) {
+            Cast& c = casts[*it];
+            if (!TestAabbAgainstAabb2(c.lo, c.hi, target.aabb_min, target.aabb_max)) continue;
+            btScalar t;
+            btVector3 nrm;
+            if (!shape_hit(*target.rec, target.world, target.to_local, target.obj, c.from, c.to,
+                           c.fraction, t, nrm))
+                continue;
+            c.fraction = t;
+            c.best = target.rec;
+            c.normal = nrm;
+        }
+    }
+}
+
+std::size_t WorldImpl::raycasts(const std::vector<Vec3>& from, const Vec3& offset, int mask,
+                                std::vector<RaycastHit>& hits) {
+    cast_batch(from, offset, mask);
+    hits.assign(from.size(), RaycastHit{});
     std::size_t count = 0;
     for (std::size_t i = 0; i < from.size(); ++i) {
-        const Vec3 to = from[i] + offset;
-        const btVector3 a = physics_detail::to_bt(from[i]);
-        const btVector3 b = physics_detail::to_bt(to);
-        btVector3 seg_lo = a, seg_hi = a;
-        seg_lo.setMin(b);
-        seg_hi.setMax(b);
-        seg_lo -= tolerance;
-        seg_hi += tolerance;
-        Caster caster(a, b, static_cast<std::uint32_t>(mask));
-        for (const btBroadphaseProxy* proxy : cast_candidates)
-            if (TestAabbAgainstAabb2(seg_lo, seg_hi, proxy->m_aabbMin, proxy->m_aabbMax))
-                caster.process(proxy);
-        if (tell_hit(caster, from[i], to, &hits[i])) ++count;
+        const Cast& c = casts[i];
+        if (tell_hit(c.best, c.fraction, c.normal, from[i], from[i] + offset, &hits[i])) ++count;
+    }
+    return count;
+}
+
+std::size_t WorldImpl::raycasts(const std::vector<Vec3>& from, const Vec3& offset, int mask,
+                                std::vector<RaycastPoint>& hits) {
+    cast_batch(from, offset, mask);
+    hits.resize(from.size());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        const Cast& c = casts[i];
+        RaycastPoint& h = hits[i];
+        h = RaycastPoint{};
+        // The batch's colliders were live when it began and no code of ours ran since.
+        if (!c.best) continue;
+        tell_point(from[i], from[i] + offset, c.fraction, c.normal, h.point, h.normal, h.distance);
+        h.hit = true;
+        ++count;
     }
     return count;
 }
@@ -275,7 +389,7 @@ bool WorldImpl::raycast(const Vec3& from, const Vec3& to, int mask, RaycastHit* 
     const btVector3 b = physics_detail::to_bt(to);
     Caster caster(a, b, static_cast<std::uint32_t>(mask));
     broadphase.rayTest(a, b, caster);
-    return tell_hit(caster, from, to, hit);
+    return tell_hit(caster.best, caster.fraction, caster.normal, from, to, hit);
 }
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float max_distance,
@@ -308,26 +422,62 @@ bool raycast(Scene& scene, const Vec3& origin, const Vec3& direction, float max_
     return false;
 }
 
+namespace {
+
+// The segment every cast of a batch runs along, or false when raycast would refuse them all.
+bool batch_offset(const Vec3& direction, float max_distance, int layer_mask, Vec3& offset) {
+    const float length = glm::length(direction);
+    if (layer_mask == 0 || !physics_detail::finite(direction) || !(max_distance > 0) ||
+        !(length > 0) || !std::isfinite(length))
+        return false;
+    offset = direction / length * std::min(max_distance, kMaxCast);
+    return true;
+}
+
+bool all_finite(const std::vector<Vec3>& points) {
+    return std::all_of(points.begin(), points.end(),
+                       [](const Vec3& p) { return physics_detail::finite(p); });
+}
+
+}  // namespace
+
 std::size_t PhysicsWorld::raycasts(const std::vector<Vec3>& origins, const Vec3& direction,
                                    float max_distance, int layer_mask,
                                    std::vector<RaycastHit>& hits) {
-    const float length = glm::length(direction);
-    // The same refusals as raycast's, for all of them.
-    if (layer_mask == 0 || !physics_detail::finite(direction) || !(max_distance > 0) ||
-        !(length > 0) || !std::isfinite(length)) {
+    Vec3 offset;
+    if (!batch_offset(direction, max_distance, layer_mask, offset)) {
         hits.assign(origins.size(), RaycastHit{});
         return 0;
     }
-    const float reach = std::min(max_distance, kMaxCast);
-    const Vec3 offset = direction / length * reach;
-    for (const Vec3& o : origins)
-        if (!physics_detail::finite(o)) {  // rare: cast them one by one
-            hits.assign(origins.size(), RaycastHit{});
-            std::size_t count = 0;
-            for (std::size_t i = 0; i < origins.size(); ++i)
-                if (raycast(origins[i], direction, max_distance, layer_mask, &hits[i])) ++count;
-            return count;
+    if (!all_finite(origins)) {  // rare: cast them one by one
+        hits.assign(origins.size(), RaycastHit{});
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < origins.size(); ++i)
+            if (raycast(origins[i], direction, max_distance, layer_mask, &hits[i])) ++count;
+        return count;
+    }
+    return impl_->raycasts(origins, offset, layer_mask, hits);
+}
+
+std::size_t PhysicsWorld::raycasts(const std::vector<Vec3>& origins, const Vec3& direction,
+                                   float max_distance, int layer_mask,
+                                   std::vector<RaycastPoint>& hits) {
+    Vec3 offset;
+    if (!batch_offset(direction, max_distance, layer_mask, offset)) {
+        hits.assign(origins.size(), RaycastPoint{});
+        return 0;
+    }
+    if (!all_finite(origins)) {
+        hits.assign(origins.size(), RaycastPoint{});
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < origins.size(); ++i) {
+            RaycastHit hit;
+            if (!raycast(origins[i], direction, max_distance, layer_mask, &hit)) continue;
+            hits[i] = RaycastPoint{hit.point, hit.normal, hit.distance, true};
+            ++count;
         }
+        return count;
+    }
     return impl_->raycasts(origins, offset, layer_mask, hits);
 }
 
@@ -336,6 +486,14 @@ std::size_t raycasts(Scene& scene, const std::vector<Vec3>& origins, const Vec3&
     if (PhysicsWorld* w = scene.engine().find_system<PhysicsWorld>())
         return w->raycasts(origins, direction, max_distance, layer_mask, hits);
     hits.assign(origins.size(), RaycastHit{});
+    return 0;
+}
+
+std::size_t raycasts(Scene& scene, const std::vector<Vec3>& origins, const Vec3& direction,
+                     float max_distance, int layer_mask, std::vector<RaycastPoint>& hits) {
+    if (PhysicsWorld* w = scene.engine().find_system<PhysicsWorld>())
+        return w->raycasts(origins, direction, max_distance, layer_mask, hits);
+    hits.assign(origins.size(), RaycastPoint{});
     return 0;
 }
 

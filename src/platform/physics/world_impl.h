@@ -237,7 +237,30 @@ struct WorldImpl {
     // Segments from[i] to from[i] + offset, each as raycast would cast it.
     std::size_t raycasts(const std::vector<Vec3>& from, const Vec3& offset, int mask,
                          std::vector<RaycastHit>& hits);
-    std::vector<const btBroadphaseProxy*> cast_candidates;  // kept between batches
+    std::size_t raycasts(const std::vector<Vec3>& from, const Vec3& offset, int mask,
+                         std::vector<RaycastPoint>& hits);
+    // Casts a batch into `casts`, one per segment.
+    void cast_batch(const std::vector<Vec3>& from, const Vec3& offset, int mask);
+    // A collider a batch may hit, placed once for all its casts, with its Bullet object's box.
+    struct CastTarget {
+        ColliderRec* rec = nullptr;
+        const btCollisionObject* obj = nullptr;
+        btTransform world;
+        btMatrix3x3 to_local;  // world's basis transposed
+        btVector3 aabb_min, aabb_max;
+    };
+    // One cast of a batch: its segment and box, and the nearest hit so far.
+    struct Cast {
+        btVector3 from, to, lo, hi;
+        btScalar fraction = 1;
+        ColliderRec* best = nullptr;
+        btVector3 normal{0, 0, 0};
+    };
+    // Kept between batches for their capacity.
+    std::vector<const btBroadphaseProxy*> cast_candidates;
+    std::vector<CastTarget> cast_targets;
+    std::vector<Cast> casts;
+    std::vector<std::uint32_t> cast_order;
 };
 
 }  // namespace te::physics_detail

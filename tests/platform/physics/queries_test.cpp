@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -451,13 +452,23 @@ TEST_F(QueryTest, CastsMadeTogetherFindWhatEachCastFindsAlone) {
         std::vector<RaycastHit> together;
         const std::size_t count = raycasts(scene(), from, b.direction, b.reach, b.mask, together);
         ASSERT_EQ(together.size(), from.size());
+        std::vector<RaycastPoint> points(3);  // longer or shorter than the batch: resized
+        EXPECT_EQ(raycasts(scene(), from, b.direction, b.reach, b.mask, points), count);
+        ASSERT_EQ(points.size(), from.size());
         std::size_t alone_count = 0;
         for (std::size_t i = 0; i < from.size(); ++i) {
             RaycastHit alone;
             const bool hit = raycast(scene(), from[i], b.direction, b.reach, b.mask, &alone);
             alone_count += hit ? 1 : 0;
             ASSERT_EQ(static_cast<bool>(together[i].collider), hit) << "cast " << i;
-            if (!hit) continue;
+            ASSERT_EQ(points[i].hit, hit) << "cast " << i;
+            if (!hit) {
+                EXPECT_TRUE(points[i].point == Vec3(0) && points[i].distance == 0) << i;
+                continue;
+            }
+            EXPECT_TRUE(points[i].point == alone.point) << "cast " << i;
+            EXPECT_TRUE(points[i].normal == alone.normal) << "cast " << i;
+            EXPECT_EQ(points[i].distance, alone.distance) << "cast " << i;
             EXPECT_TRUE(together[i].collider == alone.collider) << "cast " << i;
             EXPECT_TRUE(together[i].point == alone.point) << "cast " << i;
             EXPECT_TRUE(together[i].normal == alone.normal) << "cast " << i;
@@ -474,6 +485,15 @@ TEST_F(QueryTest, CastsMadeTogetherFindWhatEachCastFindsAlone) {
     EXPECT_EQ(none.size(), from.size());
     EXPECT_EQ(raycasts(scene(), {}, {0, -1, 0}, 10, ~0, none), 0u);
     EXPECT_TRUE(none.empty());
+    std::vector<RaycastPoint> no_points;
+    EXPECT_EQ(raycasts(scene(), from, {0, -1, 0}, 10, 0, no_points), 0u);
+    EXPECT_EQ(no_points.size(), from.size());
+    // An origin that is not a number: each cast on its own, that one missing.
+    std::vector<Vec3> odd = {{4, 30, 4}, {std::nanf(""), 30, 0}};
+    EXPECT_EQ(raycasts(scene(), odd, {0, -1, 0}, 450, ~0, no_points), 1u);
+    ASSERT_EQ(no_points.size(), 2u);
+    EXPECT_TRUE(no_points[0].hit && !no_points[1].hit);
+    EXPECT_EQ(no_points[0].point.y, 10);
 }
 
 TEST_F(QueryTest, NoWorldNoHit) {
