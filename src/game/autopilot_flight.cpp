@@ -55,9 +55,9 @@ float highest_ahead(te::Scene& scene, const te::Vec3& at, const te::Vec3& to, fl
     if (len < 1) return kGround;
     dir /= len;
     const te::Vec3 side(dir.z, 0, -dir.x);
-    // Over a hundred casts a frame, cast together: the scenery along the way is gathered once.
+    // Over a hundred casts a frame, cast together: the scenery along the way is gathered once,
+    // and what lies below the highest thing found is not cast against.
     static std::vector<te::Vec3> from;
-    static std::vector<te::RaycastPoint> hits;
     from.clear();
     for (float s = 0; s <= reach; s += 8) {
         for (float w : {-kHalfSpan, 0.0f, kHalfSpan}) {
@@ -65,10 +65,9 @@ float highest_ahead(te::Scene& scene, const te::Vec3& at, const te::Vec3& to, fl
             from.emplace_back(p.x, kGround + 400, p.z);
         }
     }
-    te::raycasts(scene, from, {0, -1, 0}, 450, 1, hits);
     float top = kGround;
-    for (const te::RaycastPoint& hit : hits)
-        if (hit.hit) top = std::max(top, hit.point.y);
+    if (float highest = 0; te::highest_hit(scene, from, {0, -1, 0}, 450, 1, highest))
+        top = std::max(top, highest);
     return top;
 }
 

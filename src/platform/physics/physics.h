@@ -252,6 +252,11 @@ struct RaycastPoint {
 // raycasts above, telling only where each cast hit (a miss reads `hit` false, all else 0).
 std::size_t raycasts(Scene& scene, const std::vector<Vec3>& origins, const Vec3& direction,
                      float max_distance, int layer_mask, std::vector<RaycastPoint>& hits);
+// The highest point.y of what raycasts would find: the highest anything is hit first by a
+// cast of the batch, found without casting every cast against everything below that. False,
+// and `top` untouched, when nothing is hit.
+bool highest_hit(Scene& scene, const std::vector<Vec3>& origins, const Vec3& direction,
+                 float max_distance, int layer_mask, float& top);
 
 // The Bullet world of an engine: engine.system<PhysicsWorld>(). Its bodies are those of the
 // engine's scene; objects that go away (destroyed, inactive, scene change) leave it.
@@ -279,6 +284,8 @@ class PhysicsWorld : public EngineSystem {
                          float max_distance, int layer_mask, std::vector<RaycastHit>& hits);
     std::size_t raycasts(const std::vector<Vec3>& origins, const Vec3& direction,
                          float max_distance, int layer_mask, std::vector<RaycastPoint>& hits);
+    bool highest_hit(const std::vector<Vec3>& origins, const Vec3& direction, float max_distance,
+                     int layer_mask, float& top);
 
     void physics_step(float dt) override;
     void scene_unloading() override;

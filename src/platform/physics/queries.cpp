@@ -259,10 +259,12 @@ bool tell_hit(ColliderRec* best, btScalar fraction, const btVector3& normal, con
 
 }  // namespace
 
-void WorldImpl::cast_batch(const std::vector<Vec3>& from, const Vec3& offset, int mask) {
+void WorldImpl::prepare_batch(const std::vector<Vec3>& from, const Vec3& offset, int mask) {
     prepare_query();
     const std::size_t n = from.size();
     casts.resize(n);
+    cast_targets.clear();
+    cast_order.clear();
     if (n == 0) return;
     btVector3 lo = physics_detail::to_bt(from.front()), hi = lo;
     for (const Vec3& f : from)
@@ -322,35 +324,96 @@ void WorldImpl::cast_batch(const std::vector<Vec3>& from, const Vec3& offset, in
         lo_most.setMax(c.lo);
     }
     const int axis = (lo_most - lo_least).maxAxis();
-    btScalar widest = 0;
+    cast_axis = axis;
+    cast_widest = 0;
     cast_order.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         cast_order[i] = static_cast<std::uint32_t>(i);
-        widest = std::max(widest, casts[i].hi[axis] - casts[i].lo[axis]);
+        cast_widest = std::max(cast_widest, casts[i].hi[axis] - casts[i].lo[axis]);
     }
     std::sort(cast_order.begin(), cast_order.end(), [&](std::uint32_t x, std::uint32_t y) {
         return casts[x].lo[axis] < casts[y].lo[axis];
     });
-    // Each cast meets the colliders in the same order as alone, so it finds the same one.
-    for (const CastTarget& target : cast_targets) {
-        // (Twice the widest and a metre more: room for the rounding of these sums.)
-        const btScalar first = target.aabb_min[axis] - (2 * widest + 1);
-        auto it =
-            std::lower_bound(cast_order.begin(), cast_order.end(), first,
-                             [&](std::uint32_t i, btScalar v) { return casts[i].lo[axis] < v; });
-        for (; it != cast_order.end() && casts[*it].lo[axis] <= target.aabb_max[axis]; ++it) {
-            Cast& c = casts[*it];
-            if (!TestAabbAgainstAabb2(c.lo, c.hi, target.aabb_min, target.aabb_max)) continue;
-            btScalar t;
-            btVector3 nrm;
-            if (!shape_hit(*target.rec, target.world, target.to_local, target.obj, c.from, c.to,
-                           c.fraction, t, nrm))
-                continue;
-            c.fraction = t;
-            c.best = target.rec;
-            c.normal = nrm;
-        }
+}
+
+// Calls `visit` with every cast of the batch whose box meets the target's box, until it
+// answers false.
+template <class Visit>
+void WorldImpl::casts_reaching(const CastTarget& target, Visit&& visit) {
+    const int axis = cast_axis;
+    // (Twice the widest and a metre more: room for the rounding of these sums.)
+    const btScalar first = target.aabb_min[axis] - (2 * cast_widest + 1);
+    auto it = std::lower_bound(cast_order.begin(), cast_order.end(), first,
+                               [&](std::uint32_t i, btScalar v) { return casts[i].lo[axis] < v; });
+    for (; it != cast_order.end() && casts[*it].lo[axis] <= target.aabb_max[axis]; ++it) {
+        Cast& c = casts[*it];
+        if (TestAabbAgainstAabb2(c.lo, c.hi, target.aabb_min, target.aabb_max) && !visit(c)) return;
     }
+}
+
+// Whether the cast `c` enters the target nearer than anything it has met so far; if so,
+// that is its hit now.
+bool WorldImpl::nearer(Cast& c, const CastTarget& target) {
+    btScalar t;
+    btVector3 n;
+    if (!shape_hit(*target.rec, target.world, target.to_local, target.obj, c.from, c.to, c.fraction,
+                   t, n))
+        return false;
+    c.fraction = t;
+    c.best = target.rec;
+    c.normal = n;
+    return true;
+}
+
+void WorldImpl::cast_batch(const std::vector<Vec3>& from, const Vec3& offset, int mask) {
+    prepare_batch(from, offset, mask);
+    // Each cast meets the colliders in the same order as alone, so it finds the same one.
+    for (const CastTarget& target : cast_targets)
+        casts_reaching(target, [&](Cast& c) {
+            nearer(c, target);
+            return true;
+        });
+}
+
+bool WorldImpl::highest_hit(const std::vector<Vec3>& from, const Vec3& offset, int mask,
+                            float& top) {
+    prepare_batch(from, offset, mask);
+    // From the colliders reaching highest down; once the highest point found stands above
+    // the next one's box (and a metre more for rounding), nothing lower can beat it. A cast
+    // meets them in another order than alone, but a hit nearer along a cast that goes down
+    // is never lower, so the highest of the hits is the highest of the nearest hits.
+    target_order.resize(cast_targets.size());
+    for (std::size_t i = 0; i < cast_targets.size(); ++i)
+        target_order[i] = static_cast<std::uint32_t>(i);
+    std::sort(target_order.begin(), target_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return cast_targets[a].aabb_max.y() > cast_targets[b].aabb_max.y();
+    });
+    // Casts straight down from one height, all as long: they enter a box turned about the
+    // upright axis alone (the ground, most buildings) through its top at the very same
+    // fraction, sums of the same numbers, so the first of them to hit it tells for them all.
+    bool plumb = true;
+    for (const Cast& c : casts)
+        plumb = plumb && c.from.y() == casts[0].from.y() && c.to.y() == casts[0].to.y() &&
+                c.from.x() == c.to.x() && c.from.z() == c.to.z();
+    bool found = false;
+    for (const std::uint32_t k : target_order) {
+        const CastTarget& target = cast_targets[k];
+        if (found && top >= target.aabb_max.y() + 1) break;
+        const btMatrix3x3& m = target.to_local;
+        const bool level = plumb && target.rec->kind == ShapeKind::box && m[0][1] == 0 &&
+                           m[2][1] == 0 && m[1][0] == 0 && m[1][2] == 0;
+        casts_reaching(target, [&](Cast& c) {
+            if (!nearer(c, target)) return true;
+            const auto i = static_cast<std::size_t>(&c - casts.data());
+            Vec3 point, normal;
+            float distance;
+            tell_point(from[i], from[i] + offset, c.fraction, c.normal, point, normal, distance);
+            if (!found || point.y > top) top = point.y;
+            found = true;
+            return !level;
+        });
+    }
+    return found;
 }
 
 std::size_t WorldImpl::raycasts(const std::vector<Vec3>& from, const Vec3& offset, int mask,
@@ -495,6 +558,30 @@ std::size_t raycasts(Scene& scene, const std::vector<Vec3>& origins, const Vec3&
         return w->raycasts(origins, direction, max_distance, layer_mask, hits);
     hits.assign(origins.size(), RaycastPoint{});
     return 0;
+}
+
+bool PhysicsWorld::highest_hit(const std::vector<Vec3>& origins, const Vec3& direction,
+                               float max_distance, int layer_mask, float& top) {
+    Vec3 offset;
+    if (!batch_offset(direction, max_distance, layer_mask, offset)) return false;
+    // Going down, a nearer hit is never lower; otherwise every cast's own hit is needed.
+    if (all_finite(origins) && offset.y <= 0)
+        return impl_->highest_hit(origins, offset, layer_mask, top);
+    std::vector<RaycastPoint> hits;
+    raycasts(origins, direction, max_distance, layer_mask, hits);
+    bool found = false;
+    for (const RaycastPoint& h : hits)
+        if (h.hit) {
+            if (!found || h.point.y > top) top = h.point.y;
+            found = true;
+        }
+    return found;
+}
+
+bool highest_hit(Scene& scene, const std::vector<Vec3>& origins, const Vec3& direction,
+                 float max_distance, int layer_mask, float& top) {
+    PhysicsWorld* w = scene.engine().find_system<PhysicsWorld>();
+    return w && w->highest_hit(origins, direction, max_distance, layer_mask, top);
 }
 
 bool linecast(Scene& scene, const Vec3& from, const Vec3& to, int layer_mask, RaycastHit* hit) {

@@ -239,8 +239,12 @@ struct WorldImpl {
                          std::vector<RaycastHit>& hits);
     std::size_t raycasts(const std::vector<Vec3>& from, const Vec3& offset, int mask,
                          std::vector<RaycastPoint>& hits);
+    // The highest point the segments (none going up) hit first; false when none hits.
+    bool highest_hit(const std::vector<Vec3>& from, const Vec3& offset, int mask, float& top);
     // Casts a batch into `casts`, one per segment.
     void cast_batch(const std::vector<Vec3>& from, const Vec3& offset, int mask);
+    // The batch's casts, unhit and sorted, and the colliders they may hit.
+    void prepare_batch(const std::vector<Vec3>& from, const Vec3& offset, int mask);
     // A collider a batch may hit, placed once for all its casts, with its Bullet object's box.
     struct CastTarget {
         ColliderRec* rec = nullptr;
@@ -260,7 +264,13 @@ struct WorldImpl {
     std::vector<const btBroadphaseProxy*> cast_candidates;
     std::vector<CastTarget> cast_targets;
     std::vector<Cast> casts;
-    std::vector<std::uint32_t> cast_order;
+    std::vector<std::uint32_t> cast_order;  // casts by their boxes' low side along cast_axis
+    std::vector<std::uint32_t> target_order;
+    int cast_axis = 0;
+    btScalar cast_widest = 0;  // the widest cast box along cast_axis
+    template <class Visit>
+    void casts_reaching(const CastTarget& target, Visit&& visit);
+    bool nearer(Cast& c, const CastTarget& target);
 };
 
 }  // namespace te::physics_detail

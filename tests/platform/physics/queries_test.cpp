@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -439,6 +440,7 @@ TEST_F(QueryTest, CastsMadeTogetherFindWhatEachCastFindsAlone) {
         {"down and sideways, not unit long", {0.5f, -2, 0.25f}, 60, ~0},
         {"level, short of the far side", {1, 0, 0}, 15, ~0},
         {"the layer of the mast alone", {0, -1, 0}, 450, 1 << 4},
+        {"up and sideways", {0.2f, 1, 0}, 40, ~0},
     };
     std::vector<Vec3> from;
     for (float x = -14; x <= 14; x += 1.75f)
@@ -476,6 +478,13 @@ TEST_F(QueryTest, CastsMadeTogetherFindWhatEachCastFindsAlone) {
         }
         EXPECT_EQ(count, alone_count);
         EXPECT_GT(count, 0u);
+        // The highest of them all, found without casting everything against everything.
+        float highest = -1e9f;
+        for (const RaycastPoint& p : points)
+            if (p.hit) highest = std::max(highest, p.point.y);
+        float top = 7;
+        ASSERT_TRUE(highest_hit(scene(), from, b.direction, b.reach, b.mask, top));
+        EXPECT_EQ(top, highest);
     }
     // What raycast refuses, they all refuse.
     std::vector<RaycastHit> none;
@@ -494,6 +503,49 @@ TEST_F(QueryTest, CastsMadeTogetherFindWhatEachCastFindsAlone) {
     ASSERT_EQ(no_points.size(), 2u);
     EXPECT_TRUE(no_points[0].hit && !no_points[1].hit);
     EXPECT_EQ(no_points[0].point.y, 10);
+    float top = 7;
+    EXPECT_TRUE(highest_hit(scene(), odd, {0, -1, 0}, 450, ~0, top));
+    EXPECT_EQ(top, 10);
+    // Nothing hit, or every cast refused: `top` stays.
+    EXPECT_FALSE(highest_hit(scene(), {{4, 30, 4}}, {0, 1, 0}, 450, ~0, top));
+    EXPECT_FALSE(highest_hit(scene(), from, {0, -1, 0}, 450, 0, top));
+    EXPECT_FALSE(highest_hit(scene(), {}, {0, -1, 0}, 450, ~0, top));
+    EXPECT_EQ(top, 10);
+}
+
+// The highest hit of casts made together: a steep ramp reaches higher than the blocks beside
+// it but is met lower down, and not at one height by every cast; a level block, turned about
+// the upright axis, is met at one height by all.
+TEST_F(QueryTest, TheHighestHitOfCastsMadeTogether) {
+    box("ramp", {0, 0, 0}, {40, 0.5f, 4}).transform().set_euler_angles({0, 0, 30});
+    box("block", {30, 3, 0}, {2, 6, 2});
+    box("turned", {-30, 2, 0}, {6, 4, 6}).transform().set_euler_angles({0, 35, 0});
+    steps(1);
+    struct Case {
+        const char* what;
+        std::vector<Vec3> from;
+        float highest;  // about
+    };
+    const Case cases[] = {
+        {"the block above the ramp's low end", {{4, 50, 0}, {30, 50, 0}, {60, 50, 0}}, 6},
+        {"the ramp's higher cast, met after its lower one",
+         {{8, 50, 0}, {12, 50, 0}, {30, 50, 0}},
+         7.2f},
+        {"the turned block from every cast", {{-31, 50, 0}, {-29, 50, 1}, {-30, 50, -1}}, 4},
+        {"from more than one height", {{30, 50, 0}, {12, 20, 0}, {-30, 9, 0}}, 7.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<RaycastPoint> points;
+        ASSERT_GT(raycasts(scene(), c.from, {0, -1, 0}, 100, ~0, points), 0u);
+        float highest = -1e9f;
+        for (const RaycastPoint& p : points)
+            if (p.hit) highest = std::max(highest, p.point.y);
+        float top = 0;
+        ASSERT_TRUE(highest_hit(scene(), c.from, {0, -1, 0}, 100, ~0, top));
+        EXPECT_EQ(top, highest);
+        EXPECT_NEAR(top, c.highest, 0.1f);
+    }
 }
 
 TEST_F(QueryTest, NoWorldNoHit) {
