@@ -28,6 +28,14 @@ Vec3 linear(const Vec3& c) {
     return glm::pow(glm::max(c, Vec3(0)), Vec3(2.2f));
 }
 
+// The shaders' tone curve and sRGB encoding (to_display), for colours worked out here.
+Vec3 to_display(const Vec3& c) {
+    constexpr float knee = 0.62f;
+    const Vec3 over = glm::max(c - knee, Vec3(0));
+    const Vec3 t = glm::min(c, Vec3(knee)) + (1 - knee) * (Vec3(1) - glm::exp(-over / (1 - knee)));
+    return glm::pow(t, Vec3(1 / 2.2f));
+}
+
 Vec4 row(const Mat4& m, int i) {
     return {m[0][i], m[1][i], m[2][i], m[3][i]};
 }
@@ -93,54 +101,20 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     zero_to_one = GLEW_ARB_clip_control || GLEW_VERSION_4_5;
     if (zero_to_one) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
 
-    mesh_program_ =
-        GlProgram(shaders::kMeshVertex, shaders::fragment(shaders::kMeshFragment).c_str(), "mesh");
     depth_program_ = GlProgram(shaders::kDepthVertex, shaders::kDepthFragment, "depth");
     sky_program_ =
         GlProgram(shaders::kSkyVertex, shaders::fragment(shaders::kSkyFragment).c_str(), "sky");
     quad_program_ = GlProgram(shaders::kQuadVertex, shaders::kQuadFragment, "quad");
     smooth_program_ = GlProgram(shaders::kSmoothVertex, shaders::kSmoothFragment, "smooth");
+    flat_program_ = GlProgram(shaders::kFlatVertex, shaders::kFlatFragment, "flat");
+    flat_u_.view_proj = flat_program_.uniform("u_view_proj");
+    flat_u_.colour = flat_program_.uniform("u_colour");
+    flat_u_.camera = flat_program_.uniform("u_camera_position");
+    flat_u_.fade = flat_program_.uniform("u_fade");
     smooth_texel_ = smooth_program_.uniform("u_texel");
     smooth_program_.use();
     glUniform1i(smooth_program_.uniform("u_scene"), 0);
-    GlProgram& m = mesh_program_;
-    mesh_u_.view_proj = m.uniform("u_view_proj");
-    mesh_u_.light_matrix = m.uniform("u_light_matrix");
-    mesh_u_.has_sun = m.uniform("u_has_sun");
-    mesh_u_.sun_direction = m.uniform("u_sun_direction");
-    mesh_u_.sun_color = m.uniform("u_sun_color");
-    mesh_u_.sun_glow = m.uniform("u_sun_glow");
-    mesh_u_.haze = m.uniform("u_haze");
-    mesh_u_.sky_top = m.uniform("u_sky_top");
-    mesh_u_.ambient_sky = m.uniform("u_ambient_sky");
-    mesh_u_.ambient_ground = m.uniform("u_ambient_ground");
-    mesh_u_.shadows = m.uniform("u_shadows");
-    mesh_u_.shadow_texel = m.uniform("u_shadow_texel");
-    mesh_u_.shadow_taps = m.uniform("u_shadow_taps");
-    mesh_u_.shadow_fade = m.uniform("u_shadow_fade");
-    mesh_u_.fade_alpha = m.uniform("u_fade_alpha");
-    mesh_u_.camera_position = m.uniform("u_camera_position");
-    mesh_u_.fog = m.uniform("u_fog");
-    mesh_u_.fog_range = m.uniform("u_fog_range");
-    mesh_u_.point_count = m.uniform("u_point_count");
-    mesh_u_.has_texture = m.uniform("u_has_texture");
-    mesh_u_.two_sided = m.uniform("u_two_sided");
-    mesh_u_.water = m.uniform("u_water");
-    mesh_u_.world_uv = m.uniform("u_world_uv");
-    mesh_u_.wave_time = m.uniform("u_wave_time");
-    for (int i = 0; i < MeshUniforms::kMaxPoints; ++i) {
-        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
-        std::string idx = "[";
-        idx += std::to_string(i);
-        idx += ']';
-        mesh_u_.point_position[static_cast<size_t>(i)] =
-            m.uniform(std::string("u_point_position").append(idx).c_str());
-        mesh_u_.point_color[static_cast<size_t>(i)] =
-            m.uniform(std::string("u_point_color").append(idx).c_str());
-    }
-    m.use();
-    glUniform1i(m.uniform("u_texture"), 0);
-    glUniform1i(m.uniform("u_shadow_map"), 1);
+    build_mesh_program();
     GlProgram& sky = sky_program_;
     sky_u_.inverse = sky.uniform("u_inverse_view_proj");
     sky_u_.camera = sky.uniform("u_camera_position");
@@ -202,6 +176,62 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     glBindVertexArray(0);
 }
 
+// The mesh program is built for the preset: what it leaves out (the shadow map's lookups,
+// moving water, point lights past the preset's count) costs nothing per pixel, where a switch
+// by uniform would still be paid for on software GL.
+void RenderContext::build_mesh_program() {
+    MeshVariant want;
+    want.shadow_map = !settings.planar_shadows && settings.shadow_size > 0;
+    want.waves = settings.water_waves;
+    want.point_lights = std::clamp(settings.point_lights, 0, MeshUniforms::kMaxPoints);
+    if (mesh_program_.id() && want == mesh_variant_) return;
+    mesh_variant_ = want;
+    std::string defines;
+    if (want.shadow_map) defines += "#define SHADOW_MAP\n";
+    if (want.waves) defines += "#define WAVES\n";
+    defines += "#define POINT_LIGHTS " + std::to_string(want.point_lights) + "\n";
+    mesh_program_ = GlProgram(shaders::vertex(shaders::kMeshVertex, defines).c_str(),
+                              shaders::fragment(shaders::kMeshFragment, defines).c_str(), "mesh");
+    mesh_u_ = {};
+    GlProgram& m = mesh_program_;
+    mesh_u_.view_proj = m.uniform("u_view_proj");
+    mesh_u_.light_matrix = m.uniform("u_light_matrix");
+    mesh_u_.has_sun = m.uniform("u_has_sun");
+    mesh_u_.sun_direction = m.uniform("u_sun_direction");
+    mesh_u_.sun_color = m.uniform("u_sun_color");
+    mesh_u_.sun_glow = m.uniform("u_sun_glow");
+    mesh_u_.haze = m.uniform("u_haze");
+    mesh_u_.sky_top = m.uniform("u_sky_top");
+    mesh_u_.ambient_sky = m.uniform("u_ambient_sky");
+    mesh_u_.ambient_ground = m.uniform("u_ambient_ground");
+    mesh_u_.shadows = m.uniform("u_shadows");
+    mesh_u_.shadow_texel = m.uniform("u_shadow_texel");
+    mesh_u_.shadow_taps = m.uniform("u_shadow_taps");
+    mesh_u_.shadow_fade = m.uniform("u_shadow_fade");
+    mesh_u_.camera_position = m.uniform("u_camera_position");
+    mesh_u_.fog = m.uniform("u_fog");
+    mesh_u_.fog_range = m.uniform("u_fog_range");
+    mesh_u_.point_count = m.uniform("u_point_count");
+    mesh_u_.has_texture = m.uniform("u_has_texture");
+    mesh_u_.two_sided = m.uniform("u_two_sided");
+    mesh_u_.water = m.uniform("u_water");
+    mesh_u_.world_uv = m.uniform("u_world_uv");
+    mesh_u_.wave_time = m.uniform("u_wave_time");
+    for (int i = 0; i < MeshUniforms::kMaxPoints; ++i) {
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
+        std::string idx = "[";
+        idx += std::to_string(i);
+        idx += ']';
+        mesh_u_.point_position[static_cast<size_t>(i)] =
+            m.uniform(std::string("u_point_position").append(idx).c_str());
+        mesh_u_.point_color[static_cast<size_t>(i)] =
+            m.uniform(std::string("u_point_color").append(idx).c_str());
+    }
+    m.use();
+    glUniform1i(m.uniform("u_texture"), 0);
+    glUniform1i(m.uniform("u_shadow_map"), 1);
+}
+
 RenderContext::~RenderContext() {
     if (!graphics_context_alive()) return;
     for (auto& [_, m] : gpu_meshes_) {
@@ -231,8 +261,13 @@ const GpuMesh* RenderContext::upload(const MeshData& data) {
     glGenBuffers(1, &m.ibo);
     glBindVertexArray(m.vao);
     glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
-                 data.vertices.data(), GL_STATIC_DRAW);
+    // Vertex colours are authored in sRGB: made linear once here rather than at every vertex
+    // of every frame.
+    std::vector<Vertex> vertices = data.vertices;
+    for (Vertex& v : vertices)
+        v.color = linear(v.color);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
@@ -305,6 +340,7 @@ GLuint RenderContext::texture_for(const MeshRenderer& r) {
 }
 
 void RenderContext::collect() {
+    build_mesh_program();  // the preset may have changed
     items_.clear();
     for (auto* r : engine.scene().components<MeshRenderer>()) {
         if (!r->is_active_and_enabled()) continue;
@@ -367,7 +403,7 @@ void RenderContext::bind_instances(const GpuMesh& mesh, std::size_t first) {
 
 // One instanced call per run of items that share mesh, texture and winding.
 void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit,
-                              const std::vector<Mat4>* models, const Vec4* colour) {
+                              const std::vector<Mat4>* models, bool flat) {
     if (chosen.empty()) return;
     instances_.resize(chosen.size());
     for (std::size_t k = 0; k < chosen.size(); ++k) {
@@ -375,13 +411,7 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
         Instance& in = instances_[k];
         const Mat4& model = models ? (*models)[k] : it.model;
         std::memcpy(in.model, glm::value_ptr(model), sizeof in.model);
-        if (colour) {
-            const glm::mat3 up(0, 1, 0, 0, 1, 0, 0, 1, 0);  // every normal up: evenly lit
-            std::memcpy(in.normal, glm::value_ptr(up), sizeof in.normal);
-            const Vec4 c(linear(Vec3(*colour)), colour->w);
-            std::memcpy(in.color, glm::value_ptr(c), sizeof in.color);
-            in.emission[0] = in.emission[1] = in.emission[2] = 0;
-        } else if (lit) {
+        if (lit && !flat) {
             const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(it.model)));
             std::memcpy(in.normal, glm::value_ptr(normal), sizeof in.normal);
             const Material& m = it.renderer->material;
@@ -410,20 +440,14 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
         while (end < chosen.size()) {
             const DrawItem& next = items_[chosen[end]];
             if (next.mesh != first.mesh || next.mirrored != first.mirrored) break;
-            if (lit && (next.texture != first.texture || next.water != first.water ||
-                        next.world_uv != first.world_uv))
+            if (lit && !flat &&
+                (next.texture != first.texture || next.water != first.water ||
+                 next.world_uv != first.world_uv))
                 break;
             ++end;
         }
         const GpuMesh& mesh = *first.mesh;
-        if (colour) {
-            glUniform1i(mesh_u_.has_texture, 0);
-            glUniform1i(mesh_u_.two_sided, 1);
-            glUniform1i(mesh_u_.water, 0);
-            // Unread, but the colour sampler must meet a colour texture, not a depth one
-            // another pass left on its unit.
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, white_texture_);
+        if (flat) {
             glDisable(GL_CULL_FACE);  // a flattened mesh may face either way
         } else if (lit) {
             glUniform1i(mesh_u_.has_texture, first.texture != 0);
@@ -466,10 +490,13 @@ void RenderContext::draw_lit(std::vector<std::uint32_t>& chosen, bool sort) {
 void RenderContext::draw_flat(const std::vector<std::uint32_t>& chosen,
                               const std::vector<Mat4>& models, const Vec4& colour,
                               const Vec2& fade) {
-    mesh_program_.use();
-    glUniform2fv(mesh_u_.fade_alpha, 1, glm::value_ptr(fade));
-    draw_runs(chosen, true, &models, &colour);
-    glUniform2f(mesh_u_.fade_alpha, 0, 0);
+    flat_program_.use();
+    const Vec4 c(to_display(linear(Vec3(colour)) * up_light_), colour.w);
+    glUniformMatrix4fv(flat_u_.view_proj, 1, GL_FALSE, glm::value_ptr(lit_view_proj_));
+    glUniform4fv(flat_u_.colour, 1, glm::value_ptr(c));
+    glUniform3fv(flat_u_.camera, 1, glm::value_ptr(lit_camera_));
+    glUniform2fv(flat_u_.fade, 1, glm::value_ptr(fade));
+    draw_runs(chosen, true, &models, true);
 }
 
 void RenderContext::draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& view_proj) {
@@ -500,6 +527,11 @@ void RenderContext::set_lighting(const View& view, const Look& l, const Lighting
     const Vec3 ambient_sky = linear(l.ambient_sky), ambient_ground = linear(l.ambient_ground);
     glUniform3fv(u.ambient_sky, 1, glm::value_ptr(ambient_sky));
     glUniform3fv(u.ambient_ground, 1, glm::value_ptr(ambient_ground));
+    up_light_ = ambient_sky;
+    if (lighting.sun.on)
+        up_light_ += lighting.sun.color * std::max(-lighting.sun.direction.y, 0.0f);
+    lit_view_proj_ = view.view_proj;
+    lit_camera_ = view.position;
     glUniform1i(u.shadows, lighting.shadows);
     glUniform1f(u.shadow_texel, lighting.shadow_texel);
     glUniform1i(u.shadow_taps, lighting.shadow_taps);

@@ -134,9 +134,9 @@ struct DrawCounters {
 struct MeshUniforms {
     GLint view_proj = -1, light_matrix = -1, has_sun = -1, sun_direction = -1, sun_color = -1,
           sun_glow = -1, haze = -1, sky_top = -1, ambient_sky = -1, ambient_ground = -1,
-          shadows = -1, shadow_texel = -1, shadow_taps = -1, shadow_fade = -1, fade_alpha = -1,
-          camera_position = -1, fog = -1, fog_range = -1, point_count = -1, has_texture = -1,
-          two_sided = -1, water = -1, wave_time = -1, world_uv = -1;
+          shadows = -1, shadow_texel = -1, shadow_taps = -1, shadow_fade = -1, camera_position = -1,
+          fog = -1, fog_range = -1, point_count = -1, has_texture = -1, two_sided = -1, water = -1,
+          wave_time = -1, world_uv = -1;
     static constexpr int kMaxPoints = 8;
     std::array<GLint, kMaxPoints> point_position{}, point_color{};
 };
@@ -170,9 +170,9 @@ class RenderContext {
     void draw_lit(std::vector<std::uint32_t>& chosen, bool sort);
     void draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& view_proj);
     void set_lighting(const View& view, const Look& look, const Lighting& lighting);
-    // The chosen items' meshes placed by `models` (one each) in one flat colour, fading out
-    // between `fade`'s two distances from the camera (0, 0: not at all), with the
-    // mesh program as the last set_lighting left it.
+    // The chosen items' meshes placed by `models` (one each) in one flat colour (linear, lit as
+    // a face turned up is by the last set_lighting, without fog), fading out between `fade`'s
+    // two distances from the camera (0, 0: not at all).
     void draw_flat(const std::vector<std::uint32_t>& chosen, const std::vector<Mat4>& models,
                    const Vec4& colour, const Vec2& fade = Vec2(0));
 
@@ -214,6 +214,12 @@ class RenderContext {
         float color[4];
         float emission[3];
     };
+    struct MeshVariant {
+        bool shadow_map = false, waves = false;
+        int point_lights = 0;
+        bool operator==(const MeshVariant&) const = default;
+    };
+    void build_mesh_program();
     const GpuMesh* upload(const MeshData& data);
     GLuint upload(const ImageRGBA& image);
     const GpuMesh* mesh_for(const MeshRenderer& r);
@@ -221,11 +227,20 @@ class RenderContext {
     void log_error_once(const std::string& text);
     void bind_instances(const GpuMesh& mesh, std::size_t first);
     void draw_runs(const std::vector<std::uint32_t>& chosen, bool lit,
-                   const std::vector<Mat4>* models = nullptr, const Vec4* colour = nullptr);
+                   const std::vector<Mat4>* models = nullptr, bool flat = false);
 
-    GlProgram mesh_program_, depth_program_, sky_program_, quad_program_, smooth_program_;
+    GlProgram mesh_program_, depth_program_, sky_program_, quad_program_, smooth_program_,
+        flat_program_;
     GLint smooth_texel_ = -1;
+    struct FlatUniforms {
+        GLint view_proj = -1, colour = -1, camera = -1, fade = -1;
+    } flat_u_;
+    // What the last set_lighting gives a face turned up (linear), and where it looks from.
+    Vec3 up_light_{1};
+    Mat4 lit_view_proj_{1};
+    Vec3 lit_camera_{0};
     MeshUniforms mesh_u_;
+    MeshVariant mesh_variant_;
     struct SkyUniforms {
         GLint inverse = -1, camera = -1, top = -1, haze = -1, below = -1, sun_direction = -1,
               sun_color = -1, sun_glow = -1, cloud_octaves = -1, cloud_offset = -1;

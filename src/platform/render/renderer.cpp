@@ -429,11 +429,12 @@ void Renderer::render() {
                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     m.stats.cameras = static_cast<int>(m.cameras.size());
 
-    glBindFramebuffer(GL_FRAMEBUFFER, m.scene_fbo);
-    glViewport(0, 0, m.scene_w, m.scene_h);
     if (m.cameras.empty()) {
+        // No view to copy: the window itself is cleared.
         if (!m.warned_no_camera) log_warning("no enabled camera in the scene: nothing to draw");
         m.warned_no_camera = true;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, ctx.width, ctx.height);
         glClearColor(0.05f, 0.05f, 0.07f, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
@@ -441,7 +442,8 @@ void Renderer::render() {
         m.draw_view(*m.cameras[i], i == 0);
 
     m.measured(Impl::kCopy, [&] {
-        if (m.scene_samples <= 1 && ctx.settings.smooth_edges && !m.cameras.empty()) {
+        if (m.cameras.empty()) return;
+        if (m.scene_samples <= 1 && ctx.settings.smooth_edges) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glViewport(0, 0, ctx.width, ctx.height);
             ctx.draw_smoothed(m.scene_texture, m.scene_w, m.scene_h);

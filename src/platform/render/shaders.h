@@ -37,7 +37,9 @@ vec3 sky_gradient(vec3 ray) {
 )";
 
 // Meshes are drawn instanced: each instance brings its placement, normal matrix, colour and
-// emission (both linear already), so many copies of one model go in one call.
+// emission (both linear already, like the vertex colours), so many copies of one model go in
+// one call. Built per preset (see `vertex` and `fragment`): SHADOW_MAP reads the sun's map,
+// WAVES moves the water, POINT_LIGHTS is the most point lights a pixel adds up.
 inline constexpr const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -48,21 +50,25 @@ layout(location = 8) in mat3 i_normal;
 layout(location = 11) in vec4 i_color;
 layout(location = 12) in vec3 i_emission;
 uniform mat4 u_view_proj;
-uniform mat4 u_light_matrix;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
 out vec3 v_emission;
+#ifdef SHADOW_MAP
+uniform mat4 u_light_matrix;
 out vec4 v_light;
+#endif
 void main() {
     vec4 world = i_model * vec4(a_position, 1.0);
     v_world = world.xyz;
     v_normal = i_normal * a_normal;
     v_uv = a_uv;
-    v_color = i_color * vec4(pow(max(a_color, vec3(0.0)), vec3(2.2)), 1.0);
+    v_color = i_color * vec4(a_color, 1.0);
     v_emission = i_emission;
+#ifdef SHADOW_MAP
     v_light = u_light_matrix * world;
+#endif
     gl_Position = u_view_proj * world;
 }
 )";
@@ -73,7 +79,6 @@ in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 in vec3 v_emission;
-in vec4 v_light;
 uniform sampler2D u_texture;  // sRGB: read back linear
 uniform bool u_has_texture;
 uniform float u_world_uv;  // 1 / metres a repeat covers in world space; 0: the mesh's UVs
@@ -81,21 +86,22 @@ uniform bool u_two_sided;
 uniform bool u_has_sun;
 uniform vec3 u_ambient_sky;
 uniform vec3 u_ambient_ground;
+uniform vec3 u_camera_position;
+uniform bool u_fog;
+uniform vec2 u_fog_range;
+uniform int u_point_count;  // at most POINT_LIGHTS
+uniform vec4 u_point_position[8];  // xyz, range
+uniform vec3 u_point_color[8];
+uniform bool u_water;  // this run is water: its top mirrors the sky
+out vec4 o_color;
+
+#ifdef SHADOW_MAP
+in vec4 v_light;
 uniform sampler2DShadow u_shadow_map;
 uniform bool u_shadows;
 uniform float u_shadow_texel;
 uniform int u_shadow_taps;  // 1, 4 or 9
 uniform vec2 u_shadow_fade;  // metres from the camera where shadows begin and end fading
-uniform vec2 u_fade_alpha;   // the same for the whole mesh (flattened shadows); 0, 0: none
-uniform vec3 u_camera_position;
-uniform bool u_fog;
-uniform vec2 u_fog_range;
-uniform int u_point_count;
-uniform vec4 u_point_position[8];  // xyz, range
-uniform vec3 u_point_color[8];
-uniform bool u_water;  // this run is water: its top mirrors the sky
-uniform float u_wave_time;  // seconds; 0 keeps the water still
-out vec4 o_color;
 
 float sun_visibility(float n_dot_l) {
     vec3 p = v_light.xyz / v_light.w;
@@ -133,10 +139,12 @@ float sun_visibility(float n_dot_l) {
                                    distance(v_world, u_camera_position));
     return mix(1.0, lit, edge * reach);
 }
+#endif
 
 // The tilt of the water's surface: a few travelling waves of different lengths and headings.
+#ifdef WAVES
+uniform float u_wave_time;  // seconds
 vec3 water_normal() {
-    if (u_wave_time == 0.0) return vec3(0.0, 1.0, 0.0);
     vec2 p = v_world.xz, slope = vec2(0.0);
     const vec4 w[4] = vec4[4](vec4(0.80, 0.60, 0.9, 0.07), vec4(-0.45, 0.89, 1.7, 0.05),
                               vec4(0.97, -0.24, 3.1, 0.035), vec4(-0.71, -0.71, 5.3, 0.025));
@@ -148,6 +156,9 @@ vec3 water_normal() {
     slope *= 1.0 - 0.85 * smoothstep(20.0, 160.0, distance(v_world, u_camera_position));
     return normalize(vec3(-slope.x, 1.0, -slope.y));
 }
+#else
+vec3 water_normal() { return vec3(0.0, 1.0, 0.0); }
+#endif
 
 void main() {
     vec3 n = normalize(v_normal);
@@ -164,16 +175,16 @@ void main() {
         }
         base *= texture(u_texture, uv);
     }
-    if (u_fade_alpha.y > 0.0)
-        base.a *= 1.0 - smoothstep(u_fade_alpha.x, u_fade_alpha.y,
-                                   distance(v_world, u_camera_position));
     vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
     if (u_has_sun) {
         float n_dot_l = max(dot(n, -u_sun_direction), 0.0);
-        float visible = (u_shadows && n_dot_l > 0.0) ? sun_visibility(n_dot_l) : 1.0;
-        light += u_sun_color * n_dot_l * visible;
+#ifdef SHADOW_MAP
+        if (u_shadows && n_dot_l > 0.0) n_dot_l *= sun_visibility(n_dot_l);
+#endif
+        light += u_sun_color * n_dot_l;
     }
-    for (int i = 0; i < u_point_count; ++i) {
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
+        if (i >= u_point_count) break;
         vec3 d = u_point_position[i].xyz - v_world;
         float dist = max(length(d), 0.001);
         float fall = clamp(1.0 - dist / u_point_position[i].w, 0.0, 1.0);
@@ -212,6 +223,32 @@ void main() { gl_Position = u_view_proj * i_model * vec4(a_position, 1.0); }
 
 inline constexpr const char* kDepthFragment = R"(#version 330 core
 void main() {}
+)";
+
+// One colour, already as the screen shows it, fading out with the distance from the camera
+// (flattened shadows): none of the mesh program's lighting per pixel.
+inline constexpr const char* kFlatVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 4) in mat4 i_model;
+uniform mat4 u_view_proj;
+out vec3 v_world;
+void main() {
+    vec4 world = i_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+inline constexpr const char* kFlatFragment = R"(#version 330 core
+in vec3 v_world;
+uniform vec4 u_colour;
+uniform vec3 u_camera_position;
+uniform vec2 u_fade;  // metres from the camera where it begins and ends fading
+out vec4 o_color;
+void main() {
+    float d = distance(v_world, u_camera_position);
+    o_color = vec4(u_colour.rgb, u_colour.a * (1.0 - smoothstep(u_fade.x, u_fade.y, d)));
+}
 )";
 
 // A full-screen triangle at the far depth, drawn after the opaque meshes so only the pixels
@@ -316,9 +353,14 @@ void main() {
 }
 )";
 
-// A fragment shader with the shared look before its own text.
-inline std::string fragment(const char* own) {
-    return std::string("#version 330 core\n") + kLook + own;
+// A fragment shader with `defines` and the shared look before its own text.
+inline std::string fragment(const char* own, const std::string& defines = {}) {
+    return "#version 330 core\n" + defines + kLook + own;
+}
+// A vertex shader (with its version line) with `defines` after that line.
+inline std::string vertex(const std::string& source, const std::string& defines) {
+    const std::size_t line = source.find('\n') + 1;
+    return source.substr(0, line) + defines + source.substr(line);
 }
 
 // The view copied to the window with its edges smoothed: where the brightness changes across
