@@ -100,12 +100,15 @@ inline float free_ahead(te::Scene& scene, const te::Vec3& at, float heading, flo
     const te::Vec3 side(dir.z, 0, -dir.x);
     const te::Vec3 front = at + dir * body.front + te::Vec3(0, body.height, 0);
     float free = look;
-    for (const float k : {0.0f, -1.0f, 1.0f}) {
-        te::RaycastHit hit;
-        if (te::raycast(scene, front + side * (k * body.half_width), dir, look, -1, &hit) &&
-            !part_of(hit.object.get(), goal))
-            free = std::min(free, hit.distance);
-    }
+    // Cast together, the three find what each finds alone, with one search of the scenery.
+    static std::vector<te::Vec3> from;
+    static std::vector<te::RaycastHit> hits;
+    from.clear();
+    for (const float k : {0.0f, -1.0f, 1.0f})
+        from.push_back(front + side * (k * body.half_width));
+    te::raycasts(scene, from, dir, look, -1, hits);
+    for (const te::RaycastHit& hit : hits)
+        if (hit.collider && !part_of(hit.object.get(), goal)) free = std::min(free, hit.distance);
     for (auto* w : pools)
         free = std::min(free, distance_to_pool(w->object(), front, dir, look, body.half_width));
     return free;

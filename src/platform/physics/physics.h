@@ -236,8 +236,9 @@ bool linecast(Scene& scene, const Vec3& from, const Vec3& to, int layer_mask,
               RaycastHit* hit = nullptr);
 // Many casts of one direction and length at once, `hits[i]` for `origins[i]`: what raycast
 // finds for each (a miss leaves its collider empty), but the colliders near them all are
-// gathered once rather than searched for cast by cast. Two colliders hit at the very same
-// distance may be told in another order. Returns how many hit.
+// gathered once rather than searched for cast by cast. The gathering walks the broadphase
+// tree in the order a single cast does, so of two colliders hit at the very same distance
+// the same one is told. Returns how many hit.
 std::size_t raycasts(Scene& scene, const std::vector<Vec3>& origins, const Vec3& direction,
                      float max_distance, int layer_mask, std::vector<RaycastHit>& hits);
 

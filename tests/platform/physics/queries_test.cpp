@@ -405,8 +405,8 @@ TEST_F(QueryTest, BodyPartsKeepTheirOwnLayers) {
 }
 
 // Casts made together find, bit for bit, what each cast alone finds: over a small town of every
-// shape, a trigger, a switched-off collider, a body whose colliders are on two layers, and
-// casts that start inside something.
+// shape, a trigger, a switched-off collider, a body whose colliders are on two layers, two
+// blocks met at the very same distance, and casts that start inside something.
 TEST_F(QueryTest, CastsMadeTogetherFindWhatEachCastFindsAlone) {
     box("ground", {0, -1, 0}, {60, 2, 60});
     box("tower", {4, 5, 4}, {3, 10, 3});
@@ -426,6 +426,9 @@ TEST_F(QueryTest, CastsMadeTogetherFindWhatEachCastFindsAlone) {
     mast.set_parent(&car, false);
     mast.set_layer(4);
     mast.add_component<SphereCollider>().set_radius(1);
+    // Two blocks overlapping with their tops level: a cast between them meets both at once.
+    box("twin a", {10.5f, 1, -11.5f}, {2, 2, 2});
+    box("twin b", {10.5f, 1, -10.5f}, {2, 2, 2});
     steps(1);
 
     struct Batch {
