@@ -15,12 +15,12 @@
 namespace {
 
 struct Drive {
-    te::Engine engine;
+    te::Engine engine{
+        te::EngineConfig{.types = {te::register_core_types, te::register_physics_types,
+                                   te::register_package_types}}};
 
     Drive() {
         te::Log::set_stderr_enabled(false);
-        te::register_physics_types(te::Registry::global());
-        te::register_package_types(te::Registry::global());
         auto& scene = engine.scene();
         std::mt19937 rng(7);
         auto& ground = scene.create_object("ground");

@@ -110,7 +110,6 @@ BENCHMARK(BM_ReadParseFree)
 // Tearing the engine down afterwards is not counted.
 void BM_SceneLoad(benchmark::State& state) {
     te::Log::set_stderr_enabled(false);
-    te::register_core_types(te::Registry::global());
     ContentDir dir(static_cast<int>(state.range(0)), state.range(1) != 0, state.range(2) != 0);
     for (auto _ : state) {
         state.PauseTiming();

@@ -16,12 +16,12 @@
 namespace {
 
 struct Level {
-    te::Engine engine;
+    te::Engine engine{
+        te::EngineConfig{.types = {te::register_core_types, te::register_physics_types}}};
     te::PhysicsWorld& world = engine.system<te::PhysicsWorld>();
 
     Level() {
         te::Log::set_stderr_enabled(false);
-        te::register_physics_types(te::Registry::global());
         auto& scene = engine.scene();
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> u(0, 1);

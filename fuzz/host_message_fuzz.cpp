@@ -60,10 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static te::JavaDeliverFn hook;
     static const bool ready = [] {
         te::Log::set_stderr_enabled(false);
-        register_game_types(te::Registry::global());
         return true;
     }();
     (void)ready;
+    static const te::Registry types({register_game_types});
     if (size == 0) return 0;
 
     std::string text;
@@ -79,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     te::EngineConfig config;
+    config.registry = &types;
     config.host_link = make_host_link(std::make_unique<FuzzHost>(&hook));
     te::Engine engine(std::move(config));
     engine.load_scene_text("Fuzz", kScene, "fuzz.json");

@@ -24,10 +24,10 @@ constexpr const char* kScene = R"({"objects": [
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         te::Log::set_stderr_enabled(false);
-        register_game_types(te::Registry::global());
         return true;
     }();
     (void)ready;
+    static const te::Registry types({register_game_types});
     app::Options opt;
     opt.replay_file = fuzz::put_file("run.jsonl", data, size);
     std::string error;
@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (opt.dt && !(*opt.dt >= 0 && *opt.dt <= 1)))
         std::abort();
 
-    te::Engine engine;
+    te::EngineConfig config;
+    config.registry = &types;
+    te::Engine engine(std::move(config));
     engine.load_scene_text("Fuzz", kScene, "fuzz.json");
     auto& replay = engine.system<te::InputReplayer>();
     replay.start(std::move(*rec));

@@ -11,12 +11,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         te::Log::set_stderr_enabled(false);
-        register_game_types(te::Registry::global());
         return true;
     }();
     (void)ready;
+    static const te::Registry types({register_game_types});
     const std::string text(reinterpret_cast<const char*>(data), size);
-    te::Engine engine;
+    te::EngineConfig config;
+    config.registry = &types;
+    te::Engine engine(std::move(config));
     try {
         engine.load_scene_text("Fuzz", text, "fuzz.json");
     } catch (const te::SceneError&) {

@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
         config.host_link = make_host_link(te::make_no_java_bridge("started with --host none"));
     }
 
-    register_game_types(te::Registry::global());
+    config.types = {register_game_types};
     config.content_dir = opt.content_dir.empty() ? default_content_dir() : opt.content_dir;
     config.headless = opt.headless;
     te::log_info("Content folder: " + config.content_dir);

@@ -22,7 +22,7 @@ inline float signed_angle(float a) {
 
 class FlightTest : public te::test::EngineTest {
   protected:
-    FlightTest() { register_game_types(te::Registry::global()); }
+    FlightTest() : EngineTest(with_types({register_game_types})) {}
 
     // Creates an object, lets `fill` add its components, then activates it.
     te::SceneObject& spawn(const std::string& name, const te::Vec3& position,

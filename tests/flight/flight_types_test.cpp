@@ -82,9 +82,9 @@ TEST_F(FlightTest, ScenesSetEveryFieldAndBindEveryOperationByName) {
     EXPECT_EQ(find("Elevator").get_component<elevators>()->turnSpeed, 44);
     EXPECT_EQ(find("Elevator").get_component<elevators>()->angle, -10);
 
-    const auto call = [](te::SceneObject& o, const char* type, const char* op) {
+    const auto call = [this](te::SceneObject& o, const char* type, const char* op) {
         std::string error;
-        EXPECT_TRUE(te::Registry::global().call(o, type, op, nullptr, error)) << op << error;
+        EXPECT_TRUE(engine().registry().call(o, type, op, nullptr, error)) << op << error;
     };
     call(camA, "PlaneCameraSmoothFollow", "SetCamStats");
     EXPECT_FLOAT_EQ(pf.distance, 8);

@@ -30,7 +30,6 @@ class FrontEndTest : public ::testing::Test {
 
     FrontEndTest() : host_(std::make_shared<host_test::FakeHost>()) {
         te::Log::set_stderr_enabled(false);
-        register_game_types(te::Registry::global());
         te::set_data_dir(data_.str());
         GameManager::Instance() = GameManager{};
         SaveData::Instance.reset();
@@ -96,6 +95,7 @@ class FrontEndTest : public ::testing::Test {
     // Each engine talks to the fake host through a link of its own.
     void start_engine(te::EngineConfig config) {
         engine_.reset();
+        config.types = {register_game_types};
         config.host_link = make_host_link(std::make_unique<host_test::FakeBridge>(host_));
         engine_ = std::make_unique<te::Engine>(std::move(config));
         te::Services& services = te::Services::of(*engine_);

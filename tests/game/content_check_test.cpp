@@ -49,12 +49,12 @@ class ContentCheck : public ::testing::Test {
   protected:
     ContentCheck() {
         te::Log::set_stderr_enabled(false);
-        register_game_types(te::Registry::global());
         fs::copy(TE_TEST_CONTENT_DIR, copy_.path(), fs::copy_options::recursive);
     }
     ~ContentCheck() override { te::Log::set_stderr_enabled(true); }
     ContentReport run(const std::string& font = "") {
-        te::Engine engine(te::EngineConfig{copy_.str()});
+        te::Engine engine(
+            te::EngineConfig{.content_dir = copy_.str(), .types = {register_game_types}});
         return check_content(engine, font);
     }
 

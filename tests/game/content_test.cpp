@@ -16,8 +16,8 @@ TEST(ShippedContent, EverySceneLoadsAndRuns) {
     te::ScopedMemoryLog log;
     te::test::TempFolder data;
     te::set_data_dir(data.str());
-    register_game_types(te::Registry::global());
     te::EngineConfig config{TE_TEST_CONTENT_DIR};
+    config.types = {register_game_types};
     config.host_link = make_host_link(make_dev_host());
     te::Engine engine(std::move(config));
     engine.build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);

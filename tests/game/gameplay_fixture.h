@@ -24,8 +24,8 @@ class GamePlayFixture : public ::testing::Test {
     GamePlayFixture() {
         te::Log::set_stderr_enabled(false);
         te::set_data_dir(data_.str());
-        register_game_types(te::Registry::global());
         te::EngineConfig config{TE_TEST_CONTENT_DIR};
+        config.types = {register_game_types};
         config.host_link = make_host_link(make_dev_host());
         engine_ = std::make_unique<te::Engine>(std::move(config));
         engine_->build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);

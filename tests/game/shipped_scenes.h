@@ -14,7 +14,6 @@ class ShippedScenes : public ::testing::TestWithParam<Param> {
     ShippedScenes() {
         te::Log::set_stderr_enabled(false);
         te::set_data_dir(data_.str());
-        register_game_types(te::Registry::global());
         engine_.build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
     }
     ~ShippedScenes() override {
@@ -22,5 +21,6 @@ class ShippedScenes : public ::testing::TestWithParam<Param> {
         te::Log::set_stderr_enabled(true);
     }
     te::test::TempFolder data_;
-    te::Engine engine_{te::EngineConfig{TE_TEST_CONTENT_DIR}};
+    te::Engine engine_{
+        te::EngineConfig{.content_dir = TE_TEST_CONTENT_DIR, .types = {register_game_types}}};
 };

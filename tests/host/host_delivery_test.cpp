@@ -114,6 +114,7 @@ class DevHostTest : public HostTest {
   protected:
     void use_dev_host(double delay) {
         te::EngineConfig config;
+        config.types = {register_game_types, register_reviver};
         config.host_link = make_host_link(make_dev_host({delay, kReceiver}));
         restart(std::move(config));
         log().clear();

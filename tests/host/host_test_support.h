@@ -112,9 +112,15 @@ inline std::string scene_json(bool bridge, bool reviver, bool receiver,
     return json + "]}";
 }
 
-// The configuration of an engine whose host is `host`, through a fake bridge.
+inline void register_reviver(te::Registry& r) {
+    r.component<Reviver>("Reviver").op("Revive", &Reviver::Revive);
+}
+
+// The configuration of an engine of the game's types whose host is `host`, through a fake
+// bridge.
 inline te::EngineConfig with_fake_host(const std::shared_ptr<FakeHost>& host) {
     te::EngineConfig config;
+    config.types = {register_game_types, register_reviver};
     config.host_link = make_host_link(std::make_unique<FakeBridge>(host));
     return config;
 }
@@ -126,8 +132,6 @@ class HostTest : public te::test::EngineTest {
     HostTest() : HostTest(std::make_shared<FakeHost>()) {}
     explicit HostTest(std::shared_ptr<FakeHost> host)
         : te::test::EngineTest(with_fake_host(host)), host_(std::move(host)) {
-        register_game_types(te::Registry::global());
-        te::Registry::global().component<Reviver>("Reviver").op("Revive", &Reviver::Revive);
         ReciveAndroidMsgUtil::instance.reset();
         ReciveAndroidMsgUtil::mark.clear();
         Reviver::revivals = 0;

@@ -23,10 +23,10 @@ TEST_F(SendMsgAndroidUtilTest, EveryOperationSendsItsWireText) {
 
     using Send = std::function<void(SendMsgAndroidUtil&)>;
     // As a scene button does: by name through the registry.
-    auto button = [](const std::string& op, te::Json arg = nullptr) -> Send {
-        return [op, arg](SendMsgAndroidUtil& b) {
+    auto button = [this](const std::string& op, te::Json arg = nullptr) -> Send {
+        return [this, op, arg](SendMsgAndroidUtil& b) {
             std::string error;
-            ASSERT_TRUE(te::Registry::global().call(b, op, arg.is_null() ? nullptr : &arg, error))
+            ASSERT_TRUE(engine().registry().call(b, op, arg.is_null() ? nullptr : &arg, error))
                 << op << ": " << error;
         };
     };
@@ -167,7 +167,7 @@ TEST_F(SendMsgAndroidUtilTest, WithoutAnyHelperNothingIsSentOrRegistered) {
 }
 
 TEST_F(SendMsgAndroidUtilTest, AnEngineWithoutAHostLinkHasNoJava) {
-    restart(te::EngineConfig{});
+    restart(te::EngineConfig{.types = {register_game_types, register_reviver}});
     load(scene_json(true, false, false));
     log().clear();
     EXPECT_EQ(SendMsgAndroidUtil::Instance(engine()), &bridge());

@@ -79,7 +79,6 @@ class LevelTest : public ::testing::Test {
 
     LevelTest() {
         te::Log::set_stderr_enabled(false);
-        register_game_types(te::Registry::global());
 
         te::set_data_dir(data_.str());
         GameManager::Instance() = GameManager{};
@@ -93,6 +92,7 @@ class LevelTest : public ::testing::Test {
         std::ofstream(content_.file("scenes/main_menu.json"))
             << R"({"objects": [{"id": "menu", "name": "Menu"}]})";
         te::EngineConfig config{content_.str(), true, 4};
+        config.types = {register_game_types};
         config.host_link = make_host_link(std::make_unique<RecordingHost>(sent_));
         engine_ = std::make_unique<te::Engine>(std::move(config));
         engine_->build_list().add("MainMenu", "scenes/main_menu.json");

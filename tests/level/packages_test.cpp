@@ -11,7 +11,7 @@ namespace {
 
 class PackagesTest : public te::test::EngineTest {
   protected:
-    PackagesTest() { register_game_types(te::Registry::global()); }
+    PackagesTest() : EngineTest(with_types({register_game_types})) {}
 };
 
 TEST_F(PackagesTest, VehicleControllerAndItsEngineSoundSwitchApart) {
@@ -68,8 +68,7 @@ TEST_F(PackagesTest, DrivingControlsFeedTheAxesAndLetGoWhenOff) {
 
 class LevelsScriptTest : public te::test::EngineTest {
   protected:
-    LevelsScriptTest() {
-        register_game_types(te::Registry::global());
+    LevelsScriptTest() : EngineTest(with_types({register_game_types})) {
         load(R"({"objects": [
             {"id": "s", "name": "Scripts", "components": [{"type": "Levels_Script"}]},
             {"id": "p", "name": "Person", "tag": "Person"},

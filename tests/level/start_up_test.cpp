@@ -311,7 +311,7 @@ TEST_F(StartUpTest, ThrottleSliderFeedsForwardInput) {
 }
 
 TEST_F(StartUpTest, RegistryCarriesEveryFieldInDeclarationOrder) {
-    const te::TypeInfo* info = te::Registry::global().find("Velk_GameController");
+    const te::TypeInfo* info = engine().registry().find("Velk_GameController");
     ASSERT_NE(info, nullptr);
     std::vector<std::string> names;
     for (const te::FieldInfo* f : info->all_fields())

@@ -22,10 +22,9 @@ class RecordHolder : public te::Component {
 
 class GameDataTest : public te::test::EngineTest {
   protected:
-    GameDataTest() {
-        register_game_types(te::Registry::global());
-        te::Registry::global()
-            .component<RecordHolder>("RecordHolder")
+    GameDataTest() : EngineTest(with_types({register_game_types, register_holder})) {}
+    static void register_holder(te::Registry& r) {
+        r.component<RecordHolder>("RecordHolder")
             .field("Levels", &RecordHolder::Levels)
             .field("Game_Elements", &RecordHolder::Game_Elements)
             .field("SFX_Elements", &RecordHolder::SFX_Elements)
@@ -59,12 +58,12 @@ TEST_F(GameDataTest, SceneValuesAskForTheMembersName) {
     };
     for (const auto& [value, name] : cases) {
         EXPECT_STREQ(scene_name(value), name);
-        EXPECT_EQ(te::enum_name(value), name);
+        EXPECT_EQ(te::enum_name(engine().registry(), value), name);
     }
     EXPECT_EQ(static_cast<int>(Scenes::GamePlay), 4);
     EXPECT_STREQ(reward_type_name(RewardTypes::Coins), "Coins");
     EXPECT_STREQ(reward_type_name(RewardTypes::Other), "Other");
-    EXPECT_EQ(te::enum_name(RewardTypes::Other), "Other");
+    EXPECT_EQ(te::enum_name(engine().registry(), RewardTypes::Other), "Other");
 }
 
 TEST_F(GameDataTest, SceneFileFillsEveryRecordByItsFieldNames) {

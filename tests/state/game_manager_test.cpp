@@ -23,8 +23,7 @@ class FakeController : public te::Component, public LevelCheckTarget {
 
 class GameManagerTest : public te::test::EngineTest {
   protected:
-    GameManagerTest() {
-        register_game_types(te::Registry::global());
+    GameManagerTest() : EngineTest(with_types({register_game_types})) {
         GameManager::Instance() = GameManager();
     }
     ~GameManagerTest() override { GameManager::Instance() = GameManager(); }
@@ -137,12 +136,12 @@ TEST_F(GameManagerTest, VelkDemoForwardsItsOperations) {
     game().Objectives = 2;
     std::string error;
     for (const char* op : {"TaskComplete", "PauseTimer"}) {
-        EXPECT_TRUE(te::Registry::global().call(*demo, op, nullptr, error)) << error;
+        EXPECT_TRUE(engine().registry().call(*demo, op, nullptr, error)) << error;
     }
     EXPECT_EQ(game().Objectives, 1);
     EXPECT_TRUE(live.TimerPaused);
-    EXPECT_TRUE(te::Registry::global().call(*demo, "ResumeTimer", nullptr, error)) << error;
-    EXPECT_TRUE(te::Registry::global().call(*demo, "GameLoose", nullptr, error)) << error;
+    EXPECT_TRUE(engine().registry().call(*demo, "ResumeTimer", nullptr, error)) << error;
+    EXPECT_TRUE(engine().registry().call(*demo, "GameLoose", nullptr, error)) << error;
     EXPECT_FALSE(live.TimerPaused);
     EXPECT_EQ(game().GameStatus, "Loose");
     EXPECT_EQ(live.checks, (std::vector<int>{1, 1}));

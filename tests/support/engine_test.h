@@ -1,10 +1,12 @@
 #pragma once
-// A headless engine per test, with a memory log and the core types registered.
+// A headless engine per test, with a memory log and the core types registered (or the types
+// the fixture names: each engine builds its own table).
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/core/core.h"
 
@@ -14,8 +16,12 @@ class EngineTest : public ::testing::Test {
   protected:
     explicit EngineTest(EngineConfig config = {}) {
         Log::set_stderr_enabled(false);
-        register_core_types(Registry::global());
         engine_ = std::make_unique<Engine>(std::move(config));
+    }
+    // A configuration whose engine knows the types `types` register.
+    static EngineConfig with_types(std::vector<TypeRegistration> types, EngineConfig config = {}) {
+        config.types = std::move(types);
+        return config;
     }
     // A fresh engine in place of the one before (which goes first, with its host link).
     void restart(EngineConfig config) {

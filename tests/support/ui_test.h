@@ -7,6 +7,7 @@ namespace te::test {
 
 class UiTest : public EngineTest {
   protected:
+    using EngineTest::EngineTest;
     UiInput& ui() { return engine().system<UiInput>(); }
     template <class T>
     T& widget(const char* name) {

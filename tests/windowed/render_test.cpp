@@ -68,7 +68,6 @@ class Windowed : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         Log::set_stderr_enabled(false);
-        register_game_types(Registry::global());
         WindowConfig wc;
         wc.width = 640;
         wc.height = 360;
@@ -87,6 +86,7 @@ class Windowed : public ::testing::Test {
         EngineConfig config;
         config.headless = false;
         config.content_dir = content_.str();
+        config.types = {register_game_types};
         engine_ = std::make_unique<Engine>(config);
         renderer().set_viewport(window_->width(), window_->height());
     }

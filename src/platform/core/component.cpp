@@ -133,7 +133,8 @@ bool Component::is_invoking() const {
 }
 
 std::string Component::type_name() const {
-    const TypeInfo* t = (owner_ ? engine().registry() : Registry::global()).type_of(*this);
+    // A component on no object has no engine, and so no table to be named by.
+    const TypeInfo* t = owner_ ? engine().registry().type_of(*this) : nullptr;
     return t ? t->name : std::string();
 }
 

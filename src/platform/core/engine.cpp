@@ -78,6 +78,8 @@ std::uint64_t AllocationStats::median() const {
 
 Engine::Engine(EngineConfig config)
     : config_(std::move(config)),
+      own_registry_(config_.registry ? nullptr : std::make_unique<const Registry>(config_.types)),
+      registry_(config_.registry ? config_.registry : own_registry_.get()),
       host_link_(std::move(config_.host_link)),
       scene_(std::make_unique<Scene>(*this)),
       ui_(*this) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/audio.h"
+#include "platform/core/core_types.h"
 #include "platform/core/host_link.h"
 #include "platform/core/input.h"
 #include "platform/core/routine.h"
@@ -151,8 +152,10 @@ struct EngineConfig {
     std::string content_dir = "content";
     bool headless = true;
     int async_load_frames = 4;
-    // The types scene files, copies, buttons and host calls go by; the process-wide table
-    // when not set. Must outlive the engine.
+    // The types scene files, copies, buttons and host calls go by: the engine builds a table
+    // of its own from these registrations (each folder's function, bases first) when made.
+    std::vector<TypeRegistration> types = {register_core_types};
+    // Or a table made elsewhere, used instead of `types` when set; must outlive the engine.
     const Registry* registry = nullptr;
     // The link to the host (the game's Java bridge); the engine takes it over and releases it
     // in its destructor. None: the game runs without a host.
@@ -177,9 +180,8 @@ class Engine {
     static bool post_to_current(std::string object_name, std::string op, std::string arg);
 
     const EngineConfig& config() const { return config_; }
-    const Registry& registry() const {
-        return config_.registry ? *config_.registry : Registry::global();
-    }
+    // The table this engine goes by, the same for its whole life.
+    const Registry& registry() const { return *registry_; }
     // The host link of the configuration (null when none was given).
     HostLink* host_link() const { return host_link_.get(); }
     Scene& scene() { return *scene_; }
@@ -266,7 +268,9 @@ class Engine {
     void run_systems(Phase phase);
 
     EngineConfig config_;
-    std::shared_ptr<HostLink> host_link_;  // taken from config_, released first
+    std::unique_ptr<const Registry> own_registry_;  // built from config_.types
+    const Registry* registry_;                      // config_.registry or own_registry_
+    std::shared_ptr<HostLink> host_link_;           // taken from config_, released first
     Time time_;
     Input input_;
     Audio audio_;

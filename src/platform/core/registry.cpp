@@ -28,12 +28,20 @@ std::string LoadContext::where() const {
     return w;
 }
 
+namespace {
+// What a context without a table goes by: no type at all. Immutable, so nothing is shared.
+const Registry& no_types() {
+    static const Registry none;
+    return none;
+}
+}  // namespace
+
 const Registry& LoadContext::types() const {
-    return registry ? *registry : Registry::global();
+    return registry ? *registry : no_types();
 }
 
 const Registry& SaveContext::types() const {
-    return registry ? *registry : Registry::global();
+    return registry ? *registry : no_types();
 }
 
 void LoadContext::error(const std::string& message) {
@@ -99,9 +107,9 @@ const std::int64_t* EnumInfo::value_of(std::string_view name) const {
     return nullptr;
 }
 
-Registry& Registry::global() {
-    static Registry r;
-    return r;
+Registry::Registry(const std::vector<TypeRegistration>& registrations) {
+    for (TypeRegistration r : registrations)
+        r(*this);
 }
 
 TypeInfo& Registry::add_type(const std::string& name, std::type_index type) {
@@ -180,7 +188,7 @@ bool Registry::call(Component& c, std::string_view op, const Json* arg, std::str
         error = "no operation '" + std::string(op) + "' on " + t->name;
         return false;
     }
-    return o->call(t->self(&c), arg, error);
+    return o->call(t->self(&c), arg, error, *this);
 }
 
 bool Registry::call(SceneObject& object, std::string_view component_type, std::string_view op,
@@ -197,7 +205,7 @@ bool Registry::call(SceneObject& object, std::string_view component_type, std::s
         }
         const OpInfo* o = t->find_op(op);
         if (!o) continue;
-        return o->call(t->self(c.get()), arg, error);
+        return o->call(t->self(c.get()), arg, error, *this);
     }
     error = component_type.empty()
                 ? "no component offers '" + std::string(op) + "'"

@@ -13,7 +13,9 @@
 //
 // and each folder has one function that calls those of its types, bases first. The calls are
 // written out rather than made by static objects at start-up: the linker leaves an object
-// file of a static library out when nothing refers to it, and its types with it.
+// file of a static library out when nothing refers to it, and its types with it. A program
+// names its folders' functions in its engine's configuration, and each engine builds a table
+// of its own from them: no table is shared across the process.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -40,7 +42,7 @@ using Json = nlohmann::json;
 // Where a value is read from, for error messages, and how references are resolved.
 class LoadContext {
   public:
-    // The types this read goes by (the engine's); the process-wide table when not set.
+    // The types this read goes by (the engine's); when not set, none: every type is unknown.
     const Registry* registry = nullptr;
     const Registry& types() const;
     std::string file;          // scene file (or "template copy", "host call")
@@ -90,8 +92,9 @@ struct FieldInfo {
 struct OpInfo {
     std::string name;
     int arity = 0;
-    // Calls the operation; false with `error` set when the argument does not fit.
-    std::function<bool(void*, const Json*, std::string&)> call;
+    // Calls the operation; false with `error` set when the argument does not fit. The table
+    // is the one the call goes by, for reading a record argument.
+    std::function<bool(void*, const Json*, std::string&, const Registry&)> call;
 };
 
 // A value a type's rule refuses: the field at fault (relative to the type) and why.
@@ -131,9 +134,16 @@ struct EnumInfo {
 template <class T>
 class TypeBuilder;
 
+// A function that writes a folder's types into a table.
+using TypeRegistration = void (*)(Registry&);
+
 class Registry {
   public:
-    static Registry& global();
+    Registry() = default;
+    // A table of the types `registrations` write, in that order.
+    explicit Registry(const std::vector<TypeRegistration>& registrations);
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
 
     // An engine system that every scene load makes, if it is missing, before the scene's
     // objects exist (the physics world), so it never depends on what the scene holds.
@@ -394,7 +404,7 @@ class TypeBuilder {
         OpInfo o;
         o.name = name;
         o.arity = 0;
-        o.call = [fn](void* self, const Json*, std::string&) {
+        o.call = [fn](void* self, const Json*, std::string&, const Registry&) {
             invoke<R>(*static_cast<T*>(self), [&](T& t) { return (t.*fn)(); });
             return true;
         };
@@ -408,10 +418,12 @@ class TypeBuilder {
         OpInfo o;
         o.name = name;
         o.arity = 1;
-        o.call = [fn, name](void* self, const Json* arg, std::string& error) {
+        o.call = [fn, name](void* self, const Json* arg, std::string& error,
+                            const Registry& types) {
             Arg value{};
             if (arg && !arg->is_null()) {
                 LoadContext ctx;
+                ctx.registry = &types;
                 ctx.file = "call";
                 ctx.object_label = name;
                 Codec<Arg>::read(*arg, value, ctx);
@@ -499,10 +511,10 @@ void Registry::enumeration(const std::string& name,
     enums_[typeid(E)] = std::move(info);
 }
 
-// Name of an enumeration member ("" when the value has none).
+// Name of an enumeration member in `types` ("" when the value has none).
 template <class E>
-std::string enum_name(E value) {
-    const EnumInfo* info = Registry::global().find_enum(typeid(E));
+std::string enum_name(const Registry& types, E value) {
+    const EnumInfo* info = types.find_enum(typeid(E));
     if (!info) return {};
     const std::string* n = info->name_of(static_cast<std::int64_t>(value));
     return n ? *n : std::string();

@@ -7,13 +7,12 @@ namespace {
 
 class HostWithoutHelperTest : public te::test::EngineTest {
   protected:
-    HostWithoutHelperTest() : te::test::EngineTest(over_jni()) {
-        register_game_types(te::Registry::global());
-    }
+    HostWithoutHelperTest() : te::test::EngineTest(over_jni()) {}
     static te::EngineConfig over_jni() {
         te::JavaBridgeConfig java;
         java.class_path = TYCOON_HOST_NO_CLASSES;
         te::EngineConfig config;
+        config.types = {register_game_types};
         config.host_link = make_host_link(te::make_java_bridge(java));
         return config;
     }

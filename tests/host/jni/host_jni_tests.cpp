@@ -48,16 +48,13 @@ std::vector<std::u16string> take_received() {
 
 class HostOverJniTest : public te::test::EngineTest {
   protected:
-    HostOverJniTest() : te::test::EngineTest(over_jni()) {
-        register_game_types(te::Registry::global());
-        te::Registry::global().component<Reviver>("Reviver").op("Revive", &Reviver::Revive);
-        Reviver::revivals = 0;
-    }
+    HostOverJniTest() : te::test::EngineTest(over_jni()) { Reviver::revivals = 0; }
     static te::EngineConfig over_jni() {
         te::JavaBridgeConfig java;
         java.class_path = TYCOON_HOST_JAVA_CLASSES;
         java.jvm_options = {"-Xcheck:jni"};
         te::EngineConfig config;
+        config.types = {register_game_types, register_reviver};
         config.host_link = make_host_link(te::make_java_bridge(java));
         return config;
     }

@@ -37,27 +37,41 @@ class Holder : public Component {
     std::vector<Ref<SceneObject>> many;
 };
 
+// Counts its frames, to see that a scene keeps running.
+class Ticker : public Component {
+  public:
+    int frames = 0;
+    void on_frame() override { ++frames; }
+};
+
+void register_loader_types(Registry& r) {
+    r.enumeration<Mode>("Mode", {{"Walk", Mode::Walk}, {"Drive", Mode::Drive}, {"Fly", Mode::Fly}});
+    r.record<Info>("Info").field("marker", &Info::marker).field("text", &Info::text);
+    r.component<Holder>("Holder")
+        .field("count", &Holder::count)
+        .field("big", &Holder::big)
+        .field("speed", &Holder::speed)
+        .field("flag", &Holder::flag)
+        .field("name", &Holder::name)
+        .field("where", &Holder::where)
+        .field("tint", &Holder::tint)
+        .field("mode", &Holder::mode)
+        .field("target", &Holder::target)
+        .field("cam", &Holder::cam)
+        .field("infos", &Holder::infos)
+        .field("many", &Holder::many);
+    r.component<Ticker>("Ticker");
+}
+
+// An engine of the loader's test types.
+EngineConfig loader_config(EngineConfig config = {}) {
+    config.types = {register_core_types, register_loader_types};
+    return config;
+}
+
 class LoaderTest : public test::EngineTest {
   protected:
-    LoaderTest() {
-        auto& r = Registry::global();
-        r.enumeration<Mode>("Mode",
-                            {{"Walk", Mode::Walk}, {"Drive", Mode::Drive}, {"Fly", Mode::Fly}});
-        r.record<Info>("Info").field("marker", &Info::marker).field("text", &Info::text);
-        r.component<Holder>("Holder")
-            .field("count", &Holder::count)
-            .field("big", &Holder::big)
-            .field("speed", &Holder::speed)
-            .field("flag", &Holder::flag)
-            .field("name", &Holder::name)
-            .field("where", &Holder::where)
-            .field("tint", &Holder::tint)
-            .field("mode", &Holder::mode)
-            .field("target", &Holder::target)
-            .field("cam", &Holder::cam)
-            .field("infos", &Holder::infos)
-            .field("many", &Holder::many);
-    }
+    LoaderTest() : EngineTest(loader_config()) {}
 };
 
 TEST_F(LoaderTest, FillsEveryKindOfField) {
@@ -88,7 +102,7 @@ TEST_F(LoaderTest, FillsEveryKindOfField) {
     EXPECT_EQ(h->many.size(), 2u);
     EXPECT_EQ(find("M1").layer(), 4);
     EXPECT_NEAR(find("M1").transform().euler_angles().y, 350, 1e-3);
-    EXPECT_EQ(enum_name(Mode::Drive), "Drive");
+    EXPECT_EQ(enum_name(engine().registry(), Mode::Drive), "Drive");
 }
 
 TEST_F(LoaderTest, ErrorsNameFileObjectAndField) {
@@ -258,13 +272,6 @@ TEST_F(LoaderTest, AsyncLoadCompletesOverAFewFrames) {
     EXPECT_EQ(e.scene().name(), "A");
 }
 
-// Counts its frames, to see that a scene keeps running.
-class Ticker : public Component {
-  public:
-    int frames = 0;
-    void on_frame() override { ++frames; }
-};
-
 TEST_F(LoaderTest, AFailedLoadAtRunTimeKeepsTheRunningScene) {
     const std::string dir = ::testing::TempDir() + "/failed_load_content";
     std::filesystem::create_directories(dir + "/scenes");
@@ -273,7 +280,6 @@ TEST_F(LoaderTest, AFailedLoadAtRunTimeKeepsTheRunningScene) {
     std::ofstream(dir + "/scenes/broken.json") << R"({"objects": [
         {"id": "ok", "name": "Fine"},
         {"id": "h", "name": "H", "components": [{"type": "Holder", "count": "many"}]}]})";
-    Registry::global().component<Ticker>("Ticker");
     struct Case {
         std::variant<std::string, int> scene;
         std::string logged;  // part of the one error line
@@ -291,7 +297,7 @@ TEST_F(LoaderTest, AFailedLoadAtRunTimeKeepsTheRunningScene) {
                                          ? std::to_string(std::get<int>(c.scene))
                                          : std::get<std::string>(c.scene);
             SCOPED_TRACE(what + (async ? ", asynchronous" : ", plain"));
-            Engine e({dir});
+            Engine e(loader_config({dir}));
             e.build_list().add("Old", "scenes/old.json");
             e.build_list().add("Missing", "scenes/missing.json");
             e.build_list().add("Broken", "scenes/broken.json");
@@ -445,7 +451,7 @@ TEST_F(LoaderTest, AnEngineGoesByItsOwnRegistry) {
     SceneObject& copy = mine.scene().instantiate(*mine.scene().find("A"));
     EXPECT_EQ(copy.get_component<OnlyHere>()->count, 3);
     EXPECT_EQ(copy.get_component<OnlyHere>()->type_name(), "OnlyHere");
-    // The process-wide table never heard of the type.
+    // Another engine's table never heard of the type.
     EXPECT_THAT(error_of(scene), ::testing::HasSubstr("unknown component type 'OnlyHere'"));
 }
 
@@ -455,8 +461,8 @@ TEST_F(LoaderTest, AnEngineGoesByItsOwnRegistry) {
 class PrefabTest : public LoaderTest {
   protected:
     PrefabTest()
-        : content_(EngineConfig{std::string(TE_TEST_SOURCE_DIR) +
-                                "/tests/platform/core/data/prefab_content"}) {}
+        : content_(loader_config(
+              {std::string(TE_TEST_SOURCE_DIR) + "/tests/platform/core/data/prefab_content"})) {}
     void load_here(const std::string& json) {
         content_.load_scene_text("Test", json, "scenes/test.json");
     }

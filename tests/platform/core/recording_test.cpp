@@ -43,15 +43,16 @@ const char* kScene = R"({"objects": [
                      "on_value_changed": [{"target": "w", "op": "SetSpeed", "dynamic": true}]}]}
 ]})";
 
+void register_walker(Registry& r) {
+    r.component<Walker>("Walker")
+        .op("Boost", &Walker::Boost)
+        .op("SetSpeed", &Walker::SetSpeed)
+        .op("Hear", &Walker::Hear);
+}
+
 class RecordingTest : public test::EngineTest {
   protected:
-    RecordingTest() {
-        Registry::global()
-            .component<Walker>("Walker")
-            .op("Boost", &Walker::Boost)
-            .op("SetSpeed", &Walker::SetSpeed)
-            .op("Hear", &Walker::Hear);
-    }
+    RecordingTest() : EngineTest(with_types({register_core_types, register_walker})) {}
     std::string path() const { return dir_.file("run.jsonl"); }
     test::TempFolder dir_;
 };
@@ -99,7 +100,7 @@ TEST_F(RecordingTest, ReplayReachesTheRecordedStateBitForBit) {
         EXPECT_EQ(error, "");
     }
 
-    Engine fresh;
+    Engine fresh(with_types({register_core_types, register_walker}));
     fresh.load_scene_text("Test", kScene, "Test.json");
     auto& replay = fresh.system<InputReplayer>();
     replay.start(*recording);

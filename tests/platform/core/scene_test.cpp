@@ -49,21 +49,26 @@ class Probe : public Component {
     }
 };
 
+// A type below Probe: a list of Probes holds these too.
+class SubProbe : public Probe {};
+
+void register_probe(Registry& r) {
+    r.component<Probe>("Probe")
+        .field("other", &Probe::other)
+        .field("buddy", &Probe::buddy)
+        .field("value", &Probe::value)
+        .field("label", &Probe::label)
+        .op("Bump", &Probe::Bump)
+        .op("Add", &Probe::Add)
+        .op("AddF", &Probe::AddF)
+        .op("Name", &Probe::Name)
+        .op("BumpLater", &Probe::BumpLater);
+    r.component<SubProbe>("SubProbe").field("label", &SubProbe::label);
+}
+
 class SceneTest : public test::EngineTest {
   protected:
-    SceneTest() {
-        Registry::global()
-            .component<Probe>("Probe")
-            .field("other", &Probe::other)
-            .field("buddy", &Probe::buddy)
-            .field("value", &Probe::value)
-            .field("label", &Probe::label)
-            .op("Bump", &Probe::Bump)
-            .op("Add", &Probe::Add)
-            .op("AddF", &Probe::AddF)
-            .op("Name", &Probe::Name)
-            .op("BumpLater", &Probe::BumpLater);
-    }
+    SceneTest() : EngineTest(with_types({register_core_types, register_probe})) {}
 };
 
 TEST_F(SceneTest, TransformsCompose) {
@@ -698,9 +703,6 @@ TEST_F(SceneTest, AKeptLookupSearchesAgainOnlyWhenItsAnswerMayHaveChanged) {
     }
 }
 
-// A type below Probe: a list of Probes holds these too.
-class SubProbe : public Probe {};
-
 // What a list of Probes must hold, found the slow way: every object in load order, every
 // component on it.
 std::vector<std::string> scanned(const Scene& scene, Listed which) {
@@ -722,7 +724,6 @@ std::vector<std::string> listed(const Scene& scene, Listed which) {
 }
 
 TEST_F(SceneTest, ComponentListsFollowEveryChangeOfTheScene) {
-    Registry::global().component<SubProbe>("SubProbe").field("label", &SubProbe::label);
     const char* first = R"({"objects": [
         {"id": "a", "name": "A", "components": [{"type": "Probe", "label": "a"}]},
         {"id": "off", "name": "Off", "active": false,
@@ -872,7 +873,7 @@ TEST_F(SceneTest, ARoutineOperationStartsItsRoutineOnTheComponent) {
     auto& p = scene().create_object("p").add_component<Probe>();
     const Json arg = 5;
     std::string error;
-    ASSERT_TRUE(Registry::global().call(p, "BumpLater", &arg, error)) << error;
+    ASSERT_TRUE(engine().registry().call(p, "BumpLater", &arg, error)) << error;
     EXPECT_EQ(p.value, 0);
     run_for(0.6);
     EXPECT_EQ(p.value, 5);

@@ -51,16 +51,18 @@ constexpr const char* kScene = R"({"objects": [
         "on_click": [{"target": "gc", "op": "BackBtn"}]}]}
 ]})";
 
+void register_clicks(Registry& r) {
+    r.component<Clicks>("Clicks")
+        .op("PauseGame", &Clicks::PauseGame)
+        .op("Play", &Clicks::Play)
+        .op("BackBtn", &Clicks::BackBtn)
+        .op("Throttle", &Clicks::Throttle)
+        .op("Steer", &Clicks::Steer);
+}
+
 class UiInputTest : public test::UiTest {
   protected:
-    UiInputTest() {
-        Registry::global()
-            .component<Clicks>("Clicks")
-            .op("PauseGame", &Clicks::PauseGame)
-            .op("Play", &Clicks::Play)
-            .op("BackBtn", &Clicks::BackBtn)
-            .op("Throttle", &Clicks::Throttle)
-            .op("Steer", &Clicks::Steer);
+    UiInputTest() : UiTest(with_types({register_core_types, register_clicks})) {
         load(kScene);
         ui().set_screen(UiScreen::fit(1280, 720));
         ui().back_ops = {"PauseGame", "BackBtn"};

@@ -18,17 +18,16 @@ struct Pad : Component {
     void PauseGame() { ++pause; }
 };
 
+void register_pad(Registry& r) {
+    r.component<Pad>("Pad").op("Play", &Pad::Play).op("PauseGame", &Pad::PauseGame);
+}
+
 class SdlInputTest : public test::UiTest {
   protected:
-    SdlInputTest() {
-        register_physics_types(Registry::global());
-        register_package_types(Registry::global());
-    }
+    SdlInputTest()
+        : UiTest(with_types({register_core_types, register_physics_types, register_package_types,
+                             register_pad})) {}
     void SetUp() override {
-        Registry::global()
-            .component<Pad>("Pad")
-            .op("Play", &Pad::Play)
-            .op("PauseGame", &Pad::PauseGame);
         load(R"({"objects": [
             {"id": "gc", "name": "GC", "components": [{"type": "Pad"}]},
             {"id": "hud", "name": "Hud", "components": [{"type": "Canvas"}]},

@@ -31,9 +31,9 @@ class Recorder : public te::Component {
 
 class CharacterTest : public te::test::EngineTest {
   protected:
-    CharacterTest() {
-        te::register_physics_types(te::Registry::global());
-        te::register_package_types(te::Registry::global());
+    CharacterTest()
+        : EngineTest(with_types(
+              {te::register_core_types, te::register_physics_types, te::register_package_types})) {
         auto& ground = scene().create_object("Ground");
         ground.transform().set_position({0, -0.5f, 0});
         ground.add_component<te::BoxCollider>().set_size({200, 1, 200});
@@ -129,8 +129,8 @@ TEST_F(CharacterTest, EntersZonesAndBumpsIntoCars) {
 // A figure whose limbs swing: moved by hand frame by frame, as a script or the mover would.
 class LimbSwingTest : public te::test::EngineTest {
   protected:
-    LimbSwingTest() {
-        te::register_package_types(te::Registry::global());
+    LimbSwingTest()
+        : EngineTest(with_types({te::register_core_types, te::register_package_types})) {
         figure_ = &scene().create_object("Figure");
         swing_ = &figure_->add_component<te::LimbSwing>();
         te::SceneObject** slots[] = {&left_arm_, &right_arm_, &left_leg_, &right_leg_};

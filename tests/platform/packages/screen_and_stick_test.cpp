@@ -15,7 +15,8 @@ namespace {
 
 class PackageStateTest : public te::test::EngineTest {
   protected:
-    PackageStateTest() { te::register_package_types(te::Registry::global()); }
+    PackageStateTest()
+        : EngineTest(with_types({te::register_core_types, te::register_package_types})) {}
     te::ScreenFader& Fader() { return te::screen_fader(engine()); }
 };
 

@@ -17,10 +17,9 @@ constexpr float kStep = 0.02f;
 
 class VehicleTest : public te::test::EngineTest {
   protected:
-    VehicleTest() {
-        te::register_physics_types(te::Registry::global());
-        te::register_package_types(te::Registry::global());
-    }
+    VehicleTest()
+        : EngineTest(with_types(
+              {te::register_core_types, te::register_physics_types, te::register_package_types})) {}
 
     // A long flat road (or one tilted by `slope` degrees about x) and a sedan on it.
     te::VehicleController& Road(float slope = 0) {

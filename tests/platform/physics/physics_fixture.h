@@ -51,7 +51,7 @@ class PhysicsTest : public EngineTest {
   protected:
     static constexpr float kStep = 0.02f;
 
-    PhysicsTest() { register_physics_types(Registry::global()); }
+    PhysicsTest() : EngineTest(with_types({register_core_types, register_physics_types})) {}
 
     PhysicsWorld& world() { return engine().system<PhysicsWorld>(); }
 

@@ -77,11 +77,11 @@ class UiDrawTest : public test::EngineTest {
     }
     void SetUp() override {
         if (!skip_.empty()) GTEST_SKIP() << skip_;
-        register_physics_types(Registry::global());
-        register_package_types(Registry::global());
         SDL_GL_MakeCurrent(window_, context_);
-        engine_ = std::make_unique<Engine>(
-            EngineConfig{.content_dir = TE_TEST_CONTENT_DIR, .headless = false});
+        engine_ = std::make_unique<Engine>(EngineConfig{
+            .content_dir = TE_TEST_CONTENT_DIR,
+            .headless = false,
+            .types = {register_core_types, register_physics_types, register_package_types}});
         engine_->load_scene_text("Ui", kScene, "ui.json");
         ASSERT_TRUE(ui().open()) << "the UI font is missing";
     }
