@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "state/game_manager.h"
@@ -28,12 +29,14 @@ std::string bench_folder() {
 void BM_SaveProgress(benchmark::State& state) {
     te::set_data_dir(bench_folder());
     te::Log::set_stderr_enabled(false);
-    SaveData::Instance = std::make_unique<SaveData>();
-    Velk_SaveLoad::SaveProgress();  // a good file to keep as the backup from the first save on
+    te::Engine engine;
+    SaveData::Instance(engine) = std::make_unique<SaveData>();
+    Velk_SaveLoad::SaveProgress(
+        engine);  // a good file to keep as the backup from the first save on
     int level = 1;
     for (auto _ : state) {
-        SaveData::Instance->Level = ++level;
-        Velk_SaveLoad::SaveProgress();
+        SaveData::Instance(engine)->Level = ++level;
+        Velk_SaveLoad::SaveProgress(engine);
     }
     te::set_data_dir("");
 }

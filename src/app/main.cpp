@@ -61,16 +61,17 @@ std::string default_content_dir() {
 
 // --level / --vehicle: what level and player selection would leave in the game state, with
 // the progress loaded first as those screens do. --level alone opens the gameplay scene.
-void choose_level(app::Options& opt) {
-    Velk_SaveLoad::InitializeProgress();
-    GameManager& game = GameManager::Instance();
+void choose_level(te::Engine& engine, app::Options& opt) {
+    Velk_SaveLoad::InitializeProgress(engine);
+    GameManager& game = GameManager::Instance(engine);
+    const SaveData* progress = SaveData::Instance(engine).get();
     if (opt.level) {
         game.CurrentLevel = *opt.level;
         game.SessionStatus = 1;
-        if (SaveData::Instance && *opt.level > SaveData::Instance->Level)
+        if (progress && *opt.level > progress->Level)
             te::log_info("Level " + std::to_string(*opt.level) +
                          " is not unlocked yet (highest unlocked: " +
-                         std::to_string(SaveData::Instance->Level) + "); starting it anyway.");
+                         std::to_string(progress->Level) + "); starting it anyway.");
         if (!opt.scene && !opt.build_index) opt.scene = "GamePlay";
     }
     if (opt.vehicle) game.CurrentPlayer = *opt.vehicle;
@@ -310,8 +311,8 @@ int main(int argc, char** argv) {
     app::Session session(engine, opt);
     try {
         engine.build_list() = te::BuildList::load(engine.config().content_dir);
-        if (opt.level || opt.vehicle) choose_level(opt);
-        if (replay || !opt.record_file.empty()) Velk_SaveLoad::InitializeProgress();
+        if (opt.level || opt.vehicle) choose_level(engine, opt);
+        if (replay || !opt.record_file.empty()) Velk_SaveLoad::InitializeProgress(engine);
         std::string error;
         if (!session.begin(std::move(replay), error)) {
             std::fprintf(stderr, "tycoon-express: %s\n", error.c_str());

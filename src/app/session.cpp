@@ -114,12 +114,12 @@ bool Session::begin(std::optional<te::Recording> replay, std::string& error) {
     if (replay) {
         te::random_seed(replay->seed);
         // The progress the recorded run started with, not the one of this data folder.
-        if (SaveData::Instance && replay->meta.contains("progress")) {
+        if (SaveData::Instance(engine_) && replay->meta.contains("progress")) {
             const te::Json& p = replay->meta["progress"];
             // Checked by prepare_replay: each field of its type and range.
-            SaveData::Instance->Level = p.value("Level", 1);
-            SaveData::Instance->Coins = p.value("Coins", 0);
-            SaveData::Instance->RemoveAds = p.value("RemoveAds", false);
+            SaveData::Instance(engine_)->Level = p.value("Level", 1);
+            SaveData::Instance(engine_)->Coins = p.value("Coins", 0);
+            SaveData::Instance(engine_)->RemoveAds = p.value("RemoveAds", false);
         }
         replayer_ = &engine_.system<te::InputReplayer>();
         replayer_->start(std::move(*replay));
@@ -133,10 +133,10 @@ bool Session::begin(std::optional<te::Recording> replay, std::string& error) {
     if (opt_.build_index) meta["build_index"] = *opt_.build_index;
     if (opt_.level) meta["level"] = *opt_.level;
     if (opt_.vehicle) meta["vehicle"] = *opt_.vehicle;
-    if (SaveData::Instance)
-        meta["progress"] = {{"Level", SaveData::Instance->Level},
-                            {"Coins", SaveData::Instance->Coins},
-                            {"RemoveAds", SaveData::Instance->RemoveAds}};
+    if (SaveData::Instance(engine_))
+        meta["progress"] = {{"Level", SaveData::Instance(engine_)->Level},
+                            {"Coins", SaveData::Instance(engine_)->Coins},
+                            {"RemoveAds", SaveData::Instance(engine_)->RemoveAds}};
     recorder_ = &engine_.system<te::InputRecorder>();
     if (!recorder_->open(opt_.record_file, seed, meta)) {
         error = recorder_->error();

@@ -12,17 +12,17 @@ void Velk_LevelSelection::on_start() {
     if (te::Slider* bar = FillBar.get()) bar->set_value(0);
     frontend::ResumeNormalPlay(engine());
     frontend::SetActive(LoadingScreen, false, "Velk_LevelSelection", "LoadingScreen");
-    if (!GameManager::Instance().Initialized) InitializeGame();
+    if (!GameManager::Instance(engine()).Initialized) InitializeGame();
     LevelStatus();
 }
 
 void Velk_LevelSelection::InitializeGame() {
-    Velk_SaveLoad::InitializeProgress();
+    Velk_SaveLoad::InitializeProgress(engine());
 }
 
 void Velk_LevelSelection::LevelStatus() {
     if (!Locked) return;
-    const int unlocked = SaveData::Instance ? SaveData::Instance->Level : 1;
+    const int unlocked = SaveData::Instance(engine()) ? SaveData::Instance(engine())->Level : 1;
     for (size_t i = 0; i < LevelButtons.size(); ++i) {
         if (static_cast<long long>(i) < unlocked) continue;
         if (te::Button* button = LevelButtons[i].get()) button->interactable = false;
@@ -40,7 +40,7 @@ void Velk_LevelSelection::PlayLevel(int level) {
                         ") without a selected button");
     }
     if (SendMsgAndroidUtil* host = frontend::Host(engine())) host->ClickSelectBtn(name + "Level");
-    GameManager& game = GameManager::Instance();
+    GameManager& game = GameManager::Instance(engine());
     game.CurrentLevel = level;
     game.SessionStatus = 1;
     frontend::SetActive(LoadingScreen, true, "Velk_LevelSelection", "LoadingScreen");

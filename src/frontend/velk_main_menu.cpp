@@ -12,12 +12,12 @@
 
 void Velk_MainMenu::on_start() {
     frontend::ResumeNormalPlay(engine());
-    if (!GameManager::Instance().Initialized) InitializeGame();
+    if (!GameManager::Instance(engine()).Initialized) InitializeGame();
     InitializeUI();
 }
 
 void Velk_MainMenu::InitializeGame() {
-    Velk_SaveLoad::InitializeProgress();
+    Velk_SaveLoad::InitializeProgress(engine());
 }
 
 void Velk_MainMenu::InitializeUI() {
@@ -32,10 +32,10 @@ void Velk_MainMenu::PlayBtn() {
 }
 
 void Velk_MainMenu::ResetSaveData() {
-    SaveData::Instance.reset();
-    Velk_SaveLoad::DeleteProgress();
-    SaveData::Instance = std::make_unique<SaveData>();
-    Velk_SaveLoad::LoadProgress();
+    SaveData::Instance(engine()).reset();
+    Velk_SaveLoad::DeleteProgress(engine());
+    SaveData::Instance(engine()) = std::make_unique<SaveData>();
+    Velk_SaveLoad::LoadProgress(engine());
 }
 
 void Velk_MainMenu::Exit() {

@@ -19,12 +19,12 @@ void Velk_PlayerSelection::on_start() {
     frontend::ResumeNormalPlay(engine());
     if (te::Slider* bar = Selection_UI.FillBar.get()) bar->set_value(0);
     frontend::SetActive(Selection_UI.LoadingScreen, false, kOwner, "Selection_UI.LoadingScreen");
-    if (!GameManager::Instance().Initialized) InitializeGame();
+    if (!GameManager::Instance(engine()).Initialized) InitializeGame();
     GetPlayerInfo();
 }
 
 void Velk_PlayerSelection::InitializeGame() {
-    Velk_SaveLoad::InitializeProgress();
+    Velk_SaveLoad::InitializeProgress(engine());
 }
 
 void Velk_PlayerSelection::GetPlayerInfo() {
@@ -41,7 +41,7 @@ void Velk_PlayerSelection::GetPlayerInfo() {
     SetFill(Selection_UI.Handling_Bar, shown.Handling);
     SetFill(Selection_UI.Acceleration_Bar, shown.Acceleration);
 
-    const int unlocked = SaveData::Instance ? SaveData::Instance->Level : 1;
+    const int unlocked = SaveData::Instance(engine()) ? SaveData::Instance(engine())->Level : 1;
     shown.Locked = shown.LevelRequired > unlocked;
     if (te::Text* info = Selection_UI.InfoText.get())
         info->text = shown.Locked ? shown.Info : std::string();
@@ -67,7 +67,7 @@ void Velk_PlayerSelection::Previous() {
 }
 
 void Velk_PlayerSelection::PlayLevel() {
-    GameManager::Instance().CurrentPlayer = current;
+    GameManager::Instance(engine()).CurrentPlayer = current;
     start_routine(LevelStart());
 }
 

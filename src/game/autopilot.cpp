@@ -69,8 +69,8 @@ bool Autopilot::press_bound(te::SceneObject& panel, const char* op) {
 
 void Autopilot::outcome(const char* what) {
     te::log_info(std::string("Autopilot: level ") +
-                 std::to_string(GameManager::Instance().CurrentLevel) + " " + what + " at frame " +
-                 std::to_string(engine_.time().frame()) + ".");
+                 std::to_string(GameManager::Instance(engine_).CurrentLevel) + " " + what +
+                 " at frame " + std::to_string(engine_.time().frame()) + ".");
 }
 
 te::SceneObject* Autopilot::live_finish_point(Velk_GameController& gc) const {
@@ -137,7 +137,7 @@ void Autopilot::front_end() {
     if (scene.first_component<Velk_MainMenu>()) {
         menu_pressed_ = press_in_scene("PlayBtn");
     } else if (auto* levels = scene.first_component<Velk_LevelSelection>()) {
-        const int unlocked = SaveData::Instance ? SaveData::Instance->Level : 1;
+        const int unlocked = SaveData::Instance(engine_) ? SaveData::Instance(engine_)->Level : 1;
         const int buttons = static_cast<int>(levels->LevelButtons.size());
         for (int level = std::min(unlocked, buttons); level >= 1 && !menu_pressed_; --level)
             menu_pressed_ = press_in_scene("PlayLevel", level);
@@ -179,7 +179,7 @@ bool Autopilot::held(Velk_GameController& gc) {
             return true;
         }
         // Watch the video for the revival, then play on to win.
-        objectives_at_loss_ = GameManager::Instance().Objectives;
+        objectives_at_loss_ = GameManager::Instance(engine_).Objectives;
         finish_at_loss_ = gc.FinishCount;
         awaiting_revival_ = press_bound(*p, "Resuiiection");
         if (!awaiting_revival_)
@@ -206,11 +206,11 @@ void Autopilot::watch_revival(Velk_GameController& gc) {
     // Most frames there is nothing to watch: no search for the player, no texts for the log.
     if (!awaiting_revival_ && !watching_control_) return;
     te::SceneObject* me = controlled(gc);
-    const std::string level = std::to_string(GameManager::Instance().CurrentLevel);
+    const std::string level = std::to_string(GameManager::Instance(engine_).CurrentLevel);
     const std::string frame = std::to_string(engine_.time().frame());
     if (awaiting_revival_) {
         awaiting_revival_ = false;
-        const int left = GameManager::Instance().Objectives;
+        const int left = GameManager::Instance(engine_).Objectives;
         std::string kept = left == objectives_at_loss_ && gc.FinishCount == finish_at_loss_
                                ? "as at the loss"
                                : "at the loss: " + std::to_string(objectives_at_loss_) +

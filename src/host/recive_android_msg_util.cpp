@@ -49,7 +49,12 @@ Amount parse_amount(std::string_view text, int& out) {
 
 }  // namespace
 
+ReciveAndroidMsgUtil::Shared& ReciveAndroidMsgUtil::shared(te::Engine& engine) {
+    return engine.state<Shared>();
+}
+
 ReciveAndroidMsgUtil* ReciveAndroidMsgUtil::Instance(te::Engine& engine) {
+    te::Ref<ReciveAndroidMsgUtil>& instance = shared(engine).instance;
     if (ReciveAndroidMsgUtil* found = instance.get()) return found;
     instance = engine.scene().first_component<ReciveAndroidMsgUtil>();
     return instance.get();
@@ -57,6 +62,7 @@ ReciveAndroidMsgUtil* ReciveAndroidMsgUtil::Instance(te::Engine& engine) {
 
 void ReciveAndroidMsgUtil::on_create() {
     const std::string active = scene().name();
+    std::string& mark = shared(engine()).mark;
     if (active == mark) {
         // The copy a reloaded scene brings along; the receiver kept from before goes on serving.
         scene().destroy(object());

@@ -1,7 +1,7 @@
 #pragma once
 // The scene object that the Android host calls into. The host names the object and one of the
 // two operations below, with one text; the engine runs the call on the main thread. The first
-// receiver of a process is kept across scene loads so the host's answers reach every scene.
+// receiver of an engine is kept across scene loads so the host's answers reach every scene.
 #include <string>
 
 #include "platform/core/component.h"
@@ -11,10 +11,14 @@
 class ReciveAndroidMsgUtil : public te::Component {
   public:
     static void register_type(te::Registry& registry);
-    // The receiver found by the last lookup; reads empty once that component is destroyed.
-    static inline te::Ref<ReciveAndroidMsgUtil> instance;
-    // Name of the scene that was active when the last receiver was created.
-    static inline std::string mark;
+    // What the class keeps across scenes, one for each engine and gone with it.
+    struct Shared {
+        // The receiver found by the last lookup; reads empty once that component is destroyed.
+        te::Ref<ReciveAndroidMsgUtil> instance;
+        // Name of the scene that was active when the last receiver was created.
+        std::string mark;
+    };
+    static Shared& shared(te::Engine& engine);
 
     // Gets the amount of a custom reward. Nothing installs one yet.
     te::OwnedCallback<int> rewardAct;

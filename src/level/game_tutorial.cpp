@@ -31,7 +31,7 @@ void GameTutorial::ShowInstruction(int count) {
 te::Routine GameTutorial::ShowNextMsg(int x) {
     co_await te::wait(3.0);
     if (x == static_cast<int>(Instruction.size())) {
-        GameManager::Instance().TaskComplete();
+        GameManager::Instance(engine()).TaskComplete();
         co_return;
     }
     if (te::SceneObject* panel = MsgPanel.get()) panel->set_active(true);

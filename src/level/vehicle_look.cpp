@@ -7,7 +7,7 @@
 #include "state/game_manager.h"
 
 void VehicleLook::on_start() {
-    const int choice = GameManager::Instance().CurrentPlayer;
+    const int choice = GameManager::Instance(engine()).CurrentPlayer;
     if (choice < 0 || static_cast<std::size_t>(choice) >= looks.size()) return;
     te::MeshRenderer* renderer = object().get_component<te::MeshRenderer>();
     if (renderer == nullptr) {

@@ -24,7 +24,7 @@
 
 void Velk_GameController::on_start() {
     PlayMode play = Play();
-    GameManager& game = GameManager::Instance();
+    GameManager& game = GameManager::Instance(engine());
     game.GameStatus.clear();
     // A revive placement left by an earlier level would move objects of another scene.
     game.action.reset();
@@ -102,8 +102,8 @@ void Velk_GameController::HoldControls(bool hold) {
 
 void Velk_GameController::PerLevelSetUp() {
     PlayMode play = Play();
-    const int level = GameManager::Instance().CurrentLevel;
-    const int left = GameManager::Instance().Objectives;
+    const int level = GameManager::Instance(engine()).CurrentLevel;
+    const int left = GameManager::Instance(engine()).Objectives;
     if (level == 1) {
         SetActive(Tycoon, true, "Tycoon");
         play.SetControlled("Tycoon");
@@ -172,7 +172,7 @@ void Velk_GameController::PerLevelSetUp() {
 }
 
 void Velk_GameController::InitializeGame() {
-    Velk_SaveLoad::InitializeProgress();
+    Velk_SaveLoad::InitializeProgress(engine());
 }
 
 void Velk_GameController::InitializeLevel() {
@@ -195,7 +195,7 @@ void Velk_GameController::InitializeLevel() {
             if (te::SceneObject* finish = objective.FinishPoint.get()) finish->set_active(false);
             if (objective.Instruction.empty()) {
                 te::log_warning("Please write insctruction for Level->" +
-                                std::to_string(GameManager::Instance().CurrentLevel) +
+                                std::to_string(GameManager::Instance(engine()).CurrentLevel) +
                                 " Objective->" + std::to_string(i + 1) + " in the inspector !");
             }
         }
@@ -229,7 +229,7 @@ void Velk_GameController::ActivateLevel() {
     Level_Data* level = LevelRecord();
     if (level == nullptr) {
         // Nothing to play: no objectives and no time.
-        GameManager::Instance().Objectives = 0;
+        GameManager::Instance(engine()).Objectives = 0;
         ObjectivesLeft = 0;
         LevelTime = 0;
         return;
@@ -240,7 +240,7 @@ void Velk_GameController::ActivateLevel() {
         report_("LevelObject of Level->" + std::to_string(Current) + " has not been assigned");
     }
     const int count = static_cast<int>(level->Objectives.size());
-    GameManager::Instance().Objectives = count;
+    GameManager::Instance(engine()).Objectives = count;
     ObjectivesLeft = count;
     LevelTime = static_cast<float>(level->Minutes * 60 + level->Seconds);
 }
@@ -269,7 +269,7 @@ void Velk_GameController::ActivateFinishPoint() {
 }
 
 void Velk_GameController::SpawnPlayer() {
-    const int p = GameManager::Instance().CurrentPlayer;
+    const int p = GameManager::Instance(engine()).CurrentPlayer;
     if (Players.empty()) return;  // reported by InitializeLevel
     te::SceneObject* player =
         p >= 0 && static_cast<size_t>(p) < Players.size() ? Players[p].get() : nullptr;

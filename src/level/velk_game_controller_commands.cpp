@@ -39,7 +39,8 @@ void Velk_GameController::NextLevel() {
             // Raising the level without a scene to build it would skip a level later on.
             report_("NextScene has not been assigned", true);
         } else {
-            GameManager::Instance().CurrentLevel = GameManager::Instance().CurrentLevel + 1;
+            GameManager::Instance(engine()).CurrentLevel =
+                GameManager::Instance(engine()).CurrentLevel + 1;
             SetActive(Game_Elements.LoadingScreen, true, "Game_Elements.LoadingScreen");
             engine().load_scene(scene_name(NextScene));
         }
@@ -66,8 +67,8 @@ void Velk_GameController::Resuiiection() {
 
 void Velk_GameController::Revive() {
     // Only a lost level comes back; a repeated answer must not hand out the time again.
-    if (!IsLost()) return;
-    GameManager& game = GameManager::Instance();
+    if (!IsLost(engine())) return;
+    GameManager& game = GameManager::Instance(engine());
     engine().time().set_scale(1);
     for (te::RoutineId id : failRoutines_)
         stop_routine(id);

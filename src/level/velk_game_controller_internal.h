@@ -5,8 +5,8 @@
 
 namespace velk_detail {
 
-inline bool IsLost() {
-    return GameManager::Instance().GameStatus == "Loose";
+inline bool IsLost(te::Engine& engine) {
+    return GameManager::Instance(engine).GameStatus == "Loose";
 }
 
 // Sends through the host helper when the game has one.

@@ -30,8 +30,8 @@ void Velk_GameController::OnLevelCheck() {
                      " has not begun yet; the report is ignored");
         return;
     }
-    const int c = GameManager::Instance().Objectives;
-    const bool lost = IsLost();
+    const int c = GameManager::Instance(engine()).Objectives;
+    const bool lost = IsLost(engine());
     ObjectivesLeft = c;
     if (lost) objectivesAtLoss_ = c;
     if (c >= 1 && !lost) {
@@ -71,7 +71,7 @@ void Velk_GameController::StartOutcome(bool lost) {
 te::Routine Velk_GameController::OnLevelStatus() {
     cancel_invokes();
     SetActive(SFX_Elements.CountDown, false, "SFX_Elements.CountDown");
-    if (IsLost()) {
+    if (IsLost(engine())) {
         co_await te::wait(GameLooseDelay);
         SetActive(Game_Elements.LevelFailed, true, "Game_Elements.LevelFailed");
         ToHost(engine(), [](SendMsgAndroidUtil& h) { h.ClickOpenUIBtn("OpenFailPanel", true); });
@@ -93,21 +93,21 @@ te::Routine Velk_GameController::OnLevelStatus() {
 }
 
 void Velk_GameController::UpdateLevel() {
-    SaveData* progress = SaveData::Instance.get();
+    SaveData* progress = SaveData::Instance(engine()).get();
     if (progress == nullptr) {
         report_("No progress record has been loaded", true);
         return;
     }
     if (Current == progress->Level && Current < PlayableLevels) {
         progress->Level = progress->Level + 1;
-        Velk_SaveLoad::SaveProgress();
+        Velk_SaveLoad::SaveProgress(engine());
     }
 }
 
 void Velk_GameController::GameTimer() {
     if (TimerPaused) return;
-    const int left = GameManager::Instance().Objectives;
-    const bool lost = IsLost();
+    const int left = GameManager::Instance(engine()).Objectives;
+    const bool lost = IsLost(engine());
     if (LevelTime >= 0 && !lost && left >= 1) LevelTime = LevelTime - 1;
 
     const int t = TruncateToInt(LevelTime);
@@ -124,7 +124,7 @@ void Velk_GameController::GameTimer() {
         if (left <= 0) SetActive(SFX_Elements.CountDown, false, "SFX_Elements.CountDown");
     } else if (LevelTime == 0 && !lost && left >= 1) {
         SetActive(SFX_Elements.CountDown, false, "SFX_Elements.CountDown");
-        GameManager::Instance().GameLoose();
+        GameManager::Instance(engine()).GameLoose();
     }
 }
 

@@ -14,12 +14,12 @@ bool TaggedAs(const te::ContactEvent& e, const char* tag) {
     return o != nullptr && o->compare_tag(tag);
 }
 
-bool Level(int n) {
-    return GameManager::Instance().CurrentLevel == n;
+bool Level(te::Engine& engine, int n) {
+    return GameManager::Instance(engine).CurrentLevel == n;
 }
 
-bool Left(int k) {
-    return GameManager::Instance().Objectives == k;
+bool Left(te::Engine& engine, int k) {
+    return GameManager::Instance(engine).Objectives == k;
 }
 
 }  // namespace
@@ -50,17 +50,17 @@ te::Routine StandingBoy::CollectorDelay(Fades fades) {
             if (te::SceneObject* man = people->mStandingMan.get()) man->set_active(false);
         }
     };
-    if (Level(1)) {
+    if (Level(engine(), 1)) {
         pick_up(bCase, "bCase", true);
         co_await te::wait(3.0);
         fades.Uncover(1);
     }
-    if (Level(3) && Left(2)) {
+    if (Level(engine(), 3) && Left(engine(), 2)) {
         pick_up(golf_Kit, "golf_Kit", false);
         co_await te::wait(3.0);
         fades.Uncover(1);
     }
-    if (Level(7) && Left(1)) {
+    if (Level(engine(), 7) && Left(engine(), 1)) {
         pick_up(bCase, "bCase", false);
         co_await te::wait(3.0);
         fades.Uncover(1);
@@ -80,15 +80,15 @@ void SecondManOn::on_frame() {
         }
         walker->set_tag("Car1");
     };
-    if (Level(4) && Left(1)) take_over("Person");
-    if (Level(6) && Left(1)) take_over("StandingMan");
+    if (Level(engine(), 4) && Left(engine(), 1)) take_over("Person");
+    if (Level(engine(), 6) && Left(engine(), 1)) take_over("StandingMan");
 }
 
 // ------------------------------------------------------------------ CarControlsActivation
 
 void CarControlsActivation::on_collision_begin(const te::ContactEvent& e) {
     Fades fades(engine());
-    if (Level(1) && (Left(2) || Left(1)) && TaggedAs(e, "Tycoon")) {
+    if (Level(engine(), 1) && (Left(engine(), 2) || Left(engine(), 1)) && TaggedAs(e, "Tycoon")) {
         fades.Cover(1);
         if (auto play = steps_.Play()) {
             play->SetControlled("Car1");
@@ -100,18 +100,18 @@ void CarControlsActivation::on_collision_begin(const te::ContactEvent& e) {
         }
         start_routine(Control_Activation(fades));
     }
-    if (Level(3) && Left(2) && TaggedAs(e, "Tycoon")) {
+    if (Level(engine(), 3) && Left(engine(), 2) && TaggedAs(e, "Tycoon")) {
         fades.Cover(1);
         start_routine(Control_Activation_2(fades));
     }
-    if (Level(7) && Left(1) && TaggedAs(e, "Tycoon")) {
+    if (Level(engine(), 7) && Left(engine(), 1) && TaggedAs(e, "Tycoon")) {
         fades.Cover(1);
         ShowDriver(false);
         start_routine(Control_Activation(fades));
     }
-    if (Level(6) && TaggedAs(e, "Person")) {
+    if (Level(engine(), 6) && TaggedAs(e, "Person")) {
         fades.Cover(1);
-        if (isObjective && Left(1)) GameManager::Instance().TaskComplete();
+        if (isObjective && Left(engine(), 1)) GameManager::Instance(engine()).TaskComplete();
         start_routine(Control_Activation_1(fades));
     }
 }
@@ -141,7 +141,7 @@ te::Routine CarControlsActivation::IntoCar(Fades fades, bool second_driver) {
     fades.Uncover(1);
     if (auto play = steps_.Play()) play->SetKinematic("Car2", false);
     if (isObjective) {
-        GameManager::Instance().TaskComplete();
+        GameManager::Instance(engine()).TaskComplete();
         if (te::SceneObject* car = steps_.Tagged("Car2")) {
             if (auto* vehicle = car->get_component<te::VehicleController>())
                 vehicle->set_engine_sound_enabled(true);
@@ -160,7 +160,7 @@ te::Routine CarControlsActivation::Control_Activation_1(Fades fades) {
     }
     co_await te::wait(1.0);
     fades.Uncover(1);
-    if (isObjective) GameManager::Instance().TaskComplete();
+    if (isObjective) GameManager::Instance(engine()).TaskComplete();
     fades.Finish();
 }
 

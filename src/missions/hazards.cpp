@@ -81,7 +81,7 @@ void CollisionScript::on_trigger_enter(const te::ContactEvent& e) {
 
 te::Routine CollisionScript::Plane_Stop(te::Ref<te::Collider> other) {
     const std::uint64_t arriving = other ? other->object().id() : 0;
-    const int level = GameManager::Instance().CurrentLevel;
+    const int level = GameManager::Instance(engine()).CurrentLevel;
     if (level == 5 || level == 8) {
         Fades fades(engine());
         co_await te::wait(2.0);
@@ -92,7 +92,7 @@ te::Routine CollisionScript::Plane_Stop(te::Ref<te::Collider> other) {
         }
         fades.Uncover(1);
         co_await te::wait(1.0);
-        GameManager::Instance().TaskComplete();
+        GameManager::Instance(engine()).TaskComplete();
     }
     stopping_.erase(arriving);
 }
@@ -103,7 +103,7 @@ void CollisionAirPlaneBuilding::on_collision_begin(const te::ContactEvent& e) {
     if (!Tagged(e, "Buildings")) return;
     StopChaseCamera(camera);
     Explode(scene(), blast, transform().position());
-    GameManager::Instance().GameLoose();
+    GameManager::Instance(engine()).GameLoose();
 }
 
 void WaterScript::on_trigger_enter(const te::ContactEvent& e) {
@@ -115,9 +115,9 @@ void WaterScript::on_trigger_enter(const te::ContactEvent& e) {
     if (!accepted) return;
     StopChaseCamera(camera);
     Explode(scene(), blast, e.other_object->transform().position());
-    GameManager::Instance().GameLoose();
+    GameManager::Instance(engine()).GameLoose();
     te::Ref<te::Collider> fell_in = e.other;
-    GameManager::Instance().action =
+    GameManager::Instance(engine()).action =
         te::OwnedCallback<>(*this, [fell_in] { RevivePlacement(fell_in); });
 }
 
@@ -146,14 +146,14 @@ void WaterScript::RevivePlacement(const te::Ref<te::Collider>& fell_in) {
 
 void LiftUp::on_trigger_enter(const te::ContactEvent& e) {
     if (!Tagged(e, "Player")) return;
-    const int level = GameManager::Instance().CurrentLevel;
+    const int level = GameManager::Instance(engine()).CurrentLevel;
     if (level == 5) steps_.SetInstruction(kLiftUp5);
     if (level == 8) steps_.SetInstruction(kSlowDown);
 }
 
 void SpeedDown::on_trigger_enter(const te::ContactEvent& e) {
     if (!Tagged(e, "Player")) return;
-    const int level = GameManager::Instance().CurrentLevel;
+    const int level = GameManager::Instance(engine()).CurrentLevel;
     if (level == 5) steps_.SetInstruction(kSlowDown);
     if (level == 8) steps_.SetInstruction(kLiftUp8);
 }

@@ -83,7 +83,7 @@ void ParkingScript::SetKinematic(te::SceneObject* o, bool on) {
 }
 
 te::Routine ParkingScript::Parking_Pos(te::Ref<te::Collider> other1) {
-    GameManager& game = GameManager::Instance();
+    GameManager& game = GameManager::Instance(engine());
     const auto level = [&game](int n) { return game.CurrentLevel == n; };
     const auto left = [&game](int k) { return game.Objectives == k; };
     te::Ref<te::SceneObject> arriving;

@@ -1,26 +1,15 @@
 #include "state/game_manager.h"
 
-#include <memory>
-
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 
-GameManager& GameManager::Instance() {
-    static std::unique_ptr<GameManager> instance;
-    if (!instance) {
-        instance = std::make_unique<GameManager>();
-    }
-    return *instance;
+GameManager& GameManager::Instance(te::Engine& engine) {
+    return engine.state<GameManager>();
 }
 
-LevelCheckTarget* GameManager::FindLevelController(const char* operation) {
-    te::Engine* engine = te::Engine::current();
-    if (engine == nullptr) {
-        te::log_warning(std::string("GameManager.") + operation + ": no engine is running");
-        return nullptr;
-    }
-    te::SceneObject* controller = engine->scene().find_with_tag("GameController");
+LevelCheckTarget* GameManager::FindLevelController(const char* operation) const {
+    te::SceneObject* controller = engine_->scene().find_with_tag("GameController");
     if (controller == nullptr) {
         te::log_warning(std::string("GameManager.") + operation +
                         ": no active object tagged \"GameController\" in the scene");

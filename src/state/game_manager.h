@@ -21,10 +21,12 @@ class LevelCheckTarget {
 
 class GameManager {
   public:
-    // The process-wide instance, created with the defaults on first use.
-    static GameManager& Instance();
+    // The engine's instance: made with the defaults on the engine's first ask, it lives as
+    // long as the engine and goes with it.
+    static GameManager& Instance(te::Engine& engine);
+    explicit GameManager(te::Engine& engine) : engine_(&engine) {}
 
-    bool Initialized = false;  // progress file loaded in this process; never cleared
+    bool Initialized = false;  // progress file loaded by this engine; never cleared
     int CurrentLevel = 1;      // counted from 1
     int CurrentPlayer = 0;     // index into the level controller's Players
     std::string GameStatus;    // "Loose" once the level is lost
@@ -43,15 +45,17 @@ class GameManager {
     void UpdateInventory() {}
 
   private:
-    static LevelCheckTarget* FindLevelController(const char* operation);
+    // The level controller of this engine's scene.
+    LevelCheckTarget* FindLevelController(const char* operation) const;
+    te::Engine* engine_;
 };
 
 // Scene buttons bound to these trigger the reports directly.
 class VelkDemo : public te::Component {
   public:
     static void register_type(te::Registry& registry);
-    void TaskComplete() { GameManager::Instance().TaskComplete(); }
-    void GameLoose() { GameManager::Instance().GameLoose(); }
-    void PauseTimer() { GameManager::Instance().PauseTimer(); }
-    void ResumeTimer() { GameManager::Instance().ResumeTimer(); }
+    void TaskComplete() { GameManager::Instance(engine()).TaskComplete(); }
+    void GameLoose() { GameManager::Instance(engine()).GameLoose(); }
+    void PauseTimer() { GameManager::Instance(engine()).PauseTimer(); }
+    void ResumeTimer() { GameManager::Instance(engine()).ResumeTimer(); }
 };

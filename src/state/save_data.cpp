@@ -2,9 +2,19 @@
 
 #include <array>
 
+#include "platform/core/engine.h"
 #include "state/nrbf.h"
 
-std::unique_ptr<SaveData> SaveData::Instance;
+namespace {
+// Where an engine keeps its progress record.
+struct CurrentProgress {
+    std::unique_ptr<SaveData> record;
+};
+}  // namespace
+
+std::unique_ptr<SaveData>& SaveData::Instance(te::Engine& engine) {
+    return engine.state<CurrentProgress>().record;
+}
 
 std::vector<std::uint8_t> encode_save_data(const SaveData& data) {
     const std::array<nrbf::WriteMember, 3> members{{

@@ -8,14 +8,19 @@
 #include <string_view>
 #include <vector>
 
+namespace te {
+class Engine;
+}
+
 class SaveData {
   public:
     bool RemoveAds = false;
     int Level = 1;
     int Coins = 0;
 
-    // The current progress of the process; empty until progress initialisation.
-    static std::unique_ptr<SaveData> Instance;
+    // The engine's current progress; empty until progress initialisation, and gone with the
+    // engine.
+    static std::unique_ptr<SaveData>& Instance(te::Engine& engine);
 };
 
 // Written in the BinaryLibrary record of every progress file we write. Never change it:

@@ -1,10 +1,9 @@
 #include "state/save_load.h"
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "state/game_manager.h"
@@ -16,30 +15,20 @@ namespace {
 constexpr const char* kSaveFileName = "SavedGame.gd";
 constexpr int kMaxSetAside = 10;
 
-// A save that fails is reported once, not on every later save that fails the same way; a
-// successful save or a new load starts the reporting afresh.
-std::atomic<bool> g_save_failure_reported{false};
+// How an engine's saves have gone so far.
+struct SaveState {
+    // A save that fails is reported once, not on every later save that fails the same way; a
+    // successful save or a new load starts the reporting afresh.
+    bool failure_reported = false;
+    // Set when the progress file was there at load but could not be read (no permission):
+    // the record in memory is not the player's, so this engine never saves over the file.
+    std::string saving_off;
 
-// Set when the progress file was there at load but could not be read (no permission): the
-// record in memory is not the player's, so this process never saves over the file.
-std::mutex g_saving_off_mutex;
-std::string g_saving_off;
-
-std::string saving_off() {
-    std::lock_guard lock(g_saving_off_mutex);
-    return g_saving_off;
-}
-
-void set_saving_off(std::string why) {
-    std::lock_guard lock(g_saving_off_mutex);
-    g_saving_off = std::move(why);
-}
-
-void report_save_failure(const std::string& text) {
-    if (!g_save_failure_reported.exchange(true)) {
-        te::log_error(text);
+    void report_failure(const std::string& text) {
+        if (!failure_reported) te::log_error(text);
+        failure_reported = true;
     }
-}
+};
 
 std::string backup_path(const std::string& path) {
     return path + ".bak";
@@ -71,58 +60,61 @@ std::string cannot_move_aside(const std::string& path) {
 
 }  // namespace
 
-std::string Velk_SaveLoad::GetSavePath() {
+std::string Velk_SaveLoad::GetSavePath(te::Engine& /*engine*/) {
     return te::data_path(kSaveFileName);
 }
 
-void Velk_SaveLoad::SaveProgress() {
-    const std::string path = GetSavePath();
-    if (!SaveData::Instance) {
+void Velk_SaveLoad::SaveProgress(te::Engine& engine) {
+    const std::string path = GetSavePath(engine);
+    SaveState& state = engine.state<SaveState>();
+    const std::unique_ptr<SaveData>& record = SaveData::Instance(engine);
+    if (!record) {
         te::log_error("Could not save progress to " + path + ": no progress record is loaded");
         return;
     }
-    if (const std::string off = saving_off(); !off.empty()) {
-        report_save_failure(off);
+    if (!state.saving_off.empty()) {
+        state.report_failure(state.saving_off);
         return;
     }
     const SaveFileRead current = read_save_file(path);
     if (current.not_a_file || current.unreadable) {
         // A folder (or the like) is not ours to move, and a file we cannot read may be the
         // player's progress: nothing can be saved until it goes or becomes readable.
-        report_save_failure("Could not save progress to " + path + ": " + current.error);
+        state.report_failure("Could not save progress to " + path + ": " + current.error);
         return;
     }
-    if (!current.ok && !current.missing && !set_aside(path, !g_save_failure_reported)) {
-        report_save_failure(cannot_move_aside(path));
+    if (!current.ok && !current.missing && !set_aside(path, !state.failure_reported)) {
+        state.report_failure(cannot_move_aside(path));
         return;
     }
     // A good file being replaced becomes the backup, by a rename: it is already whole on disk.
     std::string error;
     std::string backup_error;
-    const bool saved = current.ok
-                           ? write_save_file_keeping(path, backup_path(path), *SaveData::Instance,
-                                                     error, backup_error)
-                           : write_save_file(path, *SaveData::Instance, error);
+    const bool saved =
+        current.ok ? write_save_file_keeping(path, backup_path(path), *record, error, backup_error)
+                   : write_save_file(path, *record, error);
     if (!backup_error.empty())
         te::log_warning("Could not keep a backup of " + path + ": " + backup_error);
     if (!saved) {
-        report_save_failure("Could not save progress to " + path + ": " + error);
+        state.report_failure("Could not save progress to " + path + ": " + error);
         return;
     }
-    g_save_failure_reported = false;
+    state.failure_reported = false;
 }
 
-void Velk_SaveLoad::LoadProgress() {
-    const std::string path = GetSavePath();
+void Velk_SaveLoad::LoadProgress(te::Engine& engine) {
+    const std::string path = GetSavePath(engine);
     const std::string backup = backup_path(path);
-    g_save_failure_reported = false;
-    set_saving_off({});
+    SaveState& state = engine.state<SaveState>();
+    std::unique_ptr<SaveData>& record = SaveData::Instance(engine);
+    state.failure_reported = false;
+    state.saving_off.clear();
     te::remove_stale_temporaries(path);
     te::remove_stale_temporaries(backup);
 
     const SaveFileRead main = read_save_file(path);
     if (main.ok) {
-        SaveData::Instance = std::make_unique<SaveData>(main.data);
+        record = std::make_unique<SaveData>(main.data);
         te::log_info("Game Load Successful --> " + path);
         return;
     }
@@ -137,9 +129,9 @@ void Velk_SaveLoad::LoadProgress() {
         } else if (main.unreadable) {
             // Not broken, only out of reach: kept as it is, and never written over while this
             // process runs, even should it become readable.
-            set_saving_off("Progress is not saved: " + path + " could not be read (" + main.error +
-                           "); it is kept as it is");
-            blocked = saving_off();
+            state.saving_off = "Progress is not saved: " + path + " could not be read (" +
+                               main.error + "); it is kept as it is";
+            blocked = state.saving_off;
         } else if (!set_aside(path)) {
             blocked = cannot_move_aside(path);
         }
@@ -149,20 +141,20 @@ void Velk_SaveLoad::LoadProgress() {
     // when a restore from it was cut short.
     const SaveFileRead saved = read_save_file(backup);
     if (saved.ok) {
-        SaveData::Instance = std::make_unique<SaveData>(saved.data);
+        record = std::make_unique<SaveData>(saved.data);
         te::log_info("Game Load Successful --> " + backup);
         te::log_warning("Progress restored from the backup " + backup);
         // Put the main file back, or the next start would depend on the backup alone.
-        SaveProgress();
+        SaveProgress(engine);
         return;
     }
     if (!saved.missing) {
         te::log_error("Could not load progress from " + backup + ": " + saved.error);
         if (saved.unreadable && blocked.empty()) {
             // It may hold the player's progress: the next save's backup must not replace it.
-            set_saving_off("Progress is not saved: " + backup + " could not be read (" +
-                           saved.error + "); it is kept as it is");
-            blocked = saving_off();
+            state.saving_off = "Progress is not saved: " + backup + " could not be read (" +
+                               saved.error + "); it is kept as it is";
+            blocked = state.saving_off;
         }
         // Left in place, a bad backup would be overwritten by the next save's backup.
         if (!saved.not_a_file && !saved.unreadable && !set_aside(backup)) {
@@ -171,15 +163,15 @@ void Velk_SaveLoad::LoadProgress() {
     }
     if (!blocked.empty()) {
         // The record in memory stays as it was, and no new file can be written.
-        report_save_failure(blocked);
+        state.report_failure(blocked);
         return;
     }
     te::log_info("New Game Creation Successful --> " + path);
-    SaveProgress();
+    SaveProgress(engine);
 }
 
-void Velk_SaveLoad::DeleteProgress() {
-    const std::string path = GetSavePath();
+void Velk_SaveLoad::DeleteProgress(te::Engine& engine) {
+    const std::string path = GetSavePath(engine);
     // The backup goes too, and first: after a reset, a fallback must not bring old progress
     // back, even if the process dies half way.
     for (const std::string& file : {backup_path(path), path}) {
@@ -193,12 +185,12 @@ void Velk_SaveLoad::DeleteProgress() {
     }
 }
 
-void Velk_SaveLoad::InitializeProgress() {
-    GameManager& game = GameManager::Instance();
+void Velk_SaveLoad::InitializeProgress(te::Engine& engine) {
+    GameManager& game = GameManager::Instance(engine);
     if (game.Initialized) {
         return;
     }
-    SaveData::Instance = std::make_unique<SaveData>();
-    LoadProgress();
+    SaveData::Instance(engine) = std::make_unique<SaveData>();
+    LoadProgress(engine);
     game.Initialized = true;
 }

@@ -31,8 +31,6 @@ class FrontEndTest : public ::testing::Test {
     FrontEndTest() : host_(std::make_shared<host_test::FakeHost>()) {
         te::Log::set_stderr_enabled(false);
         te::set_data_dir(data_.str());
-        GameManager::Instance() = GameManager{};
-        SaveData::Instance.reset();
     }
     ~FrontEndTest() override {
         engine_.reset();

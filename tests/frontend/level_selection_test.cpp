@@ -30,9 +30,9 @@ std::string selection_scene(const std::string& extra = "", bool second_authored_
 class LevelSelectionTest : public FrontEndTest {
   protected:
     void progress(int level) {
-        SaveData::Instance = std::make_unique<SaveData>();
-        SaveData::Instance->Level = level;
-        GameManager::Instance().Initialized = true;
+        SaveData::Instance(engine()) = std::make_unique<SaveData>();
+        SaveData::Instance(engine())->Level = level;
+        GameManager::Instance(engine()).Initialized = true;
     }
     std::vector<bool> usable() {
         std::vector<bool> out;
@@ -82,8 +82,8 @@ TEST_F(LevelSelectionTest, ALevelButtonRecordsTheChoiceAndLoadsBehindTheBar) {
     EXPECT_FALSE(find("Loading").active_self());
     ASSERT_TRUE(press("3"));
     EXPECT_EQ(sent(), std::vector<std::string>{"Click3Level"});
-    EXPECT_EQ(GameManager::Instance().CurrentLevel, 3);
-    EXPECT_EQ(GameManager::Instance().SessionStatus, 1);
+    EXPECT_EQ(GameManager::Instance(engine()).CurrentLevel, 3);
+    EXPECT_EQ(GameManager::Instance(engine()).SessionStatus, 1);
     EXPECT_TRUE(find("Loading").active_self());
     ASSERT_TRUE(selector().async);
 
@@ -106,7 +106,7 @@ TEST_F(LevelSelectionTest, ALockedButtonDoesNothing) {
     frames(10);
     EXPECT_EQ(scene().name(), "LevelSelection");
     EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(GameManager::Instance().CurrentLevel, 1);
+    EXPECT_EQ(GameManager::Instance(engine()).CurrentLevel, 1);
 }
 
 TEST_F(LevelSelectionTest, BackReturnsAndTellsTheHost) {
@@ -131,7 +131,7 @@ TEST_F(LevelSelectionTest, WithoutASelectedButtonTheLevelIsReportedWithoutAName)
     EXPECT_EQ(sent(), std::vector<std::string>{"ClickLevel"});
     EXPECT_TRUE(log().contains(te::LogLevel::warning,
                                "Velk_LevelSelection: PlayLevel(1) without a selected button"));
-    EXPECT_EQ(GameManager::Instance().CurrentLevel, 1);
+    EXPECT_EQ(GameManager::Instance(engine()).CurrentLevel, 1);
 }
 
 // A next scene that cannot load leaves the screen usable instead of behind the cover.

@@ -37,7 +37,7 @@ class MainMenuTest : public FrontEndTest {
 
 TEST_F(MainMenuTest, FirstStartWritesTheDefaultProgressAndClosesThePanels) {
     open("MainMenu");
-    EXPECT_TRUE(GameManager::Instance().Initialized);
+    EXPECT_TRUE(GameManager::Instance(engine()).Initialized);
     EXPECT_TRUE(
         log().contains(te::LogLevel::info, "New Game Creation Successful --> " + save_path()));
     const SaveFileRead read = read_save_file(save_path());
@@ -52,12 +52,12 @@ TEST_F(MainMenuTest, FirstStartWritesTheDefaultProgressAndClosesThePanels) {
 TEST_F(MainMenuTest, TheFileIsReadOncePerProcess) {
     store_level(5);
     open("MainMenu");
-    EXPECT_EQ(SaveData::Instance->Level, 5);
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 5);
     EXPECT_TRUE(log().contains("Game Load Successful --> " + save_path()));
     store_level(2);  // changed behind the game's back
     log().clear();
     open("MainMenu");
-    EXPECT_EQ(SaveData::Instance->Level, 5);
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 5);
     EXPECT_FALSE(log().contains("Game Load Successful --> " + save_path()));
 }
 
@@ -73,7 +73,8 @@ TEST_F(MainMenuTest, PlayOpensTheNextSceneAndTellsTheHost) {
 TEST_F(MainMenuTest, ResetWritesAFreshRecordWithOrWithoutAFile) {
     for (const bool with_file : {true, false}) {
         SCOPED_TRACE(with_file ? "with a file at level 6" : "without a file");
-        GameManager::Instance() = GameManager{};
+        // A new start of the game each time: a new engine, nothing loaded yet.
+        build({{"MainMenu", kMenu}, {"LevelSelection", marker_scene("LevelSelection")}});
         std::filesystem::remove(save_path());
         if (with_file) store_level(6);
         open("MainMenu");
@@ -82,8 +83,8 @@ TEST_F(MainMenuTest, ResetWritesAFreshRecordWithOrWithoutAFile) {
         log().clear();
         ASSERT_TRUE(press("ResetButton"));
         EXPECT_EQ(stored_level(), 1);
-        EXPECT_EQ(SaveData::Instance->Level, 1);
-        EXPECT_TRUE(GameManager::Instance().Initialized);
+        EXPECT_EQ(SaveData::Instance(engine())->Level, 1);
+        EXPECT_TRUE(GameManager::Instance(engine()).Initialized);
         EXPECT_TRUE(log().contains("New Game Creation Successful --> " + save_path()));
         for (const auto& e : log().entries())
             EXPECT_EQ(e.level, te::LogLevel::info) << e.text;

@@ -42,9 +42,10 @@ TEST_F(MenuButtonsTest, ExitAsksThenTellsTheHostToCloseTheGame) {
 }
 
 TEST_F(MenuButtonsTest, ResetAsksFirstAndConfirmsAfter) {
-    SaveData::Instance->Level = 6;
+    SaveData::Instance(engine())->Level = 6;
     std::string error;
-    ASSERT_TRUE(write_save_file(data_file("SavedGame.gd"), *SaveData::Instance, error)) << error;
+    ASSERT_TRUE(write_save_file(data_file("SavedGame.gd"), *SaveData::Instance(engine()), error))
+        << error;
 
     ASSERT_TRUE(press("ResetButton"));
     EXPECT_TRUE(shown("ResetDialogue"));
@@ -52,12 +53,12 @@ TEST_F(MenuButtonsTest, ResetAsksFirstAndConfirmsAfter) {
     ASSERT_TRUE(press("resetNo"));
     EXPECT_FALSE(shown("ResetDialogue"));
     EXPECT_EQ(stored_level(), 6);
-    EXPECT_EQ(SaveData::Instance->Level, 6);
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 6);
 
     ASSERT_TRUE(press("ResetButton"));
     ASSERT_TRUE(press("resetYes"));
     EXPECT_EQ(stored_level(), 1);
-    EXPECT_EQ(SaveData::Instance->Level, 1);
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 1);
     EXPECT_FALSE(shown("ResetDialogue"));
     EXPECT_TRUE(shown("ResetDone"));
     EXPECT_EQ(component<te::Text>("ResetDoneText").text, "进度已重置，从第1关重新开始。");

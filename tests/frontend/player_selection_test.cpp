@@ -54,9 +54,9 @@ class PlayerSelectionTest : public FrontEndTest {
                {"Filler", marker_scene("Filler")},  // so that GamePlay is at position 3
                {"GamePlay", marker_scene("GamePlay")}},
               async_load_frames);
-        SaveData::Instance = std::make_unique<SaveData>();
-        SaveData::Instance->Level = progress_level;
-        GameManager::Instance().Initialized = true;
+        SaveData::Instance(engine()) = std::make_unique<SaveData>();
+        SaveData::Instance(engine())->Level = progress_level;
+        GameManager::Instance(engine()).Initialized = true;
         open("PlayerSelection");
     }
     Velk_PlayerSelection& selector() { return component<Velk_PlayerSelection>("Selector"); }
@@ -119,7 +119,7 @@ TEST_F(PlayerSelectionTest, PlayStoresTheVehicleAndLoadsBuildPositionThree) {
     open_with({{10, 10, 10, 1, ""}, {20, 20, 20, 1, ""}}, 1, /*async_load_frames=*/20);
     ASSERT_TRUE(press("next"));
     ASSERT_TRUE(press("play"));
-    EXPECT_EQ(GameManager::Instance().CurrentPlayer, 1);
+    EXPECT_EQ(GameManager::Instance(engine()).CurrentPlayer, 1);
     EXPECT_TRUE(shown("Loading"));
     frames(18);
     EXPECT_FLOAT_EQ(component<te::Slider>("Bar").value(), 0.85f);

@@ -26,7 +26,7 @@ TEST_F(ShippedWalk, FromLaunchToTheFirstLevel) {
     run_for(1.5 - kFrame);
     EXPECT_EQ(scene().name(), "Sample");
     ASSERT_TRUE(reach("MainMenu", 1));  // the consent's 1.5 s
-    EXPECT_TRUE(GameManager::Instance().Initialized);
+    EXPECT_TRUE(GameManager::Instance(engine()).Initialized);
 
     ASSERT_TRUE(press("PlayButton"));
     ASSERT_TRUE(reach("LevelSelection", 1));
@@ -40,9 +40,9 @@ TEST_F(ShippedWalk, FromLaunchToTheFirstLevel) {
     frames(2);
 
     EXPECT_EQ(scene().build_index(), 3);
-    EXPECT_EQ(GameManager::Instance().CurrentLevel, 1);
-    EXPECT_EQ(GameManager::Instance().CurrentPlayer, 0);
-    EXPECT_EQ(GameManager::Instance().SessionStatus, 1);
+    EXPECT_EQ(GameManager::Instance(engine()).CurrentLevel, 1);
+    EXPECT_EQ(GameManager::Instance(engine()).CurrentPlayer, 0);
+    EXPECT_EQ(GameManager::Instance(engine()).SessionStatus, 1);
     EXPECT_EQ(scene().first_component<Velk_GameController>()->Current, 1);
     EXPECT_EQ(sent(), (std::vector<std::string>{
                           "LoadSplash",
@@ -64,15 +64,15 @@ TEST_F(ShippedWalk, FromLaunchToTheFirstLevel) {
 // Each shipped level button starts its own level and names it to the host.
 TEST_F(ShippedWalk, EveryLevelButtonStartsItsLevel) {
     shipped();
-    SaveData::Instance = std::make_unique<SaveData>();
-    SaveData::Instance->Level = 8;
-    GameManager::Instance().Initialized = true;
+    SaveData::Instance(engine()) = std::make_unique<SaveData>();
+    SaveData::Instance(engine())->Level = 8;
+    GameManager::Instance(engine()).Initialized = true;
     for (int level = 1; level <= 8; ++level) {
         SCOPED_TRACE(level);
         open("LevelSelection");
         clear_sent();
         ASSERT_TRUE(press(std::to_string(level)));
-        EXPECT_EQ(GameManager::Instance().CurrentLevel, level);
+        EXPECT_EQ(GameManager::Instance(engine()).CurrentLevel, level);
         ASSERT_TRUE(reach("PlayerSelection"));
         EXPECT_EQ(sent(), (std::vector<std::string>{"Click" + std::to_string(level) + "Level",
                                                     "LoadPlayerSelection"}));
@@ -89,7 +89,7 @@ TEST_F(ShippedWalk, BackButtonsReturnAndTheSecondVehicleUnlocksAtLevelFour) {
 
     for (const int progress : {3, 4}) {
         SCOPED_TRACE(progress);
-        SaveData::Instance->Level = progress;
+        SaveData::Instance(engine())->Level = progress;
         open("PlayerSelection");
         ASSERT_TRUE(press("NextButton"));
         EXPECT_EQ(component<te::Button>("PlayButton").interactable, progress >= 4);

@@ -27,8 +27,8 @@ class AutopilotFlight : public GamePlayFixture {
     bool fly_to_the_zone(int budget = 4000) {
         Autopilot pilot(*engine_, Autopilot::Config{});
         for (int f = 0; f < budget; ++f) {
-            if (GameManager::Instance().GameStatus == "Loose") return false;
-            if (GameManager::Instance().Objectives <= 0) return true;
+            if (GameManager::Instance(engine()).GameStatus == "Loose") return false;
+            if (GameManager::Instance(engine()).Objectives <= 0) return true;
             pilot.step();
             engine_->step(kStep);
         }

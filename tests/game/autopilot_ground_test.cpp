@@ -32,7 +32,7 @@ class AutopilotGround : public GamePlayFixture {
     int play_until(int left, int budget) {
         Autopilot pilot(*engine_, Autopilot::Config{});
         for (int f = 0; f < budget; ++f) {
-            if (GameManager::Instance().Objectives <= left) return f;
+            if (GameManager::Instance(engine()).Objectives <= left) return f;
             pilot.step();
             engine_->step(kStep);
         }

@@ -60,7 +60,7 @@ class FrontToLevel : public GamePlayFixture {
 TEST_F(FrontToLevel, LevelOneWaitsForItsStoryAfterAnotherLevel) {
     start(5);
     engine_->run_for(1.0);
-    ASSERT_EQ(GameManager::Instance().Objectives, 1);
+    ASSERT_EQ(GameManager::Instance(engine()).Objectives, 1);
     tap(te::Key::Escape);
     ASSERT_TRUE(shown("pauseMenu"));
     press("主菜单");
@@ -71,7 +71,7 @@ TEST_F(FrontToLevel, LevelOneWaitsForItsStoryAfterAnotherLevel) {
     until_scene("PlayerSelection");
     press("开始");
     until_scene("GamePlay");
-    const int unlocked = SaveData::Instance->Level;
+    const int unlocked = SaveData::Instance(engine())->Level;
 
     ASSERT_TRUE(shown("storyImage"));
     te::SceneObject& boss = *scene().find_with_tag("Tycoon");
@@ -89,7 +89,7 @@ TEST_F(FrontToLevel, LevelOneWaitsForItsStoryAfterAnotherLevel) {
     EXPECT_FALSE(named("Level1").active_self());
     EXPECT_FLOAT_EQ(engine_->time().scale(), 1);
     EXPECT_LT(apart(boss.transform().position(), from), 0.2f);
-    EXPECT_EQ(SaveData::Instance->Level, unlocked);
+    EXPECT_EQ(SaveData::Instance(engine())->Level, unlocked);
     for (const std::string& line : log_->lines())
         EXPECT_EQ(line.find("Reward #"), std::string::npos) << line;
 
@@ -97,7 +97,7 @@ TEST_F(FrontToLevel, LevelOneWaitsForItsStoryAfterAnotherLevel) {
     press("好的");
     EXPECT_FALSE(shown("storyImage"));
     EXPECT_TRUE(named("Level1").active_self());
-    EXPECT_EQ(GameManager::Instance().Objectives, 2);
+    EXPECT_EQ(GameManager::Instance(engine()).Objectives, 2);
     engine_->run_for(1.0);
     EXPECT_GT(apart(boss.transform().position(), from), 1.0f);
     engine_->input().key_up(te::Key::W);
@@ -142,7 +142,7 @@ TEST_F(FrontToLevel, TheBackKeyFollowsEachScreen) {
     EXPECT_FALSE(shown("pauseMenu"));
 
     // The failure panel takes no back key: it stays, and pause does not open beneath it.
-    GameManager::Instance().GameLoose();
+    GameManager::Instance(engine()).GameLoose();
     frames(180);
     ASSERT_TRUE(shown("levelFailed"));
     tap(te::Key::Escape);

@@ -36,10 +36,11 @@ class GamePlayFixture : public ::testing::Test {
         te::Log::set_stderr_enabled(true);
     }
     void start(int level) {
-        GameManager::Instance().CurrentLevel = level;
-        GameManager::Instance().CurrentPlayer = 0;
+        GameManager::Instance(engine()).CurrentLevel = level;
+        GameManager::Instance(engine()).CurrentPlayer = 0;
         engine_->load_scene_now("GamePlay");
     }
+    te::Engine& engine() { return *engine_; }
     te::Scene& scene() { return engine_->scene(); }
     te::SceneObject& named(const std::string& name) {
         te::SceneObject* o = scene().find(name, true);

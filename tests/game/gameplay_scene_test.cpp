@@ -53,7 +53,7 @@ TEST_F(GamePlayScene, EveryLevelStartsWithItsOwnContentAndControls) {
         const auto* text = named("instructionText").get_component<te::Text>();
         EXPECT_EQ(text->text, gc().Levels[c.level - 1].Objectives[0].Instruction);
         EXPECT_FALSE(text->text.empty());
-        EXPECT_EQ(GameManager::Instance().Objectives,
+        EXPECT_EQ(GameManager::Instance(engine()).Objectives,
                   static_cast<int>(gc().Levels[c.level - 1].Objectives.size()));
         for (const auto& e : log_->entries())
             EXPECT_NE(e.level, te::LogLevel::error) << e.text;
@@ -102,8 +102,8 @@ TEST_F(GamePlayScene, TheChosenVehicleIsTheCarTheLevelStartsIn) {
     te::Vec3 second_at{};
     for (const Case& c : cases) {
         SCOPED_TRACE("vehicle " + std::to_string(c.vehicle));
-        GameManager::Instance().CurrentLevel = 3;
-        GameManager::Instance().CurrentPlayer = c.vehicle;
+        GameManager::Instance(engine()).CurrentLevel = 3;
+        GameManager::Instance(engine()).CurrentPlayer = c.vehicle;
         engine_->load_scene_now("GamePlay");
         engine_->run_for(0.5);
         const te::SceneObject* spawn = gc().Levels[2].SpawnPoint.get();

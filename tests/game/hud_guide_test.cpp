@@ -75,7 +75,7 @@ TEST_F(HudGuideInScene, PointsToTheGoalAndShowsTheReward) {
     EXPECT_EQ(text("goalArrow"), "↓");
 
     for (int i = 0; i < 3; ++i)
-        GameManager::Instance().TaskComplete();
+        GameManager::Instance(engine()).TaskComplete();
     for (int i = 0; i < 200 && !shown("levelComplete"); ++i)
         engine_->step(1.0f / 60);
     ASSERT_TRUE(shown("levelComplete"));

@@ -125,15 +125,13 @@ inline te::EngineConfig with_fake_host(const std::shared_ptr<FakeHost>& host) {
     return config;
 }
 
-// A headless engine with the host types, the fake bridge as its host link and the class-wide
-// state of both components reset.
+// A headless engine with the host types and the fake bridge as its host link; the test's
+// Reviver counts start at zero.
 class HostTest : public te::test::EngineTest {
   protected:
     HostTest() : HostTest(std::make_shared<FakeHost>()) {}
     explicit HostTest(std::shared_ptr<FakeHost> host)
         : te::test::EngineTest(with_fake_host(host)), host_(std::move(host)) {
-        ReciveAndroidMsgUtil::instance.reset();
-        ReciveAndroidMsgUtil::mark.clear();
         Reviver::revivals = 0;
         Reviver::thread = {};
         log().clear();

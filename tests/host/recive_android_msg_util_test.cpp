@@ -26,11 +26,12 @@ TEST_F(ReciveAndroidMsgUtilTest, TheFirstReceiverOutlivesSceneLoadsAndItsCopiesG
     load(scene_json(false, false, true), "Boot");
     ASSERT_EQ(receivers().size(), 1u);
     const te::Ref<ReciveAndroidMsgUtil> first = receivers()[0];
-    EXPECT_EQ(ReciveAndroidMsgUtil::mark, "Boot");
+    EXPECT_EQ(ReciveAndroidMsgUtil::shared(engine()).mark, "Boot");
 
     load(scene_json(false, false, false), "Menu");
     EXPECT_EQ(receivers(), (std::vector<ReciveAndroidMsgUtil*>{first.get()}));
-    EXPECT_EQ(ReciveAndroidMsgUtil::mark, "Boot") << "no receiver was made in Menu";
+    EXPECT_EQ(ReciveAndroidMsgUtil::shared(engine()).mark, "Boot")
+        << "no receiver was made in Menu";
 
     // Back in a scene of the same name: the copy it brings is destroyed at once.
     load(scene_json(false, false, true), "Boot");
@@ -42,7 +43,7 @@ TEST_F(ReciveAndroidMsgUtilTest, TheFirstReceiverOutlivesSceneLoadsAndItsCopiesG
     // A scene of another name keeps its receiver as well.
     load(scene_json(false, false, true), "Game");
     EXPECT_EQ(receivers().size(), 2u);
-    EXPECT_EQ(ReciveAndroidMsgUtil::mark, "Game");
+    EXPECT_EQ(ReciveAndroidMsgUtil::shared(engine()).mark, "Game");
     load(scene_json(false, false, true), "Game");
     EXPECT_EQ(receivers().size(), 2u);
     EXPECT_EQ(receivers()[0], first.get());

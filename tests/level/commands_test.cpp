@@ -174,7 +174,7 @@ TEST_F(CommandsTest, RevivePlacementRunsOnlyWhileItsObjectExists) {
     std::string status_seen = "unset";
     Game().action = te::OwnedCallback<>(water2.add_component<te::Canvas>(), [&] {
         ++runs;
-        status_seen = GameManager::Instance().GameStatus;
+        status_seen = GameManager::Instance(engine()).GameStatus;
     });
     LoseAndShowPanel();
     Gc().Resuiiection();
@@ -192,7 +192,7 @@ TEST_F(CommandsTest, RevivalRewardAfterTheSceneWasLeft) {
     for (const Case& c : {Case{true, "奖励回调已失效,已丢弃:RewardResurrectionCharacter"},
                           Case{false, "参数异常或未注册Action:RewardResurrectionCharacter"}}) {
         SCOPED_TRACE(c.bridge_kept);
-        Game() = GameManager{};
+        NewRun();
         Start(3);
         if (c.bridge_kept) scene().keep_alive(Find("AndroidBridge"));
         LoseAndShowPanel();

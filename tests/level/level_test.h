@@ -81,16 +81,17 @@ class LevelTest : public ::testing::Test {
         te::Log::set_stderr_enabled(false);
 
         te::set_data_dir(data_.str());
-        GameManager::Instance() = GameManager{};
-        SaveData::Instance.reset();
-        ReciveAndroidMsgUtil::mark.clear();
-        ReciveAndroidMsgUtil::instance.reset();
 
         fixture_ =
             Json::parse(ReadText(std::string(TE_LEVEL_TEST_DATA) + "/gameplay_fixture.json"));
         std::filesystem::create_directories(content_.file("scenes"));
         std::ofstream(content_.file("scenes/main_menu.json"))
             << R"({"objects": [{"id": "menu", "name": "Menu"}]})";
+        NewRun();
+    }
+    // A new start of the game: a new engine (the one before goes first), nothing loaded yet.
+    void NewRun() {
+        engine_.reset();
         te::EngineConfig config{content_.str(), true, 4};
         config.types = {register_game_types};
         config.host_link = make_host_link(std::make_unique<RecordingHost>(sent_));
@@ -101,7 +102,6 @@ class LevelTest : public ::testing::Test {
     ~LevelTest() override {
         engine_.reset();
         te::set_data_dir("");
-        SaveData::Instance.reset();
         te::Log::set_stderr_enabled(true);
     }
 
@@ -140,7 +140,7 @@ class LevelTest : public ::testing::Test {
     // Writes the fixture as the "GamePlay" scene, loads it for `level` and runs the first
     // frame, whose start-up builds the level.
     void Start(int level) {
-        GameManager::Instance().CurrentLevel = level;
+        GameManager::Instance(engine()).CurrentLevel = level;
         std::ofstream(content_.file("scenes/gameplay.json")) << fixture_.dump();
         engine_->load_scene_now("GamePlay");
         Frames(1);
@@ -148,13 +148,13 @@ class LevelTest : public ::testing::Test {
 
     // A progress file holding `level` as the highest unlocked one, read by start-up.
     void SaveUnlocked(int level) {
-        SaveData::Instance = std::make_unique<SaveData>();
-        SaveData::Instance->Level = level;
-        Velk_SaveLoad::SaveProgress();
-        SaveData::Instance.reset();
+        SaveData::Instance(engine()) = std::make_unique<SaveData>();
+        SaveData::Instance(engine())->Level = level;
+        Velk_SaveLoad::SaveProgress(engine());
+        SaveData::Instance(engine()).reset();
     }
     int UnlockedOnDisk() {
-        const SaveFileRead read = read_save_file(Velk_SaveLoad::GetSavePath());
+        const SaveFileRead read = read_save_file(Velk_SaveLoad::GetSavePath(engine()));
         return read.ok ? read.data.Level : -1;
     }
 
@@ -162,7 +162,7 @@ class LevelTest : public ::testing::Test {
     te::Scene& scene() { return engine_->scene(); }
     te::MemoryLogSink& log() { return log_.sink(); }
     std::vector<std::string>& Sent() { return *sent_; }
-    GameManager& Game() { return GameManager::Instance(); }
+    GameManager& Game() { return GameManager::Instance(engine()); }
 
     void Frames(int n) { engine_->run_frames(n, kFrame); }
     // Runs frames until the game clock reads `t` seconds (frames of 0.05 s). A frozen game

@@ -51,16 +51,16 @@ TEST_F(OutcomeTest, UnlockingHappensOnlyForTheHighestLevelBelowTheLast) {
                           Case{4, 2, 4, "LevelComplete", "OpenOpenLevelCompletePanel"},
                           Case{8, 8, 8, "FinalComplete", "OpenOpenFinalCompletePanel"}}) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " of " << c.unlocked);
-        Game() = GameManager{};
+        NewRun();
         SaveUnlocked(c.unlocked);
         SetObjectives(c.level, 1);
         Start(c.level);
-        ASSERT_EQ(SaveData::Instance->Level, c.unlocked);
+        ASSERT_EQ(SaveData::Instance(engine())->Level, c.unlocked);
         Sent().clear();
 
         Game().TaskComplete();
         // Saved inside the report, before the panel.
-        EXPECT_EQ(SaveData::Instance->Level, c.unlocked_after);
+        EXPECT_EQ(SaveData::Instance(engine())->Level, c.unlocked_after);
         EXPECT_EQ(UnlockedOnDisk(), c.unlocked_after);
         EXPECT_FALSE(Active(c.panel));
         RunFor(2.0);

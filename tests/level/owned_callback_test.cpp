@@ -59,9 +59,10 @@ TEST_F(OwnedCallbackTest, NeverCalledOnceTheOwnerIsGone) {
          [](te::SceneObject& h) { Receiver(h).CustomReward("m5"); }},
         {"revive action",
          [](te::SceneObject&, te::Component& owner, int& calls) {
-             GameManager::Instance().action = te::OwnedCallback<>(owner, [&calls] { ++calls; });
+             GameManager::Instance(owner.engine()).action =
+                 te::OwnedCallback<>(owner, [&calls] { ++calls; });
          },
-         [](te::SceneObject&) { GameManager::Instance().action(); }},
+         [](te::SceneObject& h) { GameManager::Instance(h.engine()).action(); }},
     };
     for (const Case& c : cases) {
         for (const bool owner_destroyed : {false, true}) {
@@ -86,7 +87,7 @@ TEST_F(OwnedCallbackTest, NeverCalledOnceTheOwnerIsGone) {
             c.fire(holder);
             c.fire(holder);
             EXPECT_EQ(calls, owner_destroyed ? 0 : 2);
-            GameManager::Instance().action.reset();
+            GameManager::Instance(engine()).action.reset();
         }
     }
 }

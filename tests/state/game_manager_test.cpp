@@ -15,37 +15,60 @@ class FakeController : public te::Component, public LevelCheckTarget {
     bool TimerPaused = false;
 
     void OnLevelCheck() override {
-        checks.push_back(GameManager::Instance().Objectives);
-        statuses.push_back(GameManager::Instance().GameStatus);
+        checks.push_back(GameManager::Instance(engine()).Objectives);
+        statuses.push_back(GameManager::Instance(engine()).GameStatus);
     }
     void SetTimerPaused(bool paused) override { TimerPaused = paused; }
 };
 
 class GameManagerTest : public te::test::EngineTest {
   protected:
-    GameManagerTest() : EngineTest(with_types({register_game_types})) {
-        GameManager::Instance() = GameManager();
-    }
-    ~GameManagerTest() override { GameManager::Instance() = GameManager(); }
+    GameManagerTest() : EngineTest(with_types({register_game_types})) {}
 
     FakeController& add_controller() {
         te::SceneObject& o = scene().create_object("Controller");
         o.set_tag("GameController");
         return o.add_component<FakeController>();
     }
-    GameManager& game() { return GameManager::Instance(); }
+    GameManager& game() { return GameManager::Instance(engine()); }
 };
 
-TEST_F(GameManagerTest, StartsWithDefaultsAndIsOneInstance) {
-    const GameManager fresh;
-    EXPECT_FALSE(fresh.Initialized);
-    EXPECT_EQ(fresh.CurrentLevel, 1);
-    EXPECT_EQ(fresh.CurrentPlayer, 0);
-    EXPECT_EQ(fresh.Objectives, 0);
-    EXPECT_EQ(fresh.SessionStatus, 0);
-    EXPECT_EQ(fresh.GameStatus, "");
-    EXPECT_FALSE(fresh.action);
-    EXPECT_EQ(&GameManager::Instance(), &GameManager::Instance());
+// One instance per engine, with the defaults whenever an engine is made: what the last
+// engine's game left in it goes with that engine.
+TEST_F(GameManagerTest, StartsWithDefaultsAndIsOneInstancePerEngine) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first engine" : "an engine after one that played");
+        const GameManager& fresh = game();
+        EXPECT_FALSE(fresh.Initialized);
+        EXPECT_EQ(fresh.CurrentLevel, 1);
+        EXPECT_EQ(fresh.CurrentPlayer, 0);
+        EXPECT_EQ(fresh.Objectives, 0);
+        EXPECT_EQ(fresh.SessionStatus, 0);
+        EXPECT_EQ(fresh.GameStatus, "");
+        EXPECT_FALSE(fresh.action);
+        EXPECT_EQ(&GameManager::Instance(engine()), &fresh);
+        game().Initialized = true;
+        game().CurrentLevel = 7;
+        game().GameStatus = "Loose";
+        restart(with_types({register_game_types}));
+    }
+}
+
+// Reports go to the level controller of the engine they are made in, not to the newest one.
+TEST_F(GameManagerTest, EachEngineReportsToItsOwnController) {
+    FakeController& mine = add_controller();
+    te::Engine other(with_types({register_game_types}));
+    te::SceneObject& o = other.scene().create_object("Controller");
+    o.set_tag("GameController");
+    FakeController& theirs = o.add_component<FakeController>();
+    game().Objectives = 2;
+    game().TaskComplete();
+    GameManager::Instance(other).PauseTimer();
+    EXPECT_EQ(mine.checks, std::vector<int>{1});
+    EXPECT_FALSE(mine.TimerPaused);
+    EXPECT_TRUE(theirs.checks.empty());
+    EXPECT_TRUE(theirs.TimerPaused);
+    EXPECT_EQ(GameManager::Instance(other).Objectives, 0);
 }
 
 TEST_F(GameManagerTest, TaskCompleteLowersCountThenChecksAtOnce) {
@@ -104,11 +127,10 @@ TEST_F(GameManagerTest, WithoutControllerChangesStateAndWarns) {
          "object \"Controller\" tagged \"GameController\" has no level controller"},
     };
     for (const Case& c : cases) {
+        restart(with_types({register_game_types}));
         load(R"({"objects": []})");
         c.build(scene());
         log().clear();
-        game() = GameManager();
-        game().Objectives = 0;
         game().TaskComplete();
         game().GameLoose();
         game().PauseTimer();

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/core/engine.h"
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "state/game_manager.h"
@@ -27,22 +28,22 @@
 
 namespace {
 
-int level_on_disk_after_load() {
-    GameManager::Instance() = GameManager();
-    SaveData::Instance = std::make_unique<SaveData>();
-    Velk_SaveLoad::LoadProgress();
-    return SaveData::Instance->Level;
+int level_on_disk_after_load(te::Engine& engine) {
+    SaveData::Instance(engine) = std::make_unique<SaveData>();
+    Velk_SaveLoad::LoadProgress(engine);
+    return SaveData::Instance(engine)->Level;
 }
 
 // In the child: optionally the load that restores from the backup, then saves of ever higher
 // levels, each reported on `done` once it has returned. Never returns.
-[[noreturn]] void save_forever(int done, bool restore_first) {
+[[noreturn]] void save_forever(te::Engine& engine, int done, bool restore_first) {
     const std::int32_t started = 0;
     if (::write(done, &started, sizeof started) != sizeof started) ::_exit(3);
-    if (restore_first) Velk_SaveLoad::LoadProgress();
-    for (std::int32_t level = SaveData::Instance->Level + 1;; ++level) {
-        SaveData::Instance->Level = level;
-        Velk_SaveLoad::SaveProgress();
+    if (restore_first) Velk_SaveLoad::LoadProgress(engine);
+    SaveData& progress = *SaveData::Instance(engine);
+    for (std::int32_t level = progress.Level + 1;; ++level) {
+        progress.Level = level;
+        Velk_SaveLoad::SaveProgress(engine);
         if (::write(done, &level, sizeof level) != sizeof level) ::_exit(3);
     }
 }
@@ -61,7 +62,9 @@ TEST(SaveKill, NoKillLosesTheLastCompletedSave) {
     te::set_data_dir(dir.str());
     te::ScopedMemoryLog quiet;
     te::Log::set_stderr_enabled(false);
-    const std::string path = Velk_SaveLoad::GetSavePath();
+    // The child a round forks goes on with the parent's engine, as the game would.
+    te::Engine engine;
+    const std::string path = Velk_SaveLoad::GetSavePath(engine);
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -70,7 +73,7 @@ TEST(SaveKill, NoKillLosesTheLastCompletedSave) {
     std::uniform_int_distribution<int> delay_us(0, 1000);
     std::uniform_int_distribution<int> restore_delay_us(0, 150);
 
-    int loaded = level_on_disk_after_load();
+    int loaded = level_on_disk_after_load(engine);
     constexpr int kRounds = 240;
     int restores = 0;
     int in_flight_kept = 0;  // loads that found the save the kill interrupted
@@ -93,7 +96,7 @@ TEST(SaveKill, NoKillLosesTheLastCompletedSave) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(fds[0]);
-            save_forever(fds[1], restore);
+            save_forever(engine, fds[1], restore);
         }
         ::close(fds[1]);
         // From the child's first sign of life, so the moment falls inside its work, not its
@@ -115,7 +118,7 @@ TEST(SaveKill, NoKillLosesTheLastCompletedSave) {
             last_done = level;
         ::close(fds[0]);
 
-        loaded = level_on_disk_after_load();
+        loaded = level_on_disk_after_load(engine);
         in_flight_kept += loaded == last_done + 1;
         during_restore += restore && last_done == baseline;
         ASSERT_TRUE(loaded == last_done || loaded == last_done + 1)
@@ -129,8 +132,6 @@ TEST(SaveKill, NoKillLosesTheLastCompletedSave) {
                 kRounds, during_restore, in_flight_kept);
     te::Log::set_stderr_enabled(true);
     te::set_data_dir("");
-    SaveData::Instance.reset();
-    GameManager::Instance() = GameManager();
 }
 
 }  // namespace

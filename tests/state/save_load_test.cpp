@@ -51,15 +51,12 @@ class SaveLoadTest : public te::test::EngineTest {
   protected:
     SaveLoadTest() {
         te::set_data_dir(dir_.path().string());
-        GameManager::Instance() = GameManager();
-        SaveData::Instance.reset();
-        path_ = Velk_SaveLoad::GetSavePath();
+        path_ = Velk_SaveLoad::GetSavePath(engine());
     }
-    ~SaveLoadTest() override {
-        te::set_data_dir("");
-        GameManager::Instance() = GameManager();
-        SaveData::Instance.reset();
-    }
+    ~SaveLoadTest() override { te::set_data_dir(""); }
+
+    // A new start of the game: a new engine, with none of the progress the last one had.
+    void new_run() { restart({}); }
 
     const std::string& path() const { return path_; }
     std::filesystem::path dir_path() const { return dir_.path(); }
@@ -80,11 +77,11 @@ class SaveLoadTest : public te::test::EngineTest {
     std::vector<std::string> lines() { return log().lines(); }
 
     // The main menu's reset.
-    static void reset_progress() {
-        SaveData::Instance.reset();
-        Velk_SaveLoad::DeleteProgress();
-        SaveData::Instance = std::make_unique<SaveData>();
-        Velk_SaveLoad::LoadProgress();
+    void reset_progress() {
+        SaveData::Instance(engine()).reset();
+        Velk_SaveLoad::DeleteProgress(engine());
+        SaveData::Instance(engine()) = std::make_unique<SaveData>();
+        Velk_SaveLoad::LoadProgress(engine());
     }
 
   private:
@@ -97,54 +94,54 @@ TEST_F(SaveLoadTest, SavePathIsInTheDataFolder) {
 }
 
 TEST_F(SaveLoadTest, FirstStartWritesLevelOneAndLogs) {
-    Velk_SaveLoad::InitializeProgress();
-    EXPECT_TRUE(GameManager::Instance().Initialized);
-    ASSERT_TRUE(SaveData::Instance);
-    EXPECT_EQ(SaveData::Instance->Level, 1);
+    Velk_SaveLoad::InitializeProgress(engine());
+    EXPECT_TRUE(GameManager::Instance(engine()).Initialized);
+    ASSERT_TRUE(SaveData::Instance(engine()));
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 1);
     EXPECT_EQ(lines(), std::vector<std::string>{"New Game Creation Successful --> " + path()});
     EXPECT_EQ(get(path()), encode_save_data(SaveData{}));
 }
 
 TEST_F(SaveLoadTest, ExistingFileLoadsOncePerProcess) {
     put(path(), encode_save_data(record(5, 123, true)));
-    Velk_SaveLoad::InitializeProgress();
-    ASSERT_TRUE(SaveData::Instance);
-    EXPECT_EQ(SaveData::Instance->Level, 5);
-    EXPECT_EQ(SaveData::Instance->Coins, 123);
-    EXPECT_TRUE(SaveData::Instance->RemoveAds);
+    Velk_SaveLoad::InitializeProgress(engine());
+    ASSERT_TRUE(SaveData::Instance(engine()));
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 5);
+    EXPECT_EQ(SaveData::Instance(engine())->Coins, 123);
+    EXPECT_TRUE(SaveData::Instance(engine())->RemoveAds);
     EXPECT_EQ(lines(), std::vector<std::string>{"Game Load Successful --> " + path()});
 
     // Later scenes find Initialized set and neither read nor write.
     put(path(), encode_save_data(record(2)));
-    Velk_SaveLoad::InitializeProgress();
-    EXPECT_EQ(SaveData::Instance->Level, 5);
+    Velk_SaveLoad::InitializeProgress(engine());
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 5);
     EXPECT_EQ(lines().size(), 1u);
 }
 
 TEST_F(SaveLoadTest, ResetLeavesLevelOneAndStaysInitialized) {
     put(path(), encode_save_data(record(6)));
-    Velk_SaveLoad::InitializeProgress();
-    ASSERT_EQ(SaveData::Instance->Level, 6);
-    SaveData::Instance->Level = 7;
-    Velk_SaveLoad::SaveProgress();  // leaves a backup holding 6
+    Velk_SaveLoad::InitializeProgress(engine());
+    ASSERT_EQ(SaveData::Instance(engine())->Level, 6);
+    SaveData::Instance(engine())->Level = 7;
+    Velk_SaveLoad::SaveProgress(engine());  // leaves a backup holding 6
     ASSERT_EQ(level_in(path() + ".bak"), 6);
     log().clear();
 
     reset_progress();
-    EXPECT_EQ(SaveData::Instance->Level, 1);
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 1);
     EXPECT_EQ(level_in(path()), 1);
-    EXPECT_TRUE(GameManager::Instance().Initialized);
+    EXPECT_TRUE(GameManager::Instance(engine()).Initialized);
     EXPECT_EQ(lines(), std::vector<std::string>{"New Game Creation Successful --> " + path()});
     // The backup went with the reset, so no later fallback can bring level 7 or 6 back.
     EXPECT_FALSE(exists(path() + ".bak"));
 }
 
 TEST_F(SaveLoadTest, SaveKeepsThePreviousGoodFileAsBackup) {
-    SaveData::Instance = std::make_unique<SaveData>(record(3));
-    Velk_SaveLoad::SaveProgress();
+    SaveData::Instance(engine()) = std::make_unique<SaveData>(record(3));
+    Velk_SaveLoad::SaveProgress(engine());
     EXPECT_FALSE(exists(path() + ".bak"));  // nothing was replaced
-    SaveData::Instance->Level = 4;
-    Velk_SaveLoad::SaveProgress();
+    SaveData::Instance(engine())->Level = 4;
+    Velk_SaveLoad::SaveProgress(engine());
     EXPECT_EQ(level_in(path()), 4);
     EXPECT_EQ(level_in(path() + ".bak"), 3);
     EXPECT_FALSE(exists(path() + ".tmp"));
@@ -152,18 +149,19 @@ TEST_F(SaveLoadTest, SaveKeepsThePreviousGoodFileAsBackup) {
 }
 
 TEST_F(SaveLoadTest, FailedSaveLogsAndKeepsGoing) {
-    SaveData::Instance = std::make_unique<SaveData>(record(2));
-    Velk_SaveLoad::SaveProgress();
-    SaveData::Instance->Level = 3;
-    Velk_SaveLoad::SaveProgress();
+    SaveData::Instance(engine()) = std::make_unique<SaveData>(record(2));
+    Velk_SaveLoad::SaveProgress(engine());
+    SaveData::Instance(engine())->Level = 3;
+    Velk_SaveLoad::SaveProgress(engine());
     // A file-size limit below the record's size makes the write fail (as root, permissions
     // would not). Without SIGXFSZ ignored this would end the test process.
-    SaveData::Instance->Level = 4;
+    SaveData::Instance(engine())->Level = 4;
     {
         FileSizeLimit limit(16);
-        Velk_SaveLoad::SaveProgress();
+        Velk_SaveLoad::SaveProgress(engine());
     }
-    EXPECT_EQ(SaveData::Instance->Level, 4);  // the game goes on with the record in memory
+    EXPECT_EQ(SaveData::Instance(engine())->Level,
+              4);                             // the game goes on with the record in memory
     EXPECT_EQ(level_in(path()), 3);           // and the file is what it was
     EXPECT_EQ(level_in(path() + ".bak"), 2);  // and the backup too
     // The new file fails before anything is renamed: the backup is not touched either.
@@ -175,9 +173,9 @@ TEST_F(SaveLoadTest, FailedSaveLogsAndKeepsGoing) {
         << entries[0].text;
 
     // No record at all (inside a reset): nothing is written, nothing is destroyed.
-    SaveData::Instance.reset();
+    SaveData::Instance(engine()).reset();
     log().clear();
-    Velk_SaveLoad::SaveProgress();
+    Velk_SaveLoad::SaveProgress(engine());
     EXPECT_EQ(level_in(path()), 3);
     EXPECT_EQ(lines(), std::vector<std::string>{"Could not save progress to " + path() +
                                                 ": no progress record is loaded"});
@@ -211,16 +209,15 @@ TEST_F(SaveLoadTest, AnUnreadableFileIsKeptAndNothingIsSavedOverIt) {
             std::filesystem::create_directories(dir_path());
             c.make(path());
             if (with_backup) put(path() + ".bak", encode_save_data(record(4)));
-            GameManager::Instance() = GameManager();
-            SaveData::Instance.reset();
+            new_run();
             log().clear();
 
-            Velk_SaveLoad::InitializeProgress();
-            ASSERT_TRUE(SaveData::Instance);
-            EXPECT_EQ(SaveData::Instance->Level, with_backup ? 4 : 1);
-            SaveData::Instance->Level = 2;
-            Velk_SaveLoad::SaveProgress();
-            Velk_SaveLoad::SaveProgress();
+            Velk_SaveLoad::InitializeProgress(engine());
+            ASSERT_TRUE(SaveData::Instance(engine()));
+            EXPECT_EQ(SaveData::Instance(engine())->Level, with_backup ? 4 : 1);
+            SaveData::Instance(engine())->Level = 2;
+            Velk_SaveLoad::SaveProgress(engine());
+            Velk_SaveLoad::SaveProgress(engine());
 
             const std::vector<std::string> got = lines();
             ASSERT_FALSE(got.empty());
@@ -239,7 +236,7 @@ TEST_F(SaveLoadTest, AnUnreadableFileIsKeptAndNothingIsSavedOverIt) {
             EXPECT_EQ(level_in(path() + ".bak"), with_backup ? 4 : -1);
             // Readable again in the same process: still not written over.
             ::chmod(path().c_str(), 0600);
-            Velk_SaveLoad::SaveProgress();
+            Velk_SaveLoad::SaveProgress(engine());
             EXPECT_TRUE(std::filesystem::is_symlink(path()) || level_in(path()) == 7);
         }
     }
@@ -277,13 +274,13 @@ TEST_F(SaveLoadTest, BadFileIsSetAsideAndBackupUsed) {
         std::filesystem::create_directories(dir_path());
         put(path(), bad.bytes);
         put(path() + ".bak", encode_save_data(record(4, 9)));
-        SaveData::Instance = std::make_unique<SaveData>(record(1));
+        SaveData::Instance(engine()) = std::make_unique<SaveData>(record(1));
         log().clear();
 
-        Velk_SaveLoad::LoadProgress();
-        ASSERT_TRUE(SaveData::Instance);
-        EXPECT_EQ(SaveData::Instance->Level, 4);
-        EXPECT_EQ(SaveData::Instance->Coins, 9);
+        Velk_SaveLoad::LoadProgress(engine());
+        ASSERT_TRUE(SaveData::Instance(engine()));
+        EXPECT_EQ(SaveData::Instance(engine())->Level, 4);
+        EXPECT_EQ(SaveData::Instance(engine())->Coins, 9);
         // The bad file is kept byte for byte; the main file is back, from the backup.
         EXPECT_EQ(get(path() + ".bad"), bad.bytes);
         EXPECT_EQ(level_in(path()), 4);
@@ -303,11 +300,11 @@ TEST_F(SaveLoadTest, BadFileIsSetAsideAndBackupUsed) {
 TEST_F(SaveLoadTest, BadFileWithoutBackupKeepsTheRecordInMemory) {
     const Bytes bad = bad_files()[1].bytes;
     put(path(), bad);
-    SaveData::Instance = std::make_unique<SaveData>(record(2, 5));
+    SaveData::Instance(engine()) = std::make_unique<SaveData>(record(2, 5));
 
-    Velk_SaveLoad::LoadProgress();
-    EXPECT_EQ(SaveData::Instance->Level, 2);
-    EXPECT_EQ(SaveData::Instance->Coins, 5);
+    Velk_SaveLoad::LoadProgress(engine());
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 2);
+    EXPECT_EQ(SaveData::Instance(engine())->Coins, 5);
     EXPECT_EQ(get(path() + ".bad"), bad);
     EXPECT_EQ(level_in(path()), 2);  // a fresh file with the record in memory
     const std::vector<std::string> got = lines();
@@ -317,7 +314,7 @@ TEST_F(SaveLoadTest, BadFileWithoutBackupKeepsTheRecordInMemory) {
     // A second bad file does not overwrite the first one set aside.
     const Bytes other_bad = {0x00, 0x01};
     put(path(), other_bad);
-    Velk_SaveLoad::LoadProgress();
+    Velk_SaveLoad::LoadProgress(engine());
     EXPECT_EQ(get(path() + ".bad"), bad);
     EXPECT_EQ(get(path() + ".bad.1"), other_bad);
 }
@@ -325,9 +322,9 @@ TEST_F(SaveLoadTest, BadFileWithoutBackupKeepsTheRecordInMemory) {
 TEST_F(SaveLoadTest, BadMainAndBadBackupStartFromTheDefaults) {
     put(path(), {0x01});
     put(path() + ".bak", {0x02});
-    Velk_SaveLoad::InitializeProgress();
-    EXPECT_EQ(SaveData::Instance->Level, 1);
-    EXPECT_TRUE(GameManager::Instance().Initialized);
+    Velk_SaveLoad::InitializeProgress(engine());
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 1);
+    EXPECT_TRUE(GameManager::Instance(engine()).Initialized);
     EXPECT_EQ(get(path() + ".bad"), Bytes{0x01});
     EXPECT_EQ(get(path() + ".bak.bad"), Bytes{0x02});
     EXPECT_EQ(level_in(path()), 1);
@@ -346,12 +343,12 @@ TEST_F(SaveLoadTest, BadFileThatCannotBeMovedIsNeverOverwritten) {
     }
     const Bytes bad = {0x00, 0x07};
     put(path(), bad);
-    SaveData::Instance = std::make_unique<SaveData>(record(3));
+    SaveData::Instance(engine()) = std::make_unique<SaveData>(record(3));
 
-    Velk_SaveLoad::LoadProgress();
-    EXPECT_EQ(SaveData::Instance->Level, 3);
+    Velk_SaveLoad::LoadProgress(engine());
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 3);
     EXPECT_EQ(get(path()), bad);
-    Velk_SaveLoad::SaveProgress();  // e.g. an unlock later in the session
+    Velk_SaveLoad::SaveProgress(engine());  // e.g. an unlock later in the session
     EXPECT_EQ(get(path()), bad);
     const std::vector<std::string> got = lines();
     ASSERT_FALSE(got.empty());
@@ -390,14 +387,13 @@ TEST_F(SaveLoadTest, BackupIsUsedWheneverTheMainFileIsUnusable) {
         std::filesystem::create_directories(dir_path());
         c.make_main(path());
         put(path() + ".bak", encode_save_data(record(9, 40)));
-        GameManager::Instance() = GameManager();
-        SaveData::Instance.reset();
+        new_run();
         log().clear();
 
-        Velk_SaveLoad::InitializeProgress();
-        ASSERT_TRUE(SaveData::Instance);
-        EXPECT_EQ(SaveData::Instance->Level, 9);
-        EXPECT_EQ(SaveData::Instance->Coins, 40);
+        Velk_SaveLoad::InitializeProgress(engine());
+        ASSERT_TRUE(SaveData::Instance(engine()));
+        EXPECT_EQ(SaveData::Instance(engine())->Level, 9);
+        EXPECT_EQ(SaveData::Instance(engine())->Coins, 40);
         EXPECT_EQ(level_in(path() + ".bak"), 9);
         EXPECT_EQ(level_in(path()), c.main_restored ? 9 : -1);
         const std::vector<std::string> got = lines();
@@ -413,8 +409,8 @@ TEST_F(SaveLoadTest, BackupIsUsedWheneverTheMainFileIsUnusable) {
             EXPECT_EQ(line.find("New Game Creation Successful"), std::string::npos) << line;
 
         // Later saves never touch the backup's level 9 with less.
-        SaveData::Instance->Level = 10;
-        Velk_SaveLoad::SaveProgress();
+        SaveData::Instance(engine())->Level = 10;
+        Velk_SaveLoad::SaveProgress(engine());
         EXPECT_EQ(level_in(path() + ".bak"), 9);
     }
 }
@@ -422,11 +418,11 @@ TEST_F(SaveLoadTest, BackupIsUsedWheneverTheMainFileIsUnusable) {
 TEST_F(SaveLoadTest, SavesIntoAFolderReportOncePerSession) {
     std::filesystem::create_directory(path());
     put(path() + ".bak", encode_save_data(record(5)));
-    Velk_SaveLoad::InitializeProgress();
-    ASSERT_EQ(SaveData::Instance->Level, 5);
+    Velk_SaveLoad::InitializeProgress(engine());
+    ASSERT_EQ(SaveData::Instance(engine())->Level, 5);
     for (int i = 0; i < 3; ++i) {
-        SaveData::Instance->Level += 1;
-        Velk_SaveLoad::SaveProgress();
+        SaveData::Instance(engine())->Level += 1;
+        Velk_SaveLoad::SaveProgress(engine());
     }
     const std::vector<te::LogEntry> entries = log().entries();
     const std::string failure =
@@ -442,19 +438,19 @@ TEST_F(SaveLoadTest, SavesIntoAFolderReportOncePerSession) {
     // Once the folder is gone, saving works again, and a later failure is news again.
     std::filesystem::remove(path());
     log().clear();
-    Velk_SaveLoad::SaveProgress();
+    Velk_SaveLoad::SaveProgress(engine());
     EXPECT_EQ(level_in(path()), 8);
     EXPECT_TRUE(lines().empty());
     std::filesystem::remove(path());
     std::filesystem::create_directory(path());
-    Velk_SaveLoad::SaveProgress();
+    Velk_SaveLoad::SaveProgress(engine());
     EXPECT_EQ(lines(), std::vector<std::string>{failure});
 }
 
 TEST_F(SaveLoadTest, FolderWithoutBackupKeepsTheRecordAndSaysWhy) {
     std::filesystem::create_directory(path());
-    Velk_SaveLoad::InitializeProgress();
-    EXPECT_EQ(SaveData::Instance->Level, 1);
+    Velk_SaveLoad::InitializeProgress(engine());
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 1);
     EXPECT_EQ(lines(),
               (std::vector<std::string>{
                   "Could not load progress from " + path() + ": not a regular file (a directory)",
@@ -470,10 +466,10 @@ TEST_F(SaveLoadTest, PlantedSymlinksAreNotFollowed) {
         const std::string victim = (dir_path() / "victim").string();
         put(victim, {'k', 'e', 'e', 'p'});
         std::filesystem::create_symlink(victim, path() + name);
-        SaveData::Instance = std::make_unique<SaveData>(record(3));
-        Velk_SaveLoad::SaveProgress();
-        SaveData::Instance->Level = 4;
-        Velk_SaveLoad::SaveProgress();
+        SaveData::Instance(engine()) = std::make_unique<SaveData>(record(3));
+        Velk_SaveLoad::SaveProgress(engine());
+        SaveData::Instance(engine())->Level = 4;
+        Velk_SaveLoad::SaveProgress(engine());
 
         EXPECT_EQ(get(victim), (Bytes{'k', 'e', 'e', 'p'}));
         EXPECT_EQ(level_in(path()), 4);
@@ -487,24 +483,23 @@ TEST_F(SaveLoadTest, TemporariesLeftByAKilledSaveAreClearedAtLoad) {
     put(path() + ".tmp.Ab12Cd", {1, 2});
     put(path() + ".bak.tmp.Zz99yY", {3});
     put(path() + ".tmp.keep-me", {4});  // not a name the writer makes
-    Velk_SaveLoad::InitializeProgress();
-    EXPECT_EQ(SaveData::Instance->Level, 2);
+    Velk_SaveLoad::InitializeProgress(engine());
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 2);
     EXPECT_FALSE(exists(path() + ".tmp.Ab12Cd"));
     EXPECT_FALSE(exists(path() + ".bak.tmp.Zz99yY"));
     EXPECT_TRUE(exists(path() + ".tmp.keep-me"));
 }
 
 TEST_F(SaveLoadTest, UnlockRewritesOnlyWhenSaved) {
-    Velk_SaveLoad::InitializeProgress();
+    Velk_SaveLoad::InitializeProgress(engine());
     // The unlock step: raise the level and save.
-    SaveData::Instance->Level += 1;
-    Velk_SaveLoad::SaveProgress();
+    SaveData::Instance(engine())->Level += 1;
+    Velk_SaveLoad::SaveProgress(engine());
     EXPECT_EQ(level_in(path()), 2);
     // A new process reads it back.
-    GameManager::Instance() = GameManager();
-    SaveData::Instance.reset();
-    Velk_SaveLoad::InitializeProgress();
-    EXPECT_EQ(SaveData::Instance->Level, 2);
+    new_run();
+    Velk_SaveLoad::InitializeProgress(engine());
+    EXPECT_EQ(SaveData::Instance(engine())->Level, 2);
 }
 
 }  // namespace

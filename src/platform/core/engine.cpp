@@ -15,6 +15,11 @@ int engine_detail::next_system_slot() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+int engine_detail::next_state_slot() {
+    static std::atomic<int> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 namespace {
 // Engines alive in this process, oldest first; the newest is the current one. Guarded, since
 // host calls arrive on other threads.
@@ -103,6 +108,8 @@ Engine::~Engine() {
     round_.clear();
     by_slot_.clear();
     systems_.clear();
+    // Last: what the scene and the systems did as they went may still have asked for them.
+    states_.clear();
     {
         std::lock_guard lock(g_engines_mutex);
         std::erase(live_engines(), this);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -75,6 +76,13 @@ int next_system_slot();
 template <class T>
 int system_slot() {
     static const int slot = next_system_slot();
+    return slot;
+}
+// The same for the game's state objects (Engine::state).
+int next_state_slot();
+template <class T>
+int state_slot() {
+    static const int slot = next_state_slot();
     return slot;
 }
 }  // namespace engine_detail
@@ -243,6 +251,22 @@ class Engine {
         return slot < by_slot_.size() ? static_cast<T*>(by_slot_[slot]) : nullptr;
     }
 
+    // --- the game's own singletons (its play state, its progress record): one of each type
+    // per engine, made on the first ask (from the engine, when T is made from one) and
+    // destroyed with the engine after its scene and systems, so a new engine starts afresh.
+    template <class T>
+    T& state() {
+        const auto slot = static_cast<size_t>(engine_detail::state_slot<T>());
+        if (states_.size() <= slot) states_.resize(slot + 1);
+        if (!states_[slot]) {
+            if constexpr (std::is_constructible_v<T, Engine&>)
+                states_[slot] = std::make_shared<T>(*this);
+            else
+                states_[slot] = std::make_shared<T>();
+        }
+        return *static_cast<T*>(states_[slot].get());
+    }
+
     bool quit_requested() const { return quit_; }
     void request_quit() { quit_ = true; }
 
@@ -295,6 +319,7 @@ class Engine {
     std::vector<Call> calls_;
     bool quit_ = false;
     RunStats stats_;
+    std::vector<std::shared_ptr<void>> states_;  // by engine_detail::state_slot
 };
 
 }  // namespace te
