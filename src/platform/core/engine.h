@@ -180,9 +180,8 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine running in this process (the newest one not yet destroyed). For what arrives
-    // from outside with no engine in hand: a host's call on a thread of its own, and the plain
-    // game state objects that are not components.
+    // The engine running in this process (the newest one not yet destroyed). Only for what
+    // arrives from outside with no engine in hand: a host's call on a thread of its own.
     static Engine* current();
     // post_call on the current engine, from any thread (a host's); false when no engine runs.
     static bool post_to_current(std::string object_name, std::string op, std::string arg);
