@@ -27,9 +27,8 @@ std::string bench_folder() {
 }
 
 void BM_SaveProgress(benchmark::State& state) {
-    te::set_data_dir(bench_folder());
     te::Log::set_stderr_enabled(false);
-    te::Engine engine;
+    te::Engine engine(te::EngineConfig{.data_dir = bench_folder()});
     SaveData::Instance(engine) = std::make_unique<SaveData>();
     Velk_SaveLoad::SaveProgress(
         engine);  // a good file to keep as the backup from the first save on
@@ -38,7 +37,6 @@ void BM_SaveProgress(benchmark::State& state) {
         SaveData::Instance(engine)->Level = ++level;
         Velk_SaveLoad::SaveProgress(engine);
     }
-    te::set_data_dir("");
 }
 BENCHMARK(BM_SaveProgress)->Unit(benchmark::kMicrosecond);
 

@@ -13,12 +13,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         te::Log::set_stderr_enabled(false);
-        te::set_data_dir(fuzz::scratch_folder());
         return true;
     }();
     (void)ready;
     fuzz::put_file(te::DesktopSocial::kFileName, data, size);
-    te::DesktopSocial social([] { return true; });
+    te::DesktopSocial social(fuzz::scratch_folder(), [] { return true; });
     social.authenticate({});
     int answers = 0;
     for (const char* board : {"CgkI_level", "CgkI_level"})

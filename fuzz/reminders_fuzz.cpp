@@ -13,14 +13,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const bool ready = [] {
         te::Log::set_stderr_enabled(false);
-        te::set_data_dir(fuzz::scratch_folder());
         return true;
     }();
     (void)ready;
     fuzz::put_file(te::DesktopNotifications::kFileName, data, size);
     double now = 1e9;
-    te::DesktopNotifications notes([&now] { return now; },
-                                   [](const te::LocalNotification&) { return false; });
+    te::DesktopNotifications notes(
+        fuzz::scratch_folder(), [&now] { return now; },
+        [](const te::LocalNotification&) { return false; });
     for (const te::PendingNotification& p : notes.pending()) {
         // What is taken is what the game could have written.
         const te::NotificationColor& c = p.notification.color;

@@ -221,7 +221,6 @@ int main(int argc, char** argv) {
         // The host's answers come from the recording.
         opt.host_delay = 0;
     }
-    if (!opt.data_dir.empty()) te::set_data_dir(opt.data_dir);
     // A player's windowed run keeps its log in the state folder, the last five runs' of them.
     if (!opt.headless) {
         auto sink = std::make_shared<te::FileLogSink>(
@@ -253,6 +252,7 @@ int main(int argc, char** argv) {
     }
 
     config.types = {register_game_types};
+    config.data_dir = opt.data_dir;  // the default folder when not named
     config.content_dir = opt.content_dir.empty() ? default_content_dir() : opt.content_dir;
     config.headless = opt.headless;
     te::log_info("Content folder: " + config.content_dir);

@@ -60,8 +60,8 @@ std::string cannot_move_aside(const std::string& path) {
 
 }  // namespace
 
-std::string Velk_SaveLoad::GetSavePath(te::Engine& /*engine*/) {
-    return te::data_path(kSaveFileName);
+std::string Velk_SaveLoad::GetSavePath(te::Engine& engine) {
+    return engine.data_path(kSaveFileName);
 }
 
 void Velk_SaveLoad::SaveProgress(te::Engine& engine) {

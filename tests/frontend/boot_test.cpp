@@ -113,16 +113,16 @@ TEST_F(BootTest, TwoStartsWithinAnHourLeaveOneReminderDueAnHourAfterTheSecond) {
     build({{"Boot", notification_scene(R"(["回来玩吧！"])")}});
     double now = 1'700'000'000;
     std::vector<std::string> shown;
-    te::Services::of(engine()).set_notifications(
-        std::make_unique<te::DesktopNotifications>([&now] { return now; },
-                                                   [&shown](const te::LocalNotification& n) {
-                                                       shown.push_back(n.text);
-                                                       return true;
-                                                   }));
+    te::Services::of(engine()).set_notifications(std::make_unique<te::DesktopNotifications>(
+        engine().data_dir(), [&now] { return now; },
+        [&shown](const te::LocalNotification& n) {
+            shown.push_back(n.text);
+            return true;
+        }));
     open("Boot");
     now += 1800;
     open("Boot");
-    const auto pending = te::DesktopNotifications::pending();
+    const auto pending = te::DesktopNotifications(engine().data_dir()).pending();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].due, 1'700'000'000 + 1800 + 3600);
 
@@ -132,7 +132,7 @@ TEST_F(BootTest, TwoStartsWithinAnHourLeaveOneReminderDueAnHourAfterTheSecond) {
     now += 1;
     run_for(2);
     EXPECT_EQ(shown, std::vector<std::string>{"回来玩吧！"});
-    EXPECT_EQ(te::DesktopNotifications::pending()[0].due, now + 86400);
+    EXPECT_EQ(te::DesktopNotifications(engine().data_dir()).pending()[0].due, now + 86400);
 }
 
 }  // namespace

@@ -30,11 +30,9 @@ class FrontEndTest : public ::testing::Test {
 
     FrontEndTest() : host_(std::make_shared<host_test::FakeHost>()) {
         te::Log::set_stderr_enabled(false);
-        te::set_data_dir(data_.str());
     }
     ~FrontEndTest() override {
         engine_.reset();
-        te::set_data_dir("");
         te::Log::set_stderr_enabled(true);
     }
 
@@ -94,6 +92,7 @@ class FrontEndTest : public ::testing::Test {
     void start_engine(te::EngineConfig config) {
         engine_.reset();
         config.types = {register_game_types};
+        config.data_dir = data_.str();
         config.host_link = make_host_link(std::make_unique<host_test::FakeBridge>(host_));
         engine_ = std::make_unique<te::Engine>(std::move(config));
         te::Services& services = te::Services::of(*engine_);

@@ -15,9 +15,9 @@ TEST(ShippedContent, EverySceneLoadsAndRuns) {
     te::Log::set_stderr_enabled(false);
     te::ScopedMemoryLog log;
     te::test::TempFolder data;
-    te::set_data_dir(data.str());
     te::EngineConfig config{TE_TEST_CONTENT_DIR};
     config.types = {register_game_types};
+    config.data_dir = data.str();
     config.host_link = make_host_link(make_dev_host());
     te::Engine engine(std::move(config));
     engine.build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
@@ -31,7 +31,6 @@ TEST(ShippedContent, EverySceneLoadsAndRuns) {
             EXPECT_NE(e.level, te::LogLevel::error) << e.text;
         log->clear();
     }
-    te::set_data_dir("");
     te::Log::set_stderr_enabled(true);
 }
 

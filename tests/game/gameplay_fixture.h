@@ -23,16 +23,15 @@ class GamePlayFixture : public ::testing::Test {
   protected:
     GamePlayFixture() {
         te::Log::set_stderr_enabled(false);
-        te::set_data_dir(data_.str());
         te::EngineConfig config{TE_TEST_CONTENT_DIR};
         config.types = {register_game_types};
+        config.data_dir = data_.str();
         config.host_link = make_host_link(make_dev_host());
         engine_ = std::make_unique<te::Engine>(std::move(config));
         engine_->build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
     }
     ~GamePlayFixture() override {
         engine_.reset();
-        te::set_data_dir("");
         te::Log::set_stderr_enabled(true);
     }
     void start(int level) {

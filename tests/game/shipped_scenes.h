@@ -13,14 +13,11 @@ class ShippedScenes : public ::testing::TestWithParam<Param> {
   protected:
     ShippedScenes() {
         te::Log::set_stderr_enabled(false);
-        te::set_data_dir(data_.str());
         engine_.build_list() = te::BuildList::load(TE_TEST_CONTENT_DIR);
     }
-    ~ShippedScenes() override {
-        te::set_data_dir("");
-        te::Log::set_stderr_enabled(true);
-    }
+    ~ShippedScenes() override { te::Log::set_stderr_enabled(true); }
     te::test::TempFolder data_;
-    te::Engine engine_{
-        te::EngineConfig{.content_dir = TE_TEST_CONTENT_DIR, .types = {register_game_types}}};
+    te::Engine engine_{te::EngineConfig{.content_dir = TE_TEST_CONTENT_DIR,
+                                        .data_dir = data_.str(),
+                                        .types = {register_game_types}}};
 };

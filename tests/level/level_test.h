@@ -80,8 +80,6 @@ class LevelTest : public ::testing::Test {
     LevelTest() {
         te::Log::set_stderr_enabled(false);
 
-        te::set_data_dir(data_.str());
-
         fixture_ =
             Json::parse(ReadText(std::string(TE_LEVEL_TEST_DATA) + "/gameplay_fixture.json"));
         std::filesystem::create_directories(content_.file("scenes"));
@@ -94,6 +92,7 @@ class LevelTest : public ::testing::Test {
         engine_.reset();
         te::EngineConfig config{content_.str(), true, 4};
         config.types = {register_game_types};
+        config.data_dir = data_.str();
         config.host_link = make_host_link(std::make_unique<RecordingHost>(sent_));
         engine_ = std::make_unique<te::Engine>(std::move(config));
         engine_->build_list().add("MainMenu", "scenes/main_menu.json");
@@ -101,7 +100,6 @@ class LevelTest : public ::testing::Test {
     }
     ~LevelTest() override {
         engine_.reset();
-        te::set_data_dir("");
         te::Log::set_stderr_enabled(true);
     }
 

@@ -59,11 +59,10 @@ std::filesystem::path fast_folder() {
 
 TEST(SaveKill, NoKillLosesTheLastCompletedSave) {
     te::test::TempFolder dir(fast_folder());
-    te::set_data_dir(dir.str());
     te::ScopedMemoryLog quiet;
     te::Log::set_stderr_enabled(false);
     // The child a round forks goes on with the parent's engine, as the game would.
-    te::Engine engine;
+    te::Engine engine(te::EngineConfig{.data_dir = dir.str()});
     const std::string path = Velk_SaveLoad::GetSavePath(engine);
 
     const unsigned seed = std::random_device{}();
@@ -131,7 +130,6 @@ TEST(SaveKill, NoKillLosesTheLastCompletedSave) {
     std::printf("%d kills, %d during or right after a restore; %d loads found the save in flight\n",
                 kRounds, during_restore, in_flight_kept);
     te::Log::set_stderr_enabled(true);
-    te::set_data_dir("");
 }
 
 }  // namespace

@@ -47,16 +47,22 @@ SaveData record(int level, int coins = 0, bool remove_ads = false) {
     return d;
 }
 
-class SaveLoadTest : public te::test::EngineTest {
+// Made before the engine, which keeps its files there.
+struct DataFolder {
+    TempFolder dir_;
+};
+
+class SaveLoadTest : private DataFolder, public te::test::EngineTest {
   protected:
-    SaveLoadTest() {
-        te::set_data_dir(dir_.path().string());
-        path_ = Velk_SaveLoad::GetSavePath(engine());
+    SaveLoadTest() : EngineTest(in(dir_)) { path_ = Velk_SaveLoad::GetSavePath(engine()); }
+    static te::EngineConfig in(const TempFolder& dir) {
+        te::EngineConfig config;
+        config.data_dir = dir.str();
+        return config;
     }
-    ~SaveLoadTest() override { te::set_data_dir(""); }
 
     // A new start of the game: a new engine, with none of the progress the last one had.
-    void new_run() { restart({}); }
+    void new_run() { restart(in(dir_)); }
 
     const std::string& path() const { return path_; }
     std::filesystem::path dir_path() const { return dir_.path(); }
@@ -85,7 +91,6 @@ class SaveLoadTest : public te::test::EngineTest {
     }
 
   private:
-    TempFolder dir_;
     std::string path_;
 };
 

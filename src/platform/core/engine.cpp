@@ -88,6 +88,7 @@ Engine::Engine(EngineConfig config)
       host_link_(std::move(config_.host_link)),
       scene_(std::make_unique<Scene>(*this)),
       ui_(*this) {
+    if (config_.data_dir.empty()) config_.data_dir = default_data_dir();
     {
         std::lock_guard lock(g_engines_mutex);
         live_engines().push_back(this);
@@ -124,6 +125,10 @@ Engine::~Engine() {
         log_warning(std::to_string(calls_.size()) + " host call" + (calls_.size() == 1 ? "" : "s") +
                     " still queued at shutdown, dropped: " + ops);
     }
+}
+
+std::string Engine::data_path(const std::string& file_name) const {
+    return te::data_path(config_.data_dir, file_name);
 }
 
 Engine* Engine::current() {

@@ -160,6 +160,9 @@ struct EngineConfig {
     std::string content_dir = "content";
     bool headless = true;
     int async_load_frames = 4;
+    // The persistent data folder (progress, reminders, leaderboards); default_data_dir()
+    // when empty. Kept for the engine's whole life.
+    std::string data_dir = {};
     // The types scene files, copies, buttons and host calls go by: the engine builds a table
     // of its own from these registrations (each folder's function, bases first) when made.
     std::vector<TypeRegistration> types = {register_core_types};
@@ -187,6 +190,10 @@ class Engine {
     static bool post_to_current(std::string object_name, std::string op, std::string arg);
 
     const EngineConfig& config() const { return config_; }
+    // The data folder this engine's game keeps its files in, and a file's path in it (the
+    // folder made when missing).
+    const std::string& data_dir() const { return config_.data_dir; }
+    std::string data_path(const std::string& file_name) const;
     // The table this engine goes by, the same for its whole life.
     const Registry& registry() const { return *registry_; }
     // The host link of the configuration (null when none was given).

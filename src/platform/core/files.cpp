@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <initializer_list>
 #include <mutex>
 #include <string_view>
 
@@ -31,9 +30,6 @@ namespace te {
 namespace fs = std::filesystem;
 
 namespace {
-std::mutex g_mutex;
-std::string g_data_dir;
-
 void set_error(std::string* error, std::string text) {
     if (error) *error = std::move(text);
 }
@@ -44,11 +40,7 @@ const std::string& product_name() {
     return name;
 }
 
-std::string data_dir() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (!g_data_dir.empty()) return g_data_dir;
-    }
+std::string default_data_dir() {
     if (const char* env = std::getenv("TYCOON_DATA_DIR"); env && *env) return env;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return (fs::path(xdg) / product_name()).string();
@@ -56,46 +48,7 @@ std::string data_dir() {
     return (fs::path(home && *home ? home : ".") / ".local" / "share" / product_name()).string();
 }
 
-namespace {
-// Whether `dir` is `base` joined with `parts` the way std::filesystem::path's `/` joins them:
-// a separator between two parts unless the left one already ends in one.
-bool is_joined(std::string_view dir, std::string_view base,
-               std::initializer_list<std::string_view> parts) {
-    if (!dir.starts_with(base)) return false;
-    dir.remove_prefix(base.size());
-    bool ends_in_separator = !base.empty() && base.back() == '/';
-    for (std::string_view part : parts) {
-        if (!ends_in_separator) {
-            if (!dir.starts_with('/')) return false;
-            dir.remove_prefix(1);
-        }
-        if (!dir.starts_with(part)) return false;
-        dir.remove_prefix(part.size());
-        ends_in_separator = !part.empty() && part.back() == '/';
-    }
-    return dir.empty();
-}
-}  // namespace
-
-bool data_dir_is(std::string_view dir) {
-    {
-        std::lock_guard lock(g_mutex);
-        if (!g_data_dir.empty()) return g_data_dir == dir;
-    }
-    if (const char* env = std::getenv("TYCOON_DATA_DIR"); env && *env) return dir == env;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return is_joined(dir, xdg, {product_name()});
-    const char* home = std::getenv("HOME");
-    return is_joined(dir, home && *home ? home : ".", {".local", "share", product_name()});
-}
-
-void set_data_dir(const std::string& dir) {
-    std::lock_guard lock(g_mutex);
-    g_data_dir = dir;
-}
-
-std::string data_path(const std::string& file_name) {
-    const std::string dir = data_dir();
+std::string data_path(const std::string& dir, const std::string& file_name) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!dir.empty() && dir.back() == '/') return dir + file_name;

@@ -1,6 +1,6 @@
 #pragma once
-// The persistent data folder and small file helpers. Process-wide settings, set once at
-// start-up from the command line or the environment.
+// The persistent data folder's default and small file helpers. Which data folder a run uses
+// is its engine's (EngineConfig::data_dir); what runs without an engine is handed one.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,15 +12,11 @@ namespace te {
 // Product name: also the name of the data folder under the XDG data home.
 const std::string& product_name();
 
-// Resolution order: set_data_dir() (the --data-dir option), the TYCOON_DATA_DIR
-// environment variable, $XDG_DATA_HOME/<product>, $HOME/.local/share/<product>.
-std::string data_dir();
-void set_data_dir(const std::string& dir);  // empty text resets to the default order
-// The data folder joined with a file name by the platform's rule; creates the folder.
-std::string data_path(const std::string& file_name);
-// Whether data_dir() is `dir` now, told without making a text or touching the disk (for a
-// check made every second).
-bool data_dir_is(std::string_view dir);
+// The data folder when none is named (the --data-dir option names one): the TYCOON_DATA_DIR
+// environment variable, else $XDG_DATA_HOME/<product>, else $HOME/.local/share/<product>.
+std::string default_data_dir();
+// `dir` joined with a file name by the platform's rule; creates the folder.
+std::string data_path(const std::string& dir, const std::string& file_name);
 
 bool file_exists(const std::string& path);
 // True when anything at all has that name: a file, a folder, even a dangling symlink.

@@ -78,9 +78,9 @@ std::string rotate_logs(const std::string& dir, const std::string& stem, int kee
     return name(0);
 }
 
-std::string screenshot_path() {
+std::string screenshot_path(const std::string& data_dir) {
     std::string dir = pictures_dir();
-    if (dir.empty()) dir = data_dir();
+    if (dir.empty()) dir = data_dir;
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::time_t t = std::time(nullptr);

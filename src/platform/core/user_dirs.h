@@ -19,9 +19,9 @@ std::string pictures_dir();
 // the path of the new log.
 std::string rotate_logs(const std::string& dir, const std::string& stem, int keep);
 
-// Where F12 puts a screenshot: the pictures folder, or the data folder when there is none,
-// named by the local date and time ("tycoon-express-2026-12-25-21-40-03.png", "-2" and on
-// when taken twice in a second).
-std::string screenshot_path();
+// Where F12 puts a screenshot: the pictures folder, or the game's data folder `data_dir` when
+// there is none, named by the local date and time ("tycoon-express-2026-12-25-21-40-03.png",
+// "-2" and on when taken twice in a second).
+std::string screenshot_path(const std::string& data_dir);
 
 }  // namespace te

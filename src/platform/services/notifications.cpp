@@ -125,16 +125,18 @@ Json to_file(const std::vector<PendingNotification>& list) {
 
 }  // namespace
 
-DesktopNotifications::DesktopNotifications(Clock clock, NotificationPresenter presenter)
-    : clock_(clock ? std::move(clock) : Clock(system_seconds)),
+DesktopNotifications::DesktopNotifications(std::string data_dir, Clock clock,
+                                           NotificationPresenter presenter)
+    : data_dir_(std::move(data_dir)),
+      clock_(clock ? std::move(clock) : Clock(system_seconds)),
       presenter_(presenter ? std::move(presenter)
                            : NotificationPresenter(show_desktop_notification)) {}
 
-std::string DesktopNotifications::path() {
-    return data_path(kFileName);
+std::string DesktopNotifications::path() const {
+    return data_path(data_dir_, kFileName);
 }
 
-std::vector<PendingNotification> DesktopNotifications::pending() {
+std::vector<PendingNotification> DesktopNotifications::pending() const {
     const std::string p = path();
     const auto file = read_json_file(p, kWhat);
     return file ? parse(*file, p) : std::vector<PendingNotification>{};
@@ -143,7 +145,7 @@ std::vector<PendingNotification> DesktopNotifications::pending() {
 void DesktopNotifications::update(
     const std::function<bool(std::vector<PendingNotification>&)>& change) {
     const std::string p = path();
-    next_due_dir_ = data_dir();
+    read_ = true;
     next_due_.reset();
     const auto file = read_json_file(p, kWhat);
     if (!file) return;  // a broken file that could not be moved aside stays untouched
@@ -173,10 +175,9 @@ void DesktopNotifications::cancel(int id) {
 
 void DesktopNotifications::deliver_due() {
     const double now = clock_();
-    // The file is read again only when something in it may have fallen due, or when the
-    // data folder changed under us (told without building its path: this runs every second).
-    if (!next_due_dir_.empty() && data_dir_is(next_due_dir_) && (!next_due_ || now < *next_due_))
-        return;
+    // The file is read again only when something in it may have fallen due (this runs every
+    // second).
+    if (read_ && (!next_due_ || now < *next_due_)) return;
     update([&](std::vector<PendingNotification>& list) {
         bool changed = false;
         for (auto it = list.begin(); it != list.end();) {

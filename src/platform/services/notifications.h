@@ -65,25 +65,27 @@ class DesktopNotifications final : public NotificationService {
     static constexpr const char* kFileName = "Reminders.json";
     using Clock = std::function<double()>;  // seconds since the epoch
 
-    // Defaults: the system clock and show_desktop_notification.
-    explicit DesktopNotifications(Clock clock = {}, NotificationPresenter presenter = {});
+    // The file goes in `data_dir`. Defaults: the system clock and show_desktop_notification.
+    explicit DesktopNotifications(std::string data_dir, Clock clock = {},
+                                  NotificationPresenter presenter = {});
 
     void schedule(const LocalNotification& notification) override;
     void cancel(int id) override;
     void deliver_due() override;
 
-    // The file in the current data folder, and what it holds (empty when it is unreadable).
-    static std::string path();
-    static std::vector<PendingNotification> pending();
+    // The file, and what it holds (empty when it is unreadable).
+    std::string path() const;
+    std::vector<PendingNotification> pending() const;
 
   private:
     // Reads the list, lets `change` edit it, writes it back when `change` says so.
     void update(const std::function<bool(std::vector<PendingNotification>&)>& change);
 
+    std::string data_dir_;
     Clock clock_;
     NotificationPresenter presenter_;
     std::optional<double> next_due_;  // earliest due time in the file, when known
-    std::string next_due_dir_;        // the data folder of the file next_due_ belongs to
+    bool read_ = false;               // the file was read once: next_due_ tells of it
 };
 
 // For tests: remembers every call and what is pending, shows nothing.

@@ -9,7 +9,7 @@ Services::Services(Engine& engine)
       // A reminder is shown in the player's language when it falls due; the file keeps it as
       // the game wrote it.
       notifications_(std::make_unique<DesktopNotifications>(
-          DesktopNotifications::Clock{},
+          engine.data_dir(), DesktopNotifications::Clock{},
           [&engine](const LocalNotification& n) {
               LocalNotification shown = n;
               shown.title = Translations::of(engine).tr(n.title);
@@ -17,7 +17,8 @@ Services::Services(Engine& engine)
               return show_desktop_notification(shown);
           })),
       // Asks whichever reachability is installed at the time of the question.
-      social_(std::make_unique<DesktopSocial>([this] { return reachability_->online(); })),
+      social_(std::make_unique<DesktopSocial>(engine.data_dir(),
+                                              [this] { return reachability_->online(); })),
       reachability_(std::make_unique<SystemReachability>()) {}
 
 void Services::set_notifications(std::unique_ptr<NotificationService> service) {

@@ -26,10 +26,11 @@ void finish(const SocialService::Done& done, bool success) {
 
 }  // namespace
 
-DesktopSocial::DesktopSocial(std::function<bool()> online) : online_(std::move(online)) {}
+DesktopSocial::DesktopSocial(std::string data_dir, std::function<bool()> online)
+    : data_dir_(std::move(data_dir)), online_(std::move(online)) {}
 
-std::string DesktopSocial::path() {
-    return data_path(kFileName);
+std::string DesktopSocial::path() const {
+    return data_path(data_dir_, kFileName);
 }
 
 void DesktopSocial::authenticate(Done done) {

@@ -37,7 +37,8 @@ class SocialService {
 class DesktopSocial final : public SocialService {
   public:
     static constexpr const char* kFileName = "Leaderboards.json";
-    explicit DesktopSocial(std::function<bool()> online);
+    // The file goes in `data_dir`.
+    DesktopSocial(std::string data_dir, std::function<bool()> online);
 
     void authenticate(Done done) override;
     bool authenticated() const override { return signed_in_; }
@@ -45,10 +46,11 @@ class DesktopSocial final : public SocialService {
     // The local player's line from the file, whether signed in now or not.
     std::vector<BoardEntry> board(const std::string& leaderboard) const override;
 
-    static std::string path();
+    std::string path() const;
     const std::string& player() const { return player_; }
 
   private:
+    std::string data_dir_;
     std::function<bool()> online_;
     bool signed_in_ = false;
     std::string player_;

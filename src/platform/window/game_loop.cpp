@@ -67,7 +67,7 @@ class FrameRunner {
         }
         if (last_frame && options_.capture) *options_.capture = window_.read_pixels();
         if (window_.take_screenshot_request()) {
-            const std::string path = screenshot_path();
+            const std::string path = screenshot_path(engine_.data_dir());
             std::string error;
             if (write_png(path, window_.read_pixels(), error))
                 log_info("Screenshot written to " + path);

@@ -19,39 +19,37 @@ TEST(DataFolder, OptionBeatsEnvironmentBeatsXdg) {
     const std::string base = ::testing::TempDir() + "/data_folder_test";
     setenv("XDG_DATA_HOME", (base + "/xdg").c_str(), 1);
     unsetenv("TYCOON_DATA_DIR");
-    set_data_dir("");
-    EXPECT_EQ(data_dir(), base + "/xdg/" + product_name());
+    EXPECT_EQ(Engine().data_dir(), base + "/xdg/" + product_name());
     setenv("TYCOON_DATA_DIR", (base + "/env").c_str(), 1);
-    EXPECT_EQ(data_dir(), base + "/env");
-    set_data_dir(base + "/opt");
-    EXPECT_EQ(data_dir(), base + "/opt");
-    EXPECT_EQ(data_path("SavedGame.gd"), base + "/opt/SavedGame.gd");
+    EXPECT_EQ(Engine().data_dir(), base + "/env");
+    const Engine named(EngineConfig{.data_dir = base + "/opt"});
+    EXPECT_EQ(named.data_dir(), base + "/opt");
+    EXPECT_EQ(named.data_path("SavedGame.gd"), base + "/opt/SavedGame.gd");
     EXPECT_TRUE(std::filesystem::is_directory(base + "/opt"));  // made on demand
-    set_data_dir("");
     unsetenv("TYCOON_DATA_DIR");
 }
 
-// data_dir_is answers without building the path; it must agree with data_dir() however the
-// folder is chosen, and refuse a folder that is only close to it.
-TEST(DataFolder, IsTellsTheFolderWithoutBuildingIt) {
+// The default folder from the environment, each source joined by the platform's rule.
+TEST(DataFolder, TheDefaultComesFromTheEnvironment) {
     const char* old_home = std::getenv("HOME");
     const std::string saved_home = old_home ? old_home : "";
     struct Case {
         const char* what;
-        std::string option, env, xdg, home;
+        std::string env, xdg, home;
+        std::string dir;
     };
+    const std::string& product = product_name();
     const std::vector<Case> cases = {
-        {"the option", "/data/opt", "/data/env", "/data/xdg", "/home/a"},
-        {"the environment", "", "/data/env", "/data/xdg", "/home/a"},
-        {"the XDG home", "", "", "/data/xdg", "/home/a"},
-        {"the XDG home ending in a slash", "", "", "/data/xdg/", "/home/a"},
-        {"the home folder", "", "", "", "/home/a"},
-        {"the home folder ending in a slash", "", "", "", "/home/a/"},
-        {"no home folder", "", "", "", ""},
+        {"the environment", "/data/env", "/data/xdg", "/home/a", "/data/env"},
+        {"the XDG home", "", "/data/xdg", "/home/a", "/data/xdg/" + product},
+        {"the XDG home ending in a slash", "", "/data/xdg/", "/home/a", "/data/xdg/" + product},
+        {"the home folder", "", "", "/home/a", "/home/a/.local/share/" + product},
+        {"the home folder ending in a slash", "", "", "/home/a/",
+         "/home/a/.local/share/" + product},
+        {"no home folder", "", "", "", "./.local/share/" + product},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        set_data_dir(c.option);
         const auto put = [](const char* name, const std::string& value) {
             if (value.empty())
                 unsetenv(name);
@@ -61,14 +59,8 @@ TEST(DataFolder, IsTellsTheFolderWithoutBuildingIt) {
         put("TYCOON_DATA_DIR", c.env);
         put("XDG_DATA_HOME", c.xdg);
         put("HOME", c.home);
-        const std::string dir = data_dir();
-        EXPECT_TRUE(data_dir_is(dir)) << dir;
-        EXPECT_FALSE(data_dir_is(dir + "x")) << dir;
-        EXPECT_FALSE(data_dir_is(dir + "/")) << dir;
-        EXPECT_FALSE(data_dir_is(dir.substr(0, dir.size() - 1))) << dir;
-        EXPECT_FALSE(data_dir_is("")) << dir;
+        EXPECT_EQ(default_data_dir(), c.dir);
     }
-    set_data_dir("");
     unsetenv("TYCOON_DATA_DIR");
     unsetenv("XDG_DATA_HOME");
     if (old_home)

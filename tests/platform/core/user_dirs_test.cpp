@@ -89,19 +89,17 @@ TEST(UserDirs, StateAndPicturesFoldersByTheXdgRules) {
     EXPECT_EQ(pictures_dir(), home.str() + "/Bilder");
 
     // Screenshots go there, named by date, never over one taken in the same second.
-    const std::string first = screenshot_path();
+    const std::string first = screenshot_path(home.file("data"));
     EXPECT_EQ(fs::path(first).parent_path(), home.path() / "Bilder");
     EXPECT_TRUE(fs::path(first).filename().string().starts_with("tycoon-express-20"));
     std::ofstream(first) << "png";
-    const std::string second = screenshot_path();
+    const std::string second = screenshot_path(home.file("data"));
     EXPECT_NE(second, first);
 
     // With no pictures folder: the data folder.
     env.set("XDG_PICTURES_DIR", std::nullopt);
     fs::remove(home.file(".config/user-dirs.dirs"));
-    set_data_dir(home.file("data"));
-    EXPECT_EQ(fs::path(screenshot_path()).parent_path(), home.path() / "data");
-    set_data_dir("");
+    EXPECT_EQ(fs::path(screenshot_path(home.file("data"))).parent_path(), home.path() / "data");
 }
 
 }  // namespace

@@ -29,14 +29,8 @@ std::string nested(size_t depth) {
 
 class DataFileTest : public ::testing::Test {
   protected:
-    DataFileTest() {
-        Log::set_stderr_enabled(false);
-        set_data_dir(data_.str());
-    }
-    ~DataFileTest() override {
-        set_data_dir("");
-        Log::set_stderr_enabled(true);
-    }
+    DataFileTest() { Log::set_stderr_enabled(false); }
+    ~DataFileTest() override { Log::set_stderr_enabled(true); }
     bool logged(LogLevel level, const std::string& part) {
         for (const LogEntry& e : log_->entries())
             if (e.level == level && e.text.find(part) != std::string::npos) return true;
@@ -70,15 +64,16 @@ TEST_F(DataFileTest, BrokenFilesAreSetAsideWithTheirReason) {
     for (const std::string file : {DesktopNotifications::kFileName, DesktopSocial::kFileName}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(file + ": " + c.what);
-            const std::string path = data_path(file);
+            const std::string path = data_path(data_.str(), file);
             ASSERT_TRUE(write_file_atomic(path, bytes_of(c.text)));
             log_->clear();
             if (file == DesktopNotifications::kFileName) {
-                DesktopNotifications notes([] { return 1e9; },
-                                           [](const LocalNotification&) { return false; });
+                DesktopNotifications notes(
+                    data_.str(), [] { return 1e9; },
+                    [](const LocalNotification&) { return false; });
                 EXPECT_TRUE(notes.pending().empty());
             } else {
-                DesktopSocial social([] { return true; });
+                DesktopSocial social(data_.str(), [] { return true; });
                 social.authenticate({});
                 bool posted = false;
                 social.report_score(5, "board", [&posted](bool ok) { posted = ok; });
@@ -109,18 +104,19 @@ TEST_F(DataFileTest, FilesOutOfReachAreKeptAndNotWritten) {
     for (const std::string file : {DesktopNotifications::kFileName, DesktopSocial::kFileName}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(file + ": " + c.what);
-            const std::string path = data_path(file);
+            const std::string path = data_path(data_.str(), file);
             std::filesystem::remove_all(path);
             c.make(path);
             log_->clear();
             if (file == DesktopNotifications::kFileName) {
-                DesktopNotifications notes([] { return 1e9; },
-                                           [](const LocalNotification&) { return false; });
+                DesktopNotifications notes(
+                    data_.str(), [] { return 1e9; },
+                    [](const LocalNotification&) { return false; });
                 LocalNotification n;
                 n.id = 1;
                 notes.schedule(n);
             } else {
-                DesktopSocial social([] { return true; });
+                DesktopSocial social(data_.str(), [] { return true; });
                 social.authenticate({});
                 bool posted = true;
                 social.report_score(5, "board", [&posted](bool ok) { posted = ok; });
@@ -163,11 +159,11 @@ TEST_F(DataFileTest, RemindersOfTheWrongTypeAreDroppedAlone) {
         bad.replace(bad.find(c.from), c.from.size(), c.to);
         std::string other = good;
         other.replace(other.find(R"("id": 1)"), 7, R"("id": 2)");
-        const std::string path = data_path(DesktopNotifications::kFileName);
+        const std::string path = data_path(data_.str(), DesktopNotifications::kFileName);
         ASSERT_TRUE(
             write_file_atomic(path, bytes_of("{\"notifications\": [" + bad + ", " + other + "]}")));
         log_->clear();
-        const auto pending = DesktopNotifications::pending();
+        const auto pending = DesktopNotifications(data_.str()).pending();
         ASSERT_EQ(pending.size(), 1u);
         EXPECT_EQ(pending[0].notification.id, 2);
         EXPECT_TRUE(logged(LogLevel::warning, "holds a malformed notification; dropping it"));
@@ -189,11 +185,11 @@ TEST_F(DataFileTest, LeaderboardNumbersOfTheWrongTypeStartAfresh) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string path = data_path(DesktopSocial::kFileName);
+        const std::string path = data_path(data_.str(), DesktopSocial::kFileName);
         ASSERT_TRUE(write_file_atomic(
             path,
             bytes_of(R"({"leaderboards": {"other": {"best": 7}, "board": )" + c.board + "}}")));
-        DesktopSocial social([] { return true; });
+        DesktopSocial social(data_.str(), [] { return true; });
         social.authenticate({});
         social.report_score(5, "board", {});
         const Json file = Json::parse(*read_text_file(path));

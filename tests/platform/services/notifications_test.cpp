@@ -29,20 +29,15 @@ LocalNotification reminder(int id, double delay, double repeat, std::string text
 
 class DesktopNotificationsTest : public ::testing::Test {
   protected:
-    DesktopNotificationsTest() {
-        Log::set_stderr_enabled(false);
-        set_data_dir(data_.str());
-    }
-    ~DesktopNotificationsTest() override {
-        set_data_dir("");
-        Log::set_stderr_enabled(true);
-    }
+    DesktopNotificationsTest() { Log::set_stderr_enabled(false); }
+    ~DesktopNotificationsTest() override { Log::set_stderr_enabled(true); }
     DesktopNotifications service() {
-        return DesktopNotifications([this] { return now_; },
-                                    [this](const LocalNotification& n) {
-                                        shown_.push_back(n.text);
-                                        return daemon_;
-                                    });
+        return DesktopNotifications(
+            data_.str(), [this] { return now_; },
+            [this](const LocalNotification& n) {
+                shown_.push_back(n.text);
+                return daemon_;
+            });
     }
 
     test::TempFolder data_;
@@ -62,7 +57,7 @@ TEST_F(DesktopNotificationsTest, ScheduleKeepsEverythingAndReplacesTheSameId) {
     now_ += 1800;
     notes.schedule(reminder(1, 3600, 86400, "second"));
 
-    const auto pending = DesktopNotifications::pending();
+    const auto pending = service().pending();
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[0].notification, reminder(2, 60, 0, "other"));
     EXPECT_DOUBLE_EQ(pending[0].due, 1'000'060);
@@ -71,12 +66,12 @@ TEST_F(DesktopNotificationsTest, ScheduleKeepsEverythingAndReplacesTheSameId) {
 
     // Every field survives the file, the options included.
     notes.schedule(first);
-    EXPECT_EQ(DesktopNotifications::pending().back().notification, first);
+    EXPECT_EQ(service().pending().back().notification, first);
 
     notes.cancel(1);
     notes.cancel(7);  // none pending: nothing happens
-    ASSERT_EQ(DesktopNotifications::pending().size(), 1u);
-    EXPECT_EQ(DesktopNotifications::pending()[0].notification.id, 2);
+    ASSERT_EQ(service().pending().size(), 1u);
+    EXPECT_EQ(service().pending()[0].notification.id, 2);
 }
 
 TEST_F(DesktopNotificationsTest, DueNotificationsAreShownOnceAndRepeatingOnesMoveOn) {
@@ -91,13 +86,13 @@ TEST_F(DesktopNotificationsTest, DueNotificationsAreShownOnceAndRepeatingOnesMov
     notes.deliver_due();
     notes.deliver_due();
     EXPECT_EQ(shown_, std::vector<std::string>{"once"});
-    ASSERT_EQ(DesktopNotifications::pending().size(), 1u);
+    ASSERT_EQ(service().pending().size(), 1u);
 
     // Three days later: shown once, not three times, and due again within the next day.
     now_ += 3 * 86400;
     notes.deliver_due();
     EXPECT_EQ(shown_, (std::vector<std::string>{"once", "daily"}));
-    const double due = DesktopNotifications::pending()[0].due;
+    const double due = service().pending()[0].due;
     EXPECT_GT(due, now_);
     EXPECT_LE(due, now_ + 86400);
     EXPECT_DOUBLE_EQ(due, 1'000'000 + 3600 + 3 * 86400.0);
@@ -112,15 +107,15 @@ TEST_F(DesktopNotificationsTest, WithoutANotificationServiceTheReminderIsLogged)
     EXPECT_TRUE(log_->contains(LogLevel::info,
                                "Notification 1 (no notification service running): "
                                "TycoonExpress - 提醒"));
-    EXPECT_TRUE(DesktopNotifications::pending().empty());
+    EXPECT_TRUE(service().pending().empty());
 }
 
 TEST_F(DesktopNotificationsTest, ABrokenFileIsSetAsideAndTheScheduleGoesOn) {
-    const std::string path = DesktopNotifications::path();
+    const std::string path = service().path();
     ASSERT_TRUE(write_file_atomic(path, {'{', 'x'}));
     DesktopNotifications notes = service();
     notes.schedule(reminder(1, 3600, 86400));
-    EXPECT_EQ(DesktopNotifications::pending().size(), 1u);
+    EXPECT_EQ(service().pending().size(), 1u);
     EXPECT_EQ(*read_file(path + ".bad"), (std::vector<std::uint8_t>{'{', 'x'}));
     EXPECT_TRUE(log_->contains(LogLevel::warning, "The reminder file " + path +
                                                       " is unreadable (not valid JSON); moved "
@@ -152,11 +147,11 @@ TEST_F(DesktopNotificationsTest, TheFileSurvivesAKillAtAnyMoment) {
         ::waitpid(child, &status, 0);
         if (WIFSIGNALED(status)) ++killed_while_writing;
 
-        const auto pending = DesktopNotifications::pending();
+        const auto pending = service().pending();
         ASSERT_EQ(pending.size(), 1u) << "round " << round;
         const std::string& text = pending[0].notification.text;
         EXPECT_TRUE(text == a || text == b) << "round " << round << ": " << text.size();
-        EXPECT_FALSE(file_exists(DesktopNotifications::path() + ".bad")) << "round " << round;
+        EXPECT_FALSE(file_exists(service().path() + ".bad")) << "round " << round;
     }
     EXPECT_GT(killed_while_writing, 0);
 }

@@ -14,23 +14,18 @@ namespace {
 
 class DesktopSocialTest : public ::testing::Test {
   protected:
-    DesktopSocialTest() {
-        Log::set_stderr_enabled(false);
-        set_data_dir(data_.str());
-    }
-    ~DesktopSocialTest() override {
-        set_data_dir("");
-        Log::set_stderr_enabled(true);
-    }
+    DesktopSocialTest() { Log::set_stderr_enabled(false); }
+    ~DesktopSocialTest() override { Log::set_stderr_enabled(true); }
+    std::string path() const { return DesktopSocial(data_.str(), {}).path(); }
     Json file() const {
-        const auto bytes = read_file(DesktopSocial::path());
+        const auto bytes = read_file(path());
         return bytes ? Json::parse(bytes->begin(), bytes->end()) : Json();
     }
 
     test::TempFolder data_;
     ScopedMemoryLog log_;
     bool online_ = true;
-    DesktopSocial social_{[this] { return online_; }};
+    DesktopSocial social_{data_.str(), [this] { return online_; }};
     std::vector<bool> results_;
     SocialService::Done record_ = [this](bool ok) { results_.push_back(ok); };
 };
@@ -60,7 +55,7 @@ TEST_F(DesktopSocialTest, TheBoardListsThePostedScoresOnlineOrNot) {
     EXPECT_TRUE(social_.board("other").empty());
     EXPECT_TRUE(social_.board("").empty());
     online_ = false;  // the device keeps its board without the network
-    EXPECT_EQ(DesktopSocial([] { return false; }).board("board"), posted);
+    EXPECT_EQ(DesktopSocial(data_.str(), [] { return false; }).board("board"), posted);
 }
 
 TEST_F(DesktopSocialTest, OfflineSignInAndPostsFailAndWriteNothing) {
@@ -72,21 +67,20 @@ TEST_F(DesktopSocialTest, OfflineSignInAndPostsFailAndWriteNothing) {
     online_ = false;  // signed in, then the network went
     social_.report_score(100, "board", record_);
     EXPECT_EQ(results_, (std::vector<bool>{false, true, false}));
-    EXPECT_FALSE(file_exists(DesktopSocial::path()));
+    EXPECT_FALSE(file_exists(path()));
 }
 
 TEST_F(DesktopSocialTest, ABrokenLeaderboardFileIsSetAside) {
-    ASSERT_TRUE(write_file_atomic(DesktopSocial::path(), {'[', '1', ']'}));
+    ASSERT_TRUE(write_file_atomic(path(), {'[', '1', ']'}));
     social_.authenticate(record_);
     social_.report_score(100, "board", record_);
     EXPECT_EQ(results_, (std::vector<bool>{true, true}));
     EXPECT_EQ(file()["leaderboards"]["board"]["best"], 100);
-    EXPECT_TRUE(file_exists(DesktopSocial::path() + ".bad"));
-    EXPECT_TRUE(log_->contains(LogLevel::warning, "The leaderboard file " + DesktopSocial::path() +
+    EXPECT_TRUE(file_exists(path() + ".bad"));
+    EXPECT_TRUE(log_->contains(LogLevel::warning, "The leaderboard file " + path() +
                                                       " is unreadable (not a JSON object); moved "
                                                       "it to " +
-                                                      DesktopSocial::path() +
-                                                      ".bad and started afresh"));
+                                                      path() + ".bad and started afresh"));
 }
 
 }  // namespace
