@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_file.h"
 #include "game/game_types.h"
 #include "host/host_bridge.h"
 #include "platform/core/core.h"
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     te::EngineConfig config;
     config.registry = &types;
+    config.data_dir = fuzz::scratch_folder();  // what a scene saves stays out of the player's
     config.host_link = make_host_link(std::make_unique<FuzzHost>(&hook));
     te::Engine engine(std::move(config));
     engine.load_scene_text("Fuzz", kScene, "fuzz.json");

@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     te::EngineConfig config;
     config.registry = &types;
+    config.data_dir = fuzz::scratch_folder();  // what a scene saves stays out of the player's
     te::Engine engine(std::move(config));
     engine.load_scene_text("Fuzz", kScene, "fuzz.json");
     auto& replay = engine.system<te::InputReplayer>();

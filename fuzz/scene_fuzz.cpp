@@ -1,10 +1,11 @@
 // Fuzz target: the scene loader with every game type registered, on any scene file text; a
-// scene that loads runs a few frames.
+// scene that loads runs a few frames, with a scratch data folder for whatever it saves.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "fuzz_file.h"
 #include "game/game_types.h"
 #include "platform/core/core.h"
 
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     te::EngineConfig config;
     config.registry = &types;
+    config.data_dir = fuzz::scratch_folder();  // what a scene saves stays out of the player's
     te::Engine engine(std::move(config));
     try {
         engine.load_scene_text("Fuzz", text, "fuzz.json");
