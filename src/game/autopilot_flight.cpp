@@ -39,9 +39,9 @@ std::optional<te::Vec3> next_guidance(te::Scene& scene, const te::Vec3& at,
         const float d = ground_distance(p, finish);
         if (d < left - 30 && d > best) best = d, next = p;
     };
-    for (const auto* z : scene.all_components<LiftUp>())
+    for (const auto* z : scene.components<LiftUp>())
         consider(*z);
-    for (const auto* z : scene.all_components<SpeedDown>())
+    for (const auto* z : scene.components<SpeedDown>())
         consider(*z);
     return next;
 }

@@ -48,7 +48,7 @@ void Autopilot::walk(te::SceneObject& walker, Velk_GameController& gc) {
     } else if (walker.tag() == "Tycoon") {
         // Get into the nearest car that takes passengers.
         float best = std::numeric_limits<float>::max();
-        for (auto* car : scene.all_components<CarControlsActivation>()) {
+        for (auto* car : scene.components<CarControlsActivation>()) {
             const te::Vec3 p = car->object().transform().position();
             if (ground_distance(p, at) < best) {
                 best = ground_distance(p, at), target = p;

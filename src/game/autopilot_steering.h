@@ -46,7 +46,7 @@ inline te::Vec3 nearest_in(const te::SceneObject& pool, const te::Vec3& from) {
 inline std::optional<te::Vec3> nearest_water(te::Scene& scene, const te::Vec3& from) {
     std::optional<te::Vec3> target;
     float best = std::numeric_limits<float>::max();
-    for (auto* w : scene.all_components<WaterScript>()) {
+    for (auto* w : scene.components<WaterScript>()) {
         const te::Vec3 p = nearest_in(w->object(), from);
         if (ground_distance(p, from) < best) best = ground_distance(p, from), target = p;
     }
@@ -93,8 +93,7 @@ inline float distance_to_pool(const te::SceneObject& pool, const te::Vec3& from,
 // both corners of the mover's front, and, unless `into_water`, the edges of the pools. What it
 // is heading for (`goal` and its parts) is no obstacle; other trigger zones are not hit.
 inline float free_ahead(te::Scene& scene, const te::Vec3& at, float heading, float look,
-                        const Outline& body, const te::SceneObject* goal,
-                        const std::vector<WaterScript*>& pools) {
+                        const Outline& body, const te::SceneObject* goal, bool into_water = false) {
     const float h = glm::radians(heading);
     const te::Vec3 dir(std::sin(h), 0, std::cos(h));
     const te::Vec3 side(dir.z, 0, -dir.x);
@@ -109,19 +108,10 @@ inline float free_ahead(te::Scene& scene, const te::Vec3& at, float heading, flo
     te::raycasts(scene, from, dir, look, -1, hits);
     for (const te::RaycastHit& hit : hits)
         if (hit.collider && !part_of(hit.object.get(), goal)) free = std::min(free, hit.distance);
-    for (auto* w : pools)
-        free = std::min(free, distance_to_pool(w->object(), front, dir, look, body.half_width));
+    if (!into_water)  // the pools stand in the way unless the run means to end in one
+        for (auto* w : scene.components<WaterScript>())
+            free = std::min(free, distance_to_pool(w->object(), front, dir, look, body.half_width));
     return free;
-}
-
-// The pools that stand in the way, unless the run means to end in one.
-inline std::vector<WaterScript*> pools_in_the_way(te::Scene& scene, bool into_water) {
-    return into_water ? std::vector<WaterScript*>{} : scene.all_components<WaterScript>();
-}
-
-inline float free_ahead(te::Scene& scene, const te::Vec3& at, float heading, float look,
-                        const Outline& body, const te::SceneObject* goal, bool into_water = false) {
-    return free_ahead(scene, at, heading, look, body, goal, pools_in_the_way(scene, into_water));
 }
 
 // The heading nearest to `wanted` (degrees) whose way is free for `need` metres, looking up to
@@ -130,14 +120,13 @@ inline float free_ahead(te::Scene& scene, const te::Vec3& at, float heading, flo
 inline float clear_heading(te::Scene& scene, const te::Vec3& at, float wanted, float need,
                            const Outline& body, const te::SceneObject* goal,
                            bool into_water = false) {
-    const auto pools = pools_in_the_way(scene, into_water);  // once for every heading tried
     float best = wanted, best_free = -1;
     for (int step = 0; step <= 6; ++step) {
         float pick = wanted, pick_free = -1;
         for (const int sign : {1, -1}) {
             if (step == 0 && sign < 0) continue;
             const float h = wanted + static_cast<float>(sign * step) * 15.0f;
-            const float f = free_ahead(scene, at, h, need, body, goal, pools);
+            const float f = free_ahead(scene, at, h, need, body, goal, into_water);
             if (f > pick_free) pick = h, pick_free = f;
         }
         if (pick_free >= need) return pick;
@@ -152,7 +141,7 @@ inline te::SceneObject* walking_character(te::Scene& scene) {
     te::SceneObject* overlay = scene.find_with_tag("Mobile_Ctrl");
     const auto* canvas = overlay ? overlay->get_component<te::Canvas>() : nullptr;
     if (!canvas || !canvas->enabled()) return nullptr;
-    for (auto* mover : scene.all_components<te::CharacterMover>())
+    for (auto* mover : scene.components<te::CharacterMover>())
         if (mover->enabled()) return &mover->object();
     return nullptr;
 }
