@@ -275,8 +275,10 @@ TEST_F(SceneTest, ASceneLoadedAgainIsBuiltAfreshFromItsText) {
         for (const auto& o : scene().objects()) {
             if (o->is_destroyed()) continue;
             out += o->name();
-            if (const Probe* p = o->get_component<Probe>()) out += "=" + std::to_string(p->value);
-            out += "@" + std::to_string(o->transform().position().x) + " ";
+            // Appended piece by piece: GCC 12 at -O3 misreads `"=" + std::string` (-Wrestrict).
+            if (const Probe* p = o->get_component<Probe>())
+                out.append("=").append(std::to_string(p->value));
+            out.append("@").append(std::to_string(o->transform().position().x)).append(" ");
         }
         return out;
     };
