@@ -32,7 +32,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.point_lights = 4;
             s.samples = 1;
             s.smooth_edges = true;  // multisampling costs too much on software GL
-            s.render_scale = 0.7f;
+            s.render_scale = 0.6f;
             s.particles = 0.6f;
             s.map_tile_size = 512;
             s.cloud_octaves = 3;

@@ -17,7 +17,7 @@ struct GraphicsSettings {
     int point_lights = 4;           // nearest point lights and flashes that light a pixel
     int samples = 1;                // multisampling of the 3D view (1: none)
     bool smooth_edges = false;      // without multisampling: edges smoothed as the view is copied
-    float render_scale = 0.7f;      // of the 3D view's pixels to the window's (the UI: 1)
+    float render_scale = 0.6f;      // of the 3D view's pixels to the window's (the UI: 1)
     float particles = 0.6f;         // share of each burst's particles drawn
     bool emitters = true;           // smoke, dust, exhaust and spray (bursts stay: they read)
     int map_tile_size = 512;        // texels a side of a minimap tile (256 m)

@@ -40,9 +40,11 @@ struct Renderer::Impl {
     // the preset asks), then is copied to the window. A multisampled view drawn smaller than
     // the window is resolved into `resolve_fbo` first, at its own size: a resolving copy
     // cannot also scale.
-    // Without multisampling the colour is a texture, which the copy may read to smooth edges.
+    // Without multisampling the colour is a texture, which the copy may read to smooth edges;
+    // a view drawn smaller than the window is smoothed at its own size into `smooth_fbo` (half
+    // the pixels to look at) and then scaled up by a plain copy.
     GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0, scene_texture = 0, resolve_fbo = 0,
-           resolve_color = 0;
+           resolve_color = 0, smooth_fbo = 0, smooth_texture = 0;
     int scene_w = 0, scene_h = 0, scene_samples = 0;  // the views' size: the window's, scaled
     double render_ms = 0;
     Stats stats;
@@ -76,6 +78,8 @@ struct Renderer::Impl {
         glDeleteFramebuffers(1, &resolve_fbo);
         glDeleteRenderbuffers(1, &resolve_color);
         glDeleteTextures(1, &scene_texture);
+        glDeleteFramebuffers(1, &smooth_fbo);
+        glDeleteTextures(1, &smooth_texture);
     }
 
     void resize_scene_target();
@@ -108,7 +112,11 @@ void Renderer::Impl::resize_scene_target() {
     const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(ctx.width) * scale)));
     const int h =
         std::max(1, static_cast<int>(std::lround(static_cast<float>(ctx.height) * scale)));
-    if (scene_fbo && scene_w == w && scene_h == h && scene_samples == samples) return;
+    const bool smooth =
+        samples <= 1 && ctx.settings.smooth_edges && (w != ctx.width || h != ctx.height);
+    if (scene_fbo && scene_w == w && scene_h == h && scene_samples == samples &&
+        (smooth_fbo != 0) == smooth)
+        return;
     if (!scene_fbo) {
         glGenFramebuffers(1, &scene_fbo);
         glGenRenderbuffers(1, &scene_color);
@@ -157,6 +165,24 @@ void Renderer::Impl::resize_scene_target() {
         glDeleteFramebuffers(1, &resolve_fbo);
         glDeleteRenderbuffers(1, &resolve_color);
         resolve_fbo = resolve_color = 0;
+    }
+    if (smooth) {
+        if (!smooth_fbo) {
+            glGenFramebuffers(1, &smooth_fbo);
+            glGenTextures(1, &smooth_texture);
+        }
+        glBindTexture(GL_TEXTURE_2D, smooth_texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, smooth_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smooth_texture,
+                               0);
+    } else if (smooth_fbo) {
+        glDeleteFramebuffers(1, &smooth_fbo);
+        glDeleteTextures(1, &smooth_texture);
+        smooth_fbo = smooth_texture = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -443,13 +469,15 @@ void Renderer::render() {
 
     m.measured(Impl::kCopy, [&] {
         if (m.cameras.empty()) return;
+        GLuint from = m.scene_fbo;
         if (m.scene_samples <= 1 && ctx.settings.smooth_edges) {
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            glViewport(0, 0, ctx.width, ctx.height);
+            glBindFramebuffer(GL_FRAMEBUFFER, m.smooth_fbo);  // 0, the window: the same size
+            glViewport(0, 0, m.scene_w, m.scene_h);
             ctx.draw_smoothed(m.scene_texture, m.scene_w, m.scene_h);
-            return;
+            if (!m.smooth_fbo) return;
+            from = m.smooth_fbo;
         }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, m.scene_fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
         if (m.resolve_fbo) {
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.resolve_fbo);
             glBlitFramebuffer(0, 0, m.scene_w, m.scene_h, 0, 0, m.scene_w, m.scene_h,
