@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -36,13 +38,22 @@ void SetText(const te::Ref<te::Text>& text, const std::string& value) {
 }
 
 // Formats into the text's own string, through a buffer on the stack: the readouts change every
-// frame and must not allocate each time.
+// frame and must not allocate each time. A readout whose format and numbers are what it was
+// last formatted from, and whose text still reads that, is left as it is.
 template <class... Args>
-void SetFormatted(te::Text* t, const std::string& format, Args&&... args) {
+void SetFormatted(te::Text* t, HudGuide::Shown& shown, const std::string& format, Args... args) {
     if (!t) return;
+    // By their bits: -0.0 prints otherwise than 0.0.
+    std::array<std::uint64_t, 2> values{};
+    size_t i = 0;
+    ((values[i++] = std::bit_cast<std::uint64_t>(static_cast<double>(args))), ...);
+    if (shown.format == format && shown.values == values && t->text == shown.text) return;
     fmt::memory_buffer out;
-    fmt::format_to(std::back_inserter(out), fmt::runtime(format), std::forward<Args>(args)...);
+    fmt::format_to(std::back_inserter(out), fmt::runtime(format), args...);
     t->text.assign(out.data(), out.size());
+    shown.format = format;
+    shown.values = values;
+    shown.text = t->text;
 }
 
 // The readouts' formats, made once rather than from a literal on every frame.
@@ -162,26 +173,29 @@ void HudGuide::on_late_frame() {
                     if (auto* w = te::component_cast<te::Widget>(c.get()); w && !w->is_destroyed())
                         w->rect.anchor = anchor;
             if (metres >= 1000)
-                SetFormatted(distanceText.get(), Tr(kKilometres), metres / 1000);
+                SetFormatted(distanceText.get(), distance_shown_, Tr(kKilometres), metres / 1000);
             else
-                SetFormatted(distanceText.get(), Tr(kMetres), std::lround(metres));
+                SetFormatted(distanceText.get(), distance_shown_, Tr(kMetres), std::lround(metres));
         }
     }
     Show(pointer.get(), pointing);
 
     Show(readout.get(), flying || driving);
-    if (flying || driving) SetFormatted(speedText.get(), Tr(kSpeed), std::lround(speed_ * 3.6f));
+    if (flying || driving)
+        SetFormatted(speedText.get(), speed_shown_, Tr(kSpeed), std::lround(speed_ * 3.6f));
     if (te::Text* h = heightText.get()) {
         Show(&h->object(), flying);
         if (flying)
-            SetFormatted(h, Tr(kHeight), std::lround(me->transform().position().y - ground_height));
+            SetFormatted(h, height_shown_, Tr(kHeight),
+                         std::lround(me->transform().position().y - ground_height));
     }
     if (te::Text* h = headingText.get()) {
         Show(&h->object(), flying && goal);
         if (flying && goal) {
             const float own = me->transform().euler_angles().y;
             const float to = Bearing(me->transform().position(), goal->transform().position());
-            SetFormatted(h, Tr(kHeading), std::lround(own) % 360, std::lround(to) % 360);
+            SetFormatted(h, heading_shown_, Tr(kHeading), std::lround(own) % 360,
+                         std::lround(to) % 360);
         }
     }
 }

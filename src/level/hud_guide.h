@@ -3,6 +3,8 @@
 // screen's edge toward it with the distance; driving, the speed; flying, speed, height and the
 // heading to the stopping zone. It reads the level controller and the main camera each frame
 // and writes texts and one widget's place; it changes nothing in the level.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,12 @@ class HudGuide : public te::Component {
     // The world heading from one point to another: degrees clockwise from north (+z), 0..360.
     static float Bearing(const te::Vec3& from, const te::Vec3& to);
 
+    // What a readout was last formatted from, and the text that gave.
+    struct Shown {
+        std::string format, text;
+        std::array<std::uint64_t, 2> values{};  // the numbers' bits
+    };
+
   private:
     void Show(te::SceneObject* object, bool on);
     // A readout's format in the player's language; the numbers go in afterwards.
@@ -72,4 +80,5 @@ class HudGuide : public te::Component {
     te::Ref<te::SceneObject> looked_on_;
     te::KeptLookup<PlaneController> plane_;
     te::KeptLookup<te::VehicleController> vehicle_;
+    Shown distance_shown_, speed_shown_, height_shown_, heading_shown_;
 };

@@ -7,6 +7,7 @@
 #include "gameplay_fixture.h"
 #include "level/hud_guide.h"
 #include "platform/core/scene.h"
+#include "platform/core/translations.h"
 #include "platform/core/ui.h"
 
 namespace {
@@ -91,6 +92,24 @@ TEST_F(HudGuideInScene, PointsToTheGoalAndShowsTheReward) {
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d", left / 60, left % 60);
     EXPECT_EQ(text("levelCompleteTimeLeft"), std::string("剩余时间 ") + clock);
+}
+
+// A readout whose number stands still is not formatted again, yet one written over from
+// elsewhere or asked for in another language is written as it should read.
+TEST_F(HudGuideInScene, AReadoutIsWrittenAgainWhenItsTextOrLanguageChanges) {
+    start(2);
+    engine_->run_for(0.5);
+    te::Text& speed = *named("speedText").get_component<te::Text>();
+    ASSERT_EQ(speed.text, "速度 0 公里/小时");
+    speed.text = "written over";
+    engine_->step(1.0f / 60);
+    EXPECT_EQ(speed.text, "速度 0 公里/小时");
+    te::Translations::of(*engine_).set_language("en");
+    engine_->step(1.0f / 60);
+    EXPECT_EQ(speed.text, "Speed 0 km/h");
+    te::Translations::of(*engine_).set_language("zh");
+    engine_->step(1.0f / 60);
+    EXPECT_EQ(speed.text, "速度 0 公里/小时");
 }
 
 // Flying, the readout adds height and the heading to the stopping zone.

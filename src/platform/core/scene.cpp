@@ -215,8 +215,24 @@ void Scene::keep_alive(SceneObject& object) {
 }
 
 void Scene::refresh(SceneObject& root) {
-    std::vector<Ref<SceneObject>> order;
-    std::vector<SceneObject*> stack{&root};
+    // Hooks run below may activate objects, which comes back here: each depth has its lists.
+    if (refresh_depth_ == refresh_scratch_.size()) refresh_scratch_.emplace_back();
+    Scratch& scratch = refresh_scratch_[refresh_depth_];
+    // Lets go of the objects on the way out, so nothing is held beyond the call.
+    struct Depth {
+        size_t& depth;
+        Scratch& scratch;
+        Depth(size_t& d, Scratch& s) : depth(d), scratch(s) { ++depth; }
+        ~Depth() {
+            scratch.order.clear();
+            --depth;
+        }
+        Depth(const Depth&) = delete;
+        Depth& operator=(const Depth&) = delete;
+    } depth(refresh_depth_, scratch);
+    std::vector<Ref<SceneObject>>& order = scratch.order;
+    std::vector<SceneObject*>& stack = scratch.stack;
+    stack.assign(1, &root);
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();

@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -221,6 +222,14 @@ class Scene {
     friend class Transform;
     friend class SceneObject;
     std::vector<SceneObject*> moved_;
+    // Lists a refresh of a subtree fills, kept for their room; one pair per depth of refreshes
+    // inside refreshes. A deque, so a deeper one added never moves those in use.
+    struct Scratch {
+        std::vector<Ref<SceneObject>> order;
+        std::vector<SceneObject*> stack;
+    };
+    std::deque<Scratch> refresh_scratch_;
+    size_t refresh_depth_ = 0;
     // The lists by type slot, and for each concrete type met the slots it belongs to.
     mutable std::vector<std::unique_ptr<scene_detail::TypeList>> lists_;
     mutable std::unordered_map<const std::type_info*, std::vector<int>> slots_of_type_;

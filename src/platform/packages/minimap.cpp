@@ -66,9 +66,15 @@ void Minimap::on_late_frame() {
         center_ = t->transform().position();
         heading_ = rotate_with_target ? t->transform().euler_angles().y : 0.0f;
     }
-    const ComponentRange<MinimapIcon> shown = icons();  // walked twice, copied never
+    // Activation, enabling and destruction all change the structure's version.
+    if (scene().structure_version() != shown_at_) {
+        shown_at_ = scene().structure_version();
+        shown_.clear();
+        for (MinimapIcon* icon : icons())
+            shown_.push_back(icon);
+    }
     span_ = height;
-    for (MinimapIcon* icon : shown)
+    for (MinimapIcon* icon : shown_)
         if (icon->follow_span > 0 && t && under(&icon->object(), t)) {
             span_ = icon->follow_span;
             break;
@@ -77,7 +83,7 @@ void Minimap::on_late_frame() {
     const float c = std::cos(a), s = std::sin(a);
     const float half = half_extent();
     const MinimapShape own_shape = shape_or_dot(target_shape);
-    for (MinimapIcon* icon : shown) {
+    for (MinimapIcon* icon : shown_) {
         const Transform& tr = icon->object().transform();
         const Vec3 d = tr.position() - center_;
         // Turn the world into the map's frame when the map turns with its target.

@@ -4,6 +4,7 @@
 // says how it looks (shape, colour, size) and what it marks (kind); the map works out where
 // it stands, and draws the icon of the object it follows in a look of its own, so the player
 // can always tell himself from the other cars.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ class Minimap : public Component {
     Vec3 center_{0, 0, 0};
     float heading_ = 0;
     float span_ = 120.0f;
+    // icons() as the scene's structure last stood: most icons sit on objects of other levels,
+    // switched off, and need not be passed over every frame.
+    std::vector<MinimapIcon*> shown_;
+    std::uint64_t shown_at_ = ~std::uint64_t{0};
 };
 
 // Marks its object on the minimap. After every frame the map writes where the icon stands on

@@ -31,6 +31,50 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProx
     return a->dynamic || b->dynamic;  // static and kinematic things do not push each other
 }
 
+void StepWorld::addCollisionObject(btCollisionObject* o, int group, int mask) {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    // Scenery: a collider of no body. Its owner is set before it joins.
+    const Owner* owner = owner_of(o);
+    if (!owner || owner->body) movers_.push_back(o);
+}
+
+void StepWorld::removeCollisionObject(btCollisionObject* o) {
+    std::erase(movers_, o);
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+}
+
+void StepWorld::removeRigidBody(btRigidBody* body) {
+    // Bullet removes a body past removeCollisionObject.
+    std::erase(movers_, static_cast<btCollisionObject*>(body));
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+const std::vector<btCollisionObject*>& StepWorld::in_world_order() {
+    // Removals move the world's last object into the gap, so the order changes now and then.
+    std::sort(movers_.begin(), movers_.end(),
+              [](const btCollisionObject* a, const btCollisionObject* b) {
+                  return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+              });
+    return movers_;
+}
+
+void StepWorld::updateAabbs() {
+    if (getForceUpdateAllAabbs()) {
+        btDiscreteDynamicsWorld::updateAabbs();
+        return;
+    }
+    for (btCollisionObject* o : in_world_order())
+        if (o->isActive()) updateSingleAabb(o);
+}
+
+void StepWorld::saveKinematicState(btScalar step) {
+    for (btCollisionObject* o : in_world_order()) {
+        btRigidBody* body = btRigidBody::upcast(o);
+        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+            body->saveKinematicState(step);
+    }
+}
+
 }  // namespace physics_detail
 
 namespace {

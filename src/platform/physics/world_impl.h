@@ -123,6 +123,25 @@ struct PendingEvent {
     Ref<Collider> a, b;
 };
 
+// Bullet's world, with its passes over every collision object each step (bounds of the awake
+// ones, kinematic motion) made over the objects that are not scenery: scenery is static and
+// put to sleep for good when it is built (nothing can wake a static object), so those passes
+// skip it anyway. The others are visited in the world's own order, so Bullet sees the same
+// calls as from its own passes.
+class StepWorld : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override;
+    void removeCollisionObject(btCollisionObject* o) override;
+    void removeRigidBody(btRigidBody* body) override;
+    void updateAabbs() override;
+    void saveKinematicState(btScalar step) override;
+
+  private:
+    const std::vector<btCollisionObject*>& in_world_order();
+    std::vector<btCollisionObject*> movers_;  // every collision object but scenery
+};
+
 class PairFilter : public btOverlapFilterCallback {
   public:
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
@@ -142,7 +161,7 @@ struct WorldImpl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    StepWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
 
     std::uint64_t next_serial = 1;

@@ -319,6 +319,49 @@ TEST_F(SceneTest, ASceneLoadedAgainIsBuiltAfreshFromItsText) {
     }
 }
 
+// Switches another object on as it comes alive.
+class Activator : public Component {
+  public:
+    Ref<SceneObject> target;
+    void on_enable() override {
+        if (SceneObject* t = target.get()) t->set_active(true);
+    }
+};
+
+// Coming alive switches on further objects, three deep: each subtree comes alive whole, and
+// the outer one goes on where it was.
+TEST_F(SceneTest, ActivationInsideActivationBringsEverySubtreeAlive) {
+    std::vector<std::string> j;
+    auto make = [&](const char* name, SceneObject* parent) -> SceneObject& {
+        SceneObject& o = scene().create_object(name, parent);
+        o.set_active(false);
+        return o;
+    };
+    auto probe = [&](SceneObject& o, const char* label) {
+        auto& p = o.add_component<Probe>();
+        p.label = label;
+        p.journal = &j;
+    };
+    SceneObject& a = make("A", nullptr);
+    SceneObject& b = make("B", nullptr);
+    SceneObject& c = make("C", nullptr);
+    a.add_component<Activator>().target = &b;
+    probe(a, "a");
+    probe(make("A1", &a), "a1");
+    b.add_component<Activator>().target = &c;
+    probe(make("B1", &b), "b1");
+    probe(make("C1", &c), "c1");
+    for (const char* kid : {"A1", "B1", "C1"})
+        find(kid).set_active(true);  // each still under an inactive parent
+    j.clear();
+    a.set_active(true);
+    std::vector<std::string> enabled;
+    for (const std::string& e : j)
+        if (e.ends_with(":enable")) enabled.push_back(e);
+    EXPECT_EQ(enabled,
+              (std::vector<std::string>{"c1:enable", "b1:enable", "a:enable", "a1:enable"}));
+}
+
 TEST_F(SceneTest, HooksFollowActivationAndEnabling) {
     std::vector<std::string> j;
     SceneObject& o = scene().create_object("o");

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/core.h"
 #include "platform/packages/fader.h"
@@ -130,6 +134,49 @@ TEST_F(PackageStateTest, MinimapIconsTrackTheirObjects) {
     EXPECT_NEAR(icon->map_position().x, 0, 1e-4);
     EXPECT_NEAR(icon->map_position().y, 10, 1e-4);
     EXPECT_NEAR(icon->map_heading(), -45, 1e-3);
+}
+
+// Icons that come into play between frames (activated, enabled, added, copied) are placed on
+// the next frame like those that were there all along.
+TEST_F(PackageStateTest, MinimapPlacesIconsThatJoinBetweenFrames) {
+    load(R"({"objects": [
+        {"id": "map", "name": "Map", "components": [{"type": "Minimap", "zoom": 2}]},
+        {"id": "me", "name": "Me", "position": [10, 0, 10]},
+        {"id": "a", "name": "A", "position": [11, 0, 10], "components": [{"type": "MinimapIcon"}]},
+        {"id": "b", "name": "B", "position": [12, 0, 10], "active": false,
+         "components": [{"type": "MinimapIcon"}]},
+        {"id": "c", "name": "C", "position": [13, 0, 10],
+         "components": [{"type": "MinimapIcon", "enabled": false}]},
+        {"id": "d", "name": "D", "position": [14, 0, 10]}]})");
+    auto* map = find("Map").get_component<te::Minimap>();
+    map->set_target(&find("Me"));
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"as loaded", [] {}},
+        {"activated", [&] { find("B").set_active(true); }},
+        {"enabled", [&] { find("C").get_component<te::MinimapIcon>()->set_enabled(true); }},
+        {"added", [&] { find("D").add_component<te::MinimapIcon>(); }},
+        {"copied",
+         [&] {
+             scene().instantiate(find("A"), {10, 0, 15}, te::quat_identity());
+         }},
+        {"moved after all that",
+         [&] {
+             find("Me").transform().set_position({0, 0, 0});
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        frames(1);
+        const te::Vec3 centre = find("Me").transform().position();
+        for (te::MinimapIcon* icon : map->icons()) {
+            const te::Vec3 d = icon->object().transform().position() - centre;
+            EXPECT_NEAR(icon->map_position().x, d.x * 2, 1e-4)
+                << what << ": " << icon->object().name();
+            EXPECT_NEAR(icon->map_position().y, d.z * 2, 1e-4)
+                << what << ": " << icon->object().name();
+        }
+    }
+    EXPECT_EQ(map->icons().size(), 5u);
 }
 
 // The map draws the object it follows in its own look, holds a goal on its edge when the

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -204,6 +206,32 @@ TEST_F(BodyTest, BodiesWriteBackAndCarryTheirChildren) {
     steps(1);
     EXPECT_NEAR(car.transform().position().x, -10 + 2 * kStep, 1e-5f);
     EXPECT_NEAR(rb.velocity().x, 2, 1e-5f);
+}
+
+// Bodies and scenery leave the world and others take their places in it; every body still
+// awake must be looked at where it is now, so each one left lands on the ground, and a
+// kinematic platform moved by code still carries its speed to what it pushes.
+TEST_F(BodyTest, BodiesLeftAfterOthersGoStillMeetTheGround) {
+    box("ground", {0, -0.5f, 0}, {100, 1, 100});
+    std::vector<SceneObject*> crates;
+    for (int i = 0; i < 6; ++i)
+        crates.push_back(
+            &box("crate" + std::to_string(i), {i * 3.0f, 4, 0}, {1, 1, 1}, Body::dynamic));
+    SceneObject& wall = box("wall", {0, 0.5f, 10}, {1, 1, 1});
+    SceneObject& pusher = box("pusher", {-20, 0.5f, -10}, {1, 1, 1}, Body::kinematic);
+    SceneObject& pushed = box("pushed", {-18, 0.5f, -10}, {1, 1, 1}, Body::dynamic);
+    steps(2);
+    scene().destroy(*crates[0]);
+    scene().destroy(wall);
+    scene().destroy(*crates[3]);
+    steps(120);
+    for (int i : {1, 2, 4, 5})
+        EXPECT_NEAR(crates[i]->transform().position().y, 0.5f, 0.05f) << i;
+    for (int i = 0; i < 60; ++i) {
+        pusher.transform().set_position(pusher.transform().position() + Vec3(0.1f, 0, 0));
+        steps(1);
+    }
+    EXPECT_GT(pushed.transform().position().x, -14.0f);
 }
 
 TEST_F(BodyTest, FastBodiesStillSlideAlongTheGround) {
