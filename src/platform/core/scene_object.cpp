@@ -36,6 +36,7 @@ std::uint64_t Transform::world_stamp() const {
 void Transform::forget_world() const {
     if (!matrix_kept_ && !rotation_kept_) return;
     matrix_kept_ = false;
+    inverse_kept_ = false;
     rotation_kept_ = false;
     for (const SceneObject* child : owner_.children_)
         child->transform_.forget_world();
@@ -52,7 +53,11 @@ Mat4 Transform::local_to_world() const {
 }
 
 Mat4 Transform::world_to_local() const {
-    return glm::inverse(local_to_world());
+    // Placing a child by its world position asks for its parent's inverse every time.
+    if (inverse_kept_ && matrix_kept_) return world_inverse_;
+    world_inverse_ = glm::inverse(local_to_world());
+    inverse_kept_ = true;
+    return world_inverse_;
 }
 
 Vec3 Transform::position() const {

@@ -77,8 +77,10 @@ class Transform {
     // above, by the very expressions that would work them out afresh. A kept child implies a
     // kept parent, so forgetting stops at an object that keeps nothing.
     mutable Mat4 world_matrix_{1.0f};
+    mutable Mat4 world_inverse_{1.0f};  // kept only beside a kept world matrix
     mutable Quat world_rotation_{1, 0, 0, 0};
     mutable bool matrix_kept_ = false;
+    mutable bool inverse_kept_ = false;
     mutable bool rotation_kept_ = false;
     bool watched_ = false;  // a write lists the object in the scene's moved list
     bool listed_ = false;   // in that list now

@@ -173,10 +173,14 @@ TEST_F(SceneTest, KeptWorldPlacementsFollowEveryChangeAbove) {
         // Read first, so what is kept is the placement from before the change.
         (void)leaf.transform().position();
         (void)leaf.transform().rotation();
+        for (const SceneObject* o : {&root, &mid, &leaf})
+            (void)o->transform().world_to_local();
         c.apply();
         SCOPED_TRACE(c.what);
         for (const SceneObject* o : {&root, &mid, &leaf}) {
             EXPECT_TRUE(o->transform().local_to_world() == fresh_matrix(*o)) << o->name();
+            EXPECT_TRUE(o->transform().world_to_local() == glm::inverse(fresh_matrix(*o)))
+                << o->name();
             EXPECT_TRUE(o->transform().rotation() == fresh_rotation(*o)) << o->name();
             EXPECT_TRUE(o->transform().position() ==
                         (o->parent() ? Vec3(fresh_matrix(*o->parent()) *
