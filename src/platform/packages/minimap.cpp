@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "platform/core/log.h"
@@ -27,7 +29,10 @@ constexpr std::array<std::pair<std::string_view, MinimapShape>, 6> kShapes{{
 MinimapShape shape_or_dot(const std::string& name) {
     MinimapShape s{};
     if (minimap_shape_from_name(name, s)) return s;
+    // Engines may run on several threads (the tests do); the list of names told is shared.
+    static std::mutex told_mutex;
     static std::vector<std::string> told;
+    const std::lock_guard lock(told_mutex);
     if (std::find(told.begin(), told.end(), name) == told.end()) {
         told.push_back(name);
         log_warning("Minimap: unknown icon shape \"" + name + "\", drawn as a dot");
