@@ -260,9 +260,10 @@ int main(int argc, char** argv) {
     te::Engine engine(std::move(config));
     // The player's settings: always in a window; headless only from a folder named for it,
     // so tests and servers never take up what a player chose on this machine.
-    if (!opt.config_dir.empty()) te::set_config_dir(opt.config_dir);
     te::SettingsStore& settings = te::SettingsStore::of(engine);
-    settings.load(!opt.headless || te::config_dir_given() ? te::settings_path() : std::string());
+    settings.load(!opt.headless || te::config_dir_given(opt.config_dir)
+                      ? te::settings_path(opt.config_dir)
+                      : std::string());
     // --lang holds for this run, until the player picks another language in the panel.
     if (opt.lang) te::Translations::of(engine).set_language(*opt.lang);
     // The cockpit's parts follow the flying stick in every mode (the window's input binds the

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 #include <fmt/format.h>
 
@@ -19,9 +18,6 @@ namespace {
 
 constexpr int kVersion = 1;
 constexpr int kMaxDepth = 4;  // the object, its key and pad tables, their values
-
-std::mutex g_mutex;
-std::string g_config_dir;
 
 }  // namespace
 
@@ -131,11 +127,8 @@ std::optional<std::string> Settings::bind_button(const std::string& action,
     return std::nullopt;
 }
 
-std::string config_dir() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (!g_config_dir.empty()) return g_config_dir;
-    }
+std::string config_dir(const std::string& given) {
+    if (!given.empty()) return given;
     if (const char* env = std::getenv("TYCOON_CONFIG_DIR"); env && *env) return env;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME");
         xdg && *xdg && fs::path(xdg).is_absolute())
@@ -144,22 +137,14 @@ std::string config_dir() {
     return (fs::path(home && *home ? home : ".") / ".config" / product_name()).string();
 }
 
-void set_config_dir(const std::string& dir) {
-    std::lock_guard lock(g_mutex);
-    g_config_dir = dir;
-}
-
-bool config_dir_given() {
-    {
-        std::lock_guard lock(g_mutex);
-        if (!g_config_dir.empty()) return true;
-    }
+bool config_dir_given(const std::string& given) {
+    if (!given.empty()) return true;
     const char* env = std::getenv("TYCOON_CONFIG_DIR");
     return env && *env;
 }
 
-std::string settings_path() {
-    return (fs::path(config_dir()) / "settings.json").string();
+std::string settings_path(const std::string& given) {
+    return (fs::path(config_dir(given)) / "settings.json").string();
 }
 
 std::optional<Settings> settings_from_json(const Json& json, std::string& error) {

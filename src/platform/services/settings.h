@@ -81,13 +81,12 @@ struct Settings {
     std::optional<std::string> bind_button(const std::string& action, const std::string& button);
 };
 
-// The folder of settings.json. Order: set_config_dir() (--config-dir), TYCOON_CONFIG_DIR,
+// The folder of settings.json. Order: `given` (--config-dir) when not empty, TYCOON_CONFIG_DIR,
 // $XDG_CONFIG_HOME/TycoonExpress, $HOME/.config/TycoonExpress.
-std::string config_dir();
-void set_config_dir(const std::string& dir);  // empty: back to the default order
+std::string config_dir(const std::string& given = {});
 // True when a config folder was named explicitly (option or environment).
-bool config_dir_given();
-std::string settings_path();  // config_dir()/settings.json
+bool config_dir_given(const std::string& given = {});
+std::string settings_path(const std::string& given = {});  // config_dir(given)/settings.json
 
 inline constexpr std::size_t kSettingsFileLimit = std::size_t{64} * 1024;
 

@@ -224,9 +224,9 @@ TEST_F(SettingsTest, TheFolderFollowsTheOptionTheEnvironmentAndXdg) {
     ::setenv("TYCOON_CONFIG_DIR", "/env/dir", 1);
     EXPECT_EQ(config_dir(), "/env/dir");
     EXPECT_TRUE(config_dir_given());
-    set_config_dir("/option/dir");
-    EXPECT_EQ(settings_path(), "/option/dir/settings.json");
-    set_config_dir("");
+    EXPECT_EQ(settings_path("/option/dir"), "/option/dir/settings.json");
+    EXPECT_TRUE(config_dir_given("/option/dir"));
+    EXPECT_EQ(settings_path(), "/env/dir/settings.json");
     if (saved_env)
         ::setenv("TYCOON_CONFIG_DIR", keep_env.c_str(), 1);
     else
