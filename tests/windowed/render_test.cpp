@@ -639,6 +639,32 @@ TEST_F(Windowed, CamerasDrawInDepthOrder) {
     EXPECT_LT(a_on_top.b, 0.2f);
 }
 
+// A camera switched off for a while (a parking's bar filling) leaves its last view shown; a
+// scene without any camera, or another scene, shows the plain clear colour.
+TEST_F(Windowed, TheLastViewStaysWhileTheCamerasAreOffAndNotIntoAnotherScene) {
+    const std::string scene = R"({"objects": [
+      {"id": "a", "name": "A", "tag": "MainCamera", "position": [0, 0, -5],
+       "components": [{"type": "Camera"}]},
+      {"id": "red", "name": "Red", "position": [0, 0, 0], "scale": [2, 2, 2],
+       "components": [{"type": "MeshRenderer", "material": {"color": [1, 0, 0], "emission": [1, 0, 0]}}]}]})";
+    load(scene);
+    EXPECT_GT(mean(frames(2), 320, 180, 2).r, 0.8f) << "drawn through the camera";
+    SceneObject* camera = engine().scene().find("A");
+    ASSERT_NE(camera, nullptr);
+    camera->set_active(false);
+    EXPECT_GT(mean(frames(3), 320, 180, 2).r, 0.8f) << "kept while the camera is off";
+    camera->set_active(true);
+    EXPECT_GT(mean(frames(1), 320, 180, 2).r, 0.8f);
+
+    engine().load_scene_text("Other", R"({"objects": [
+      {"id": "c", "name": "C", "components": [{"type": "Camera", "enabled": false}]}]})",
+                             "other.json");
+    EXPECT_LT(mean(frames(2), 320, 180, 2).r, 0.2f) << "not carried into another scene";
+    load(
+        R"({"objects": [{"id": "red", "name": "Red", "components": [{"type": "MeshRenderer"}]}]})");
+    EXPECT_LT(mean(frames(2), 320, 180, 2).r, 0.2f) << "a scene without cameras is cleared";
+}
+
 // The aeroplane's camera: near 5, far 2500. A runway lying 5 cm over the ground stays
 // whole on the screen out to 2 km (on the preset whose view reaches that far).
 TEST_F(Windowed, LongClipRangeKeepsNearlyFlushSurfacesApart) {
