@@ -61,11 +61,10 @@ struct Renderer::Impl {
     std::unordered_map<const SceneObject*, Memo> matrix_memo;
     std::uint64_t memo_round = 1;
     bool warned_no_camera = false;
-    // The scene target still holds the last view drawn in this scene (a parking switches
-    // the driving camera off for seconds while its bar fills: the player keeps seeing the
-    // parked car rather than an empty screen).
-    bool view_kept = false;
-    std::string view_scene;
+    // The camera whose view the scene target still holds (a parking switches the driving
+    // camera off for seconds while its bar fills: the player keeps seeing the parked car
+    // rather than an empty screen). Reads empty once that camera goes with its scene.
+    Ref<Camera> kept_view;
     std::vector<Camera*> cameras;
     std::vector<std::uint32_t> opaque, clear;
 
@@ -130,7 +129,7 @@ void Renderer::Impl::resize_scene_target() {
     scene_w = w;
     scene_h = h;
     scene_samples = samples;
-    view_kept = false;
+    kept_view.reset();
     if (samples > 1) {
         glBindRenderbuffer(GL_RENDERBUFFER, scene_color);
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, scene_w, scene_h);
@@ -461,15 +460,12 @@ void Renderer::render() {
                     [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     m.stats.cameras = static_cast<int>(m.cameras.size());
 
-    const Scene& scene = ctx.engine.scene();
-    // Cameras switched off for a while (not a scene without any): the last view stays shown.
-    const bool show_kept = m.cameras.empty() && m.view_kept && m.view_scene == scene.name() &&
-                           !scene.components<Camera>(Listed::all).empty();
+    // Cameras switched off for a while (not gone with their scene): the last view stays shown.
+    const bool show_kept = m.cameras.empty() && m.kept_view;
     if (m.cameras.empty() && !show_kept) {
         // No view to copy: the window itself is cleared.
         if (!m.warned_no_camera) log_warning("no enabled camera in the scene: nothing to draw");
         m.warned_no_camera = true;
-        m.view_kept = false;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, ctx.width, ctx.height);
         glClearColor(0.05f, 0.05f, 0.07f, 1);
@@ -477,10 +473,8 @@ void Renderer::render() {
     }
     for (std::size_t i = 0; i < m.cameras.size(); ++i)
         m.draw_view(*m.cameras[i], i == 0);
-    if (!m.cameras.empty()) {
-        m.view_kept = true;
-        if (m.view_scene != scene.name()) m.view_scene = scene.name();
-    }
+    if (!m.cameras.empty() && m.kept_view.get() != m.cameras.front())
+        m.kept_view = m.cameras.front();
 
     m.measured(Impl::kCopy, [&] {
         if (m.cameras.empty() && !show_kept) return;
