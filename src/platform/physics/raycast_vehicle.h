@@ -55,6 +55,10 @@ class RaycastVehicle {
     // not moved by the solver (kinematic, inactive).
     bool update(RigidBody& body, float dt, float engine_force, float brake_force, float steer);
 
+    // Whether the wheels' rays are cast together (the default) or one by one; both find the
+    // same, bit for bit. Takes effect at the next update.
+    void set_batched_casts(bool batched);
+
     // Speed along the chassis' forward axis at the last update, metres per second.
     float forward_speed() const;
     std::size_t wheel_count() const;
