@@ -200,7 +200,10 @@ void SceneObject::set_tag(std::string tag) {
 }
 
 void SceneObject::set_layer(int layer) {
-    layer_ = std::clamp(layer, 0, 31);
+    const int clamped = std::clamp(layer, 0, 31);
+    if (clamped == layer_) return;
+    layer_ = clamped;
+    scene_.bump();  // what is looked up by layer (casts remembered by the physics) looks again
 }
 
 void SceneObject::update_active_in_hierarchy() {

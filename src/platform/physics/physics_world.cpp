@@ -274,6 +274,7 @@ bool WorldImpl::flush() {
     if (!dirty && version == structure_version) return false;
     dirty = false;
     structure_version = version;
+    ++cast_version;
 
     // Newly live components.
     auto new_bodies = std::move(pending_bodies);
@@ -447,6 +448,7 @@ void WorldImpl::build_static(ColliderRec& rec, Collider& c) {
 void WorldImpl::place_static(ColliderRec& rec, Collider& c) {
     rec.stamp = c.object().transform().world_stamp();
     if (!rec.object) return;
+    ++cast_version;
     const btTransform t = physics_detail::collider_world(c);
     if (!physics_detail::finite(t)) return;  // a broken placement keeps the last good one
     wake_around(*rec.object);                // what rested on it at the old place
@@ -560,6 +562,7 @@ void WorldImpl::sync() {
     changed_colliders.clear();
 
     if (rebuild) {
+        ++cast_version;
         // Bodies let go of their children's shapes before any shape is rebuilt.
         for (BodyRec* rec : body_list)
             if (rec->dirty) teardown(*rec);
@@ -715,6 +718,12 @@ void WorldImpl::sync_body(BodyRec& rec, bool& rebuild) {
         moved_here = c && c->object().transform().world_stamp() != m->stamp;
     }
     if (!moved_here) return;
+    // Code places the same things where they were every step; only a real move is a change
+    // for the casts.
+    const btTransform before = rec.rb->getWorldTransform();
+    const btBroadphaseProxy* proxy = rec.rb->getBroadphaseHandle();
+    const btVector3 lo = proxy ? proxy->m_aabbMin : btVector3(0, 0, 0);
+    const btVector3 hi = proxy ? proxy->m_aabbMax : btVector3(0, 0, 0);
     const btTransform t = physics_detail::object_world(b->object());
     if (physics_detail::finite(t)) {
         rec.rb->setWorldTransform(t);
@@ -747,8 +756,15 @@ void WorldImpl::sync_body(BodyRec& rec, bool& rebuild) {
             reshaped = true;
         }
     }
-    if (reshaped) rec.compound->recalculateLocalAabb();
+    if (reshaped) {
+        rec.compound->recalculateLocalAabb();
+        ++cast_version;
+    }
     if (!rec.dirty) world.updateSingleAabb(rec.rb.get());
+    const btTransform& after = rec.rb->getWorldTransform();
+    if (!(after.getOrigin() == before.getOrigin()) || !(after.getBasis() == before.getBasis()) ||
+        (proxy && (!(proxy->m_aabbMin == lo) || !(proxy->m_aabbMax == hi))))
+        movers_checked = false;
 }
 
 void WorldImpl::sync_static(ColliderRec& rec, bool& rebuild) {
@@ -1048,6 +1064,7 @@ void WorldImpl::step(float dt) {
     // One step of exactly dt: no sub-steps, no interpolation, the same result every run.
     world.stepSimulation(dt, 0, dt);
     sweep_fast();
+    movers_checked = false;
     write_back();
     std::vector<PendingEvent> events;
     collect_events(events);

@@ -191,18 +191,25 @@ class Caster : public btBroadphaseRayCallback {
     ColliderRec* best = nullptr;
     btScalar fraction = 1;
     btVector3 normal{0, 0, 0};
+    // Another collider was met at the nearest hit's very distance: which of the two is told
+    // follows the order of the walk.
+    bool tied() const { return best && tie_ == fraction; }
 
   private:
     void test(ColliderRec& rec, const btTransform& world, const btCollisionObject* obj) {
         if (!castable(rec, mask_)) return;
         btScalar t;
         btVector3 n;
-        if (!shape_hit(rec, world, world.getBasis().transpose(), obj, from_, to_, fraction, t, n))
-            return;
+        // Along the whole segment: a shape's nearest entry does not depend on the bound, and
+        // an entry at the nearest distance so far is seen as the tie it is.
+        if (!shape_hit(rec, world, world.getBasis().transpose(), obj, from_, to_, 1, t, n)) return;
+        if (t == fraction) tie_ = t;
+        if (t >= fraction) return;
         fraction = t;
         best = &rec;
         normal = n;
     }
+    btScalar tie_ = -1;
 
     btVector3 from_, to_;
     std::uint32_t mask_;
@@ -214,6 +221,40 @@ void WorldImpl::prepare_query() {
     if (delivering) return;  // handlers see the world as the step left it
     flush();
     if (placements_changed() || needs_sync) sync();
+}
+
+void WorldImpl::check_movers() {
+    if (movers_checked) return;
+    movers_checked = true;
+    const auto& movers = world.movers();
+    const int moving = broadphase.m_sets[0].m_leaves, fixed = broadphase.m_sets[1].m_leaves;
+    bool same =
+        moving == leaves_moving && fixed == leaves_fixed && movers.size() == mover_places.size();
+    mover_places.resize(movers.size());
+    for (std::size_t i = 0; i < movers.size(); ++i) {
+        const btCollisionObject* o = movers[i];
+        MoverPlace& p = mover_places[i];
+        const btTransform& t = o->getWorldTransform();
+        const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+        btVector3 lo(0, 0, 0), hi(0, 0, 0), leaf_lo(0, 0, 0), leaf_hi(0, 0, 0);
+        if (proxy) {
+            lo = proxy->m_aabbMin;
+            hi = proxy->m_aabbMax;
+            if (proxy->leaf) {
+                leaf_lo = proxy->leaf->volume.Mins();
+                leaf_hi = proxy->leaf->volume.Maxs();
+            }
+        }
+        if (same && p.object == o && p.world.getOrigin() == t.getOrigin() &&
+            p.world.getBasis() == t.getBasis() && p.aabb_min == lo && p.aabb_max == hi &&
+            p.leaf_min == leaf_lo && p.leaf_max == leaf_hi)
+            continue;
+        same = false;
+        p = MoverPlace{o, t, lo, hi, leaf_lo, leaf_hi};
+    }
+    leaves_moving = moving;
+    leaves_fixed = fixed;
+    if (!same) ++cast_version;
 }
 
 namespace {
@@ -450,9 +491,30 @@ bool WorldImpl::raycast(const Vec3& from, const Vec3& to, int mask, RaycastHit* 
     prepare_query();
     const btVector3 a = physics_detail::to_bt(from);
     const btVector3 b = physics_detail::to_bt(to);
-    Caster caster(a, b, static_cast<std::uint32_t>(mask));
+    const auto bits = static_cast<std::uint32_t>(mask);
+    // Handlers run before the world takes in their changes: they always cast afresh.
+    const bool memo = !delivering;
+    if (memo) {
+        check_movers();
+        for (const CastMemo& m : memos) {
+            if (m.version != cast_version || m.mask != bits || !(m.from == a) || !(m.to == b))
+                continue;
+            if (m.hit && !m.result.collider) break;  // cannot be, but never tell a gone one
+            if (hit) *hit = m.result;
+            return m.hit;
+        }
+    }
+    Caster caster(a, b, bits);
     broadphase.rayTest(a, b, caster);
-    return tell_hit(caster.best, caster.fraction, caster.normal, from, to, hit);
+    RaycastHit found;
+    const bool got = tell_hit(caster.best, caster.fraction, caster.normal, from, to, &found);
+    if (memo && !caster.tied()) {
+        CastMemo& m = memos[next_memo];
+        next_memo = (next_memo + 1) % memos.size();
+        m = CastMemo{a, b, bits, cast_version, got, found};
+    }
+    if (hit && got) *hit = std::move(found);
+    return got;
 }
 
 bool PhysicsWorld::raycast(const Vec3& origin, const Vec3& direction, float max_distance,

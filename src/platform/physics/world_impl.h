@@ -3,6 +3,7 @@
 // Never included by game code.
 #include <btBulletDynamicsCommon.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -136,6 +137,8 @@ class StepWorld : public btDiscreteDynamicsWorld {
     void removeRigidBody(btRigidBody* body) override;
     void updateAabbs() override;
     void saveKinematicState(btScalar step) override;
+    // Every collision object but scenery, in no particular order.
+    const std::vector<btCollisionObject*>& movers() const { return movers_; }
 
   private:
     const std::vector<btCollisionObject*>& in_world_order();
@@ -251,6 +254,30 @@ struct WorldImpl {
     void step(float dt);
 
     // --- queries
+    // A single cast asked again (a ground probe from where it stood) answers from its last
+    // result while nothing it could meet has changed: no structure, shape or scenery change
+    // (each bumps cast_version), no moving object placed, sized or staged otherwise in the
+    // broadphase (compared with the places below), and no tie between two colliders, whose
+    // winner would depend on the broadphase tree's order of the moment.
+    struct CastMemo {
+        btVector3 from{0, 0, 0}, to{0, 0, 0};
+        std::uint32_t mask = 0;
+        std::uint64_t version = 0;  // 0: empty
+        bool hit = false;
+        RaycastHit result;
+    };
+    struct MoverPlace {
+        const btCollisionObject* object = nullptr;
+        btTransform world;
+        btVector3 aabb_min, aabb_max, leaf_min, leaf_max;
+    };
+    std::array<CastMemo, 8> memos;
+    std::size_t next_memo = 0;
+    std::uint64_t cast_version = 1;
+    std::vector<MoverPlace> mover_places;
+    int leaves_moving = -1, leaves_fixed = -1;  // the broadphase's two trees
+    bool movers_checked = false;                // nothing has moved them since the last look
+    void check_movers();
     void prepare_query();
     bool raycast(const Vec3& from, const Vec3& to, int mask, RaycastHit* hit);
     // Segments from[i] to from[i] + offset, each as raycast would cast it.

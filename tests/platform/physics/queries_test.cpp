@@ -390,6 +390,98 @@ TEST_F(QueryTest, CastsSeeChangesMadeLongAfterTheLastChangeOfStructure) {
     }
 }
 
+// A probe cast again from the very same place (a character standing still) must still see
+// every change made between the two casts, however it is made.
+struct RecastCase {
+    const char* name;
+    std::function<void(SceneObject& wall, SceneObject& cart)> change;
+    bool hits;
+    float hit_x;
+    const char* hit_object;
+};
+
+TEST_F(QueryTest, ACastRepeatedFromTheSamePlaceSeesWhatChangedBetween) {
+    const RecastCase cases[] = {
+        {"nothing changed", [](SceneObject&, SceneObject&) {}, true, 9.5f, "wall"},
+        {"wall on another layer", [](SceneObject& w, SceneObject&) { w.set_layer(4); }, false, 0,
+         ""},
+        {"wall's collider switched off",
+         [](SceneObject& w, SceneObject&) { w.get_component<BoxCollider>()->set_enabled(false); },
+         false, 0, ""},
+        {"wall switched off", [](SceneObject& w, SceneObject&) { w.set_active(false); }, false, 0,
+         ""},
+        {"wall moved along the cast",
+         [](SceneObject& w, SceneObject&) {
+             w.transform().set_position({7, 0, 0});
+         },
+         true, 6.5f, "wall"},
+        {"a block put in the way",
+         [](SceneObject& w, SceneObject&) {
+             SceneObject& block = w.scene().create_object("block");
+             block.set_layer(3);
+             block.transform().set_position({5, 0, 0});
+             block.add_component<BoxCollider>();
+         },
+         true, 4.5f, "block"},
+        {"a kinematic body placed in the way",
+         [](SceneObject&, SceneObject& cart) {
+             cart.transform().set_position({3, 0, 0});
+         },
+         true, 2.5f, "cart"},
+        {"a kinematic body placed where it was",
+         [](SceneObject&, SceneObject& cart) {
+             cart.transform().set_position({0, 0, -30});
+         },
+         true, 9.5f, "wall"},
+    };
+    for (const RecastCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene().unload_all_but_kept();
+        steps(1);
+        SceneObject& w = wall();
+        SceneObject& cart = box("cart", {0, 0, -30}, {1, 1, 1}, Body::kinematic);
+        cart.set_layer(3);
+        steps(3);
+        constexpr int kMask = 1 << 3;
+        ASSERT_TRUE(raycast(scene(), {0, 0, 0}, {1, 0, 0}, 100, kMask));
+        c.change(w, cart);
+        for (int check = 0; check < 3; ++check) {
+            SCOPED_TRACE(check == 0 ? "at once" : "after steps");
+            RaycastHit hit;
+            ASSERT_EQ(raycast(scene(), {0, 0, 0}, {1, 0, 0}, 100, kMask, &hit), c.hits);
+            if (c.hits) {
+                EXPECT_NEAR(hit.point.x, c.hit_x, 1e-3f);
+                EXPECT_EQ(hit.object->name(), c.hit_object);
+            } else {
+                EXPECT_FALSE(hit.collider);
+            }
+            steps(1);
+        }
+    }
+}
+
+// A falling block crosses a probe that is cast every step from the same place.
+TEST_F(QueryTest, ARepeatedCastSeesABodyFallThroughIt) {
+    wall();
+    SceneObject& block = box("block", {5, 2, 0}, {1, 1, 1}, Body::dynamic);
+    block.set_layer(3);
+    int blocked = 0;
+    for (int i = 0; i < 40; ++i) {
+        steps(1);
+        const float y = block.transform().position().y;
+        RaycastHit hit;
+        ASSERT_TRUE(raycast(scene(), {0, 0, 0}, {1, 0, 0}, 100, 1 << 3, &hit));
+        if (std::fabs(y) < 0.49f) {
+            ++blocked;
+            EXPECT_EQ(hit.object->name(), "block") << "at y " << y;
+            EXPECT_NEAR(hit.point.x, 4.5f, 1e-3f);
+        } else if (std::fabs(y) > 0.51f) {
+            EXPECT_EQ(hit.object->name(), "wall") << "at y " << y;
+        }
+    }
+    EXPECT_GT(blocked, 0);
+}
+
 TEST_F(QueryTest, BodyPartsKeepTheirOwnLayers) {
     SceneObject& car = box("car", {0, 0, 0}, {2, 1, 4}, Body::kinematic);
     SceneObject& mast = object("mast", {0, 2, 0}, Body::none, &car);
