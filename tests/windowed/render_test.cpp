@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -187,11 +188,14 @@ TEST_F(Windowed, TheSunsShadowDarkensTheGroundBesideTheCrate) {
 // Far things fade into the sky behind them: a tower past the fog's end, seen against open
 // sky, takes the sky's colour beside it, whatever the scene's fog colour says, at the horizon
 // and high up where the sky is bluer. Near things keep their own colour.
+// Low fogs by the sky's colour at the vertices, the others at each pixel.
 TEST_F(Windowed, FoggedTowersMeltIntoTheSkyBehindThem) {
-    GraphicsSettings clear_sky = GraphicsSettings::of(GraphicsPreset::high);
-    clear_sky.cloud_octaves = 0;  // clouds would differ between the two sides
-    renderer().set_graphics(clear_sky);
-    load(R"({"objects": [
+    for (GraphicsPreset preset : {GraphicsPreset::low, GraphicsPreset::high}) {
+        SCOPED_TRACE(graphics_preset_name(preset));
+        GraphicsSettings clear_sky = GraphicsSettings::of(preset);
+        clear_sky.cloud_octaves = 0;  // clouds would differ between the two sides
+        renderer().set_graphics(clear_sky);
+        load(R"({"objects": [
       {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 2, 0],
        "components": [{"type": "Camera", "field_of_view": 60, "near_clip": 0.3, "far_clip": 1000}]},
       {"id": "sun", "name": "Sun", "euler": [30, 20, 0], "components": [{"type": "Light"}]},
@@ -202,19 +206,91 @@ TEST_F(Windowed, FoggedTowersMeltIntoTheSkyBehindThem) {
        "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
       {"id": "near", "name": "Near", "position": [3, 2, 8],
        "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]}]})");
-    const Image8 img = frames(2);
-    for (float up : {2.2f, 40.0f, 150.0f}) {
-        SCOPED_TRACE(up);
-        const Vec2 in = pixel_of({-6, up, 499}), out = pixel_of({6, up, 499});
-        const Rgb tower = mean(img, static_cast<int>(in.x), static_cast<int>(in.y), 1);
-        const Rgb sky = mean(img, static_cast<int>(out.x), static_cast<int>(out.y), 1);
-        EXPECT_NEAR(tower.r, sky.r, 0.02f);
-        EXPECT_NEAR(tower.g, sky.g, 0.02f);
-        EXPECT_NEAR(tower.b, sky.b, 0.02f);
+        const Image8 img = frames(2);
+        for (float up : {2.2f, 40.0f, 150.0f}) {
+            SCOPED_TRACE(up);
+            const Vec2 in = pixel_of({-6, up, 499}), out = pixel_of({6, up, 499});
+            const Rgb tower = mean(img, static_cast<int>(in.x), static_cast<int>(in.y), 1);
+            const Rgb sky = mean(img, static_cast<int>(out.x), static_cast<int>(out.y), 1);
+            EXPECT_NEAR(tower.r, sky.r, 0.02f);
+            EXPECT_NEAR(tower.g, sky.g, 0.02f);
+            EXPECT_NEAR(tower.b, sky.b, 0.02f);
+        }
+        const Vec2 at = pixel_of({3, 2, 7.5f});
+        const Rgb near = mean(img, static_cast<int>(at.x), static_cast<int>(at.y), 1);
+        EXPECT_GT(near.r, near.b + 0.3f) << "a near box keeps its red";
     }
-    const Vec2 at = pixel_of({3, 2, 7.5f});
-    const Rgb near = mean(img, static_cast<int>(at.x), static_cast<int>(at.y), 1);
-    EXPECT_GT(near.r, near.b + 0.3f) << "a near box keeps its red";
+}
+
+// A model of one upright square sheet, 1.2 m a side, facing +x+z (models are drawn two-sided).
+void write_sheet_model(const std::string& gltf, const std::string& bin) {
+    const float s = 0.6f * 0.70710678f, h = 0.6f, n = 0.70710678f;
+    const float pos[12] = {-s, -h, s, s, -h, -s, s, h, -s, -s, h, s};
+    const float nor[12] = {n, 0, n, n, 0, n, n, 0, n, n, 0, n};
+    const std::uint16_t idx[6] = {0, 1, 2, 0, 2, 3};
+    std::ofstream out(bin, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(pos), sizeof pos);
+    out.write(reinterpret_cast<const char*>(nor), sizeof nor);
+    out.write(reinterpret_cast<const char*>(idx), sizeof idx);
+    std::ofstream(gltf, std::ios::trunc) << R"({
+      "asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+      "nodes": [{"mesh": 0}],
+      "meshes": [{"primitives": [{"attributes": {"POSITION": 0, "NORMAL": 1}, "indices": 2}]}],
+      "accessors": [
+        {"bufferView": 0, "componentType": 5126, "count": 4, "type": "VEC3"},
+        {"bufferView": 1, "componentType": 5126, "count": 4, "type": "VEC3"},
+        {"bufferView": 2, "componentType": 5123, "count": 6, "type": "SCALAR"}],
+      "bufferViews": [
+        {"buffer": 0, "byteOffset": 0, "byteLength": 48},
+        {"buffer": 0, "byteOffset": 48, "byteLength": 48},
+        {"buffer": 0, "byteOffset": 96, "byteLength": 12}],
+      "buffers": [{"uri": "sheet.bin", "byteLength": 108}]})";
+}
+
+// Light worked out at the vertices (low) shows flat faces as light worked out at each pixel
+// does: the crate's faces toward the camera and the sky, the ground near and half fogged,
+// a two-sided sheet seen from its sunlit back, a glowing box.
+TEST_F(Windowed, LightAtTheVerticesMatchesLightAtThePixelsOnFlatFaces) {
+    std::filesystem::create_directories(content_.file("models"));
+    write_sheet_model(content_.file("models/sheet.gltf"), content_.file("models/sheet.bin"));
+    const std::string extra = R"(,
+      {"id": "env", "name": "Env", "components": [{"type": "Environment", "fog_start": 10,
+        "fog_end": 60}]},
+      {"id": "sheet", "name": "Sheet", "position": [3, 1, 1],
+       "components": [{"type": "MeshRenderer", "mesh": "models/sheet.gltf", "material":
+         {"color": [0.2, 0.3, 0.8]}}]},
+      {"id": "glow", "name": "Glow", "position": [-3, 0.5, 1],
+       "components": [{"type": "MeshRenderer", "mesh": "box", "material":
+         {"color": [0.1, 0.1, 0.1], "emission": [0.9, 0.5, 0.1]}}]})";
+    std::vector<Image8> shots;
+    for (bool per_pixel : {true, false}) {
+        GraphicsSettings settings = GraphicsSettings::of(GraphicsPreset::medium);
+        settings.cloud_octaves = 0;
+        settings.pixel_lighting = per_pixel;
+        renderer().set_graphics(settings);
+        load(crate_scene(false, extra));
+        shots.push_back(frames(2));
+    }
+    const struct {
+        const char* what;
+        Vec3 at;
+    } cases[] = {
+        {"the crate's face toward the camera", {0, 0.5f, -0.51f}},
+        {"the crate's top", {0, 1.0f, 0}},
+        {"the ground beside the crate", {-1.5f, 0, -1.5f}},
+        {"the ground half fogged", {4, 0, 22}},
+        {"the sunlit back of the two-sided sheet", {3, 1.2f, 1}},
+        {"the glowing box", {-3, 0.5f, 0.49f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec2 p = pixel_of(c.at);
+        const Rgb a = mean(shots[0], static_cast<int>(p.x), static_cast<int>(p.y), 1);
+        const Rgb b = mean(shots[1], static_cast<int>(p.x), static_cast<int>(p.y), 1);
+        EXPECT_NEAR(a.r, b.r, 0.02f);
+        EXPECT_NEAR(a.g, b.g, 0.02f);
+        EXPECT_NEAR(a.b, b.b, 0.02f);
+    }
 }
 
 // A wall's shadow along a road that runs away from the camera thins out toward the end of the

@@ -22,6 +22,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.clouds_move = false;
             s.water_waves = false;
             s.surface_detail = false;
+            s.pixel_lighting = false;
             break;
         case GraphicsPreset::medium:
             s.shadow_size = 1536;

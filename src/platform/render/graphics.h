@@ -25,6 +25,8 @@ struct GraphicsSettings {
     bool clouds_move = true;        // the wind carries them
     bool surface_detail = true;     // textures laid in world space (grass, tarmac)
     bool water_waves = true;        // water's surface moves (else still, still mirroring)
+    bool pixel_lighting = true;     // false: lit, toned and mirrored at the vertices, only the
+                                    // texture and the fog worked out per pixel
 
     static GraphicsSettings of(GraphicsPreset preset);
 };

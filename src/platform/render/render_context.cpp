@@ -184,14 +184,21 @@ void RenderContext::build_mesh_program() {
     want.shadow_map = !settings.planar_shadows && settings.shadow_size > 0;
     want.waves = settings.water_waves;
     want.point_lights = std::clamp(settings.point_lights, 0, MeshUniforms::kMaxPoints);
+    want.per_vertex = !settings.pixel_lighting;
+    if (want.per_vertex) want.shadow_map = want.waves = false;  // neither is drawn per vertex
     if (mesh_program_.id() && want == mesh_variant_) return;
     mesh_variant_ = want;
     std::string defines;
     if (want.shadow_map) defines += "#define SHADOW_MAP\n";
     if (want.waves) defines += "#define WAVES\n";
     defines += "#define POINT_LIGHTS " + std::to_string(want.point_lights) + "\n";
-    mesh_program_ = GlProgram(shaders::vertex(shaders::kMeshVertex, defines).c_str(),
-                              shaders::fragment(shaders::kMeshFragment, defines).c_str(), "mesh");
+    if (want.per_vertex)
+        mesh_program_ = GlProgram(shaders::fragment(shaders::kVertexLitVertex, defines).c_str(),
+                                  shaders::fragment(shaders::kVertexLitFragment).c_str(), "mesh");
+    else
+        mesh_program_ =
+            GlProgram(shaders::vertex(shaders::kMeshVertex, defines).c_str(),
+                      shaders::fragment(shaders::kMeshFragment, defines).c_str(), "mesh");
     mesh_u_ = {};
     GlProgram& m = mesh_program_;
     mesh_u_.view_proj = m.uniform("u_view_proj");

@@ -215,7 +215,7 @@ class RenderContext {
         float emission[3];
     };
     struct MeshVariant {
-        bool shadow_map = false, waves = false;
+        bool shadow_map = false, waves = false, per_vertex = false;
         int point_lights = 0;
         bool operator==(const MeshVariant&) const = default;
     };

@@ -214,6 +214,118 @@ void main() {
 }
 )";
 
+// The lowest preset's mesh program: light and the tone curve are worked out at the vertices
+// (exact on flat faces, where most of the world is; a point light's pool shows only at the
+// vertices it reaches), leaving the texture, the fog and the water's mirror to each pixel. The
+// vertex shader is put together like a fragment shader (see `fragment`): it needs the look's
+// functions. Fog stays per pixel, by the distance, so it still hides the view's far cut.
+inline constexpr const char* kVertexLitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec3 a_color;
+layout(location = 4) in mat4 i_model;
+layout(location = 8) in mat3 i_normal;
+layout(location = 11) in vec4 i_color;
+layout(location = 12) in vec3 i_emission;
+uniform mat4 u_view_proj;
+uniform float u_world_uv;  // 1 / metres a repeat covers in world space; 0: the mesh's UVs
+uniform bool u_two_sided;
+uniform bool u_has_sun;
+uniform vec3 u_ambient_sky;
+uniform vec3 u_ambient_ground;
+uniform vec3 u_camera_position;
+uniform bool u_fog;
+uniform int u_point_count;  // at most POINT_LIGHTS
+uniform vec4 u_point_position[8];  // xyz, range
+uniform vec3 u_point_color[8];
+uniform bool u_water;
+out vec3 v_world;
+out vec2 v_uv;
+out vec3 v_front;  // as the screen shows it, before the texture
+out vec3 v_back;   // the same for the back of a two-sided face
+out float v_alpha;
+out float v_water;  // 1 on the top of water
+
+vec3 lit(vec3 n, vec3 world, vec3 base, vec3 emission) {
+    vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
+    if (u_has_sun) light += u_sun_color * max(dot(n, -u_sun_direction), 0.0);
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
+        if (i >= u_point_count) break;
+        vec3 d = u_point_position[i].xyz - world;
+        float dist = max(length(d), 0.001);
+        float fall = clamp(1.0 - dist / u_point_position[i].w, 0.0, 1.0);
+        light += u_point_color[i] * fall * fall * max(dot(n, d / dist), 0.0);
+    }
+    return to_display(base * light + emission);
+}
+
+void main() {
+    vec4 world = i_model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    vec3 n = normalize(i_normal * a_normal);
+    v_uv = a_uv;
+    if (u_world_uv > 0.0) {
+        vec3 a = abs(n);
+        v_uv = (a.y >= max(a.x, a.z) ? world.xz : a.x >= a.z ? world.zy : world.xy) * u_world_uv;
+    }
+    vec4 base = i_color * vec4(a_color, 1.0);
+    v_alpha = base.a;
+    v_front = lit(n, world.xyz, base.rgb, i_emission);
+    v_back = u_two_sided ? lit(-n, world.xyz, base.rgb, i_emission) : v_front;
+    v_water = u_water && n.y > 0.5 ? 1.0 : 0.0;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+inline constexpr const char* kVertexLitFragment = R"(
+in vec3 v_world;
+in vec2 v_uv;
+in vec3 v_front;
+in vec3 v_back;
+in float v_alpha;
+in float v_water;
+uniform sampler2D u_texture;  // sRGB: read back linear
+uniform bool u_has_texture;
+uniform bool u_two_sided;
+uniform bool u_has_sun;
+uniform vec3 u_camera_position;
+uniform bool u_fog;
+uniform vec2 u_fog_range;
+uniform bool u_water;
+out vec4 o_color;
+void main() {
+    vec3 c = (u_two_sided && !gl_FrontFacing) ? v_back : v_front;
+    if (u_water && v_water > 0.5) {
+        // Still water, per pixel (a pool is one wide quad): its own colour seen from above,
+        // the sky it mirrors toward the horizon (Schlick's fresnel), the sun's glint.
+        vec3 eye = normalize(v_world - u_camera_position);
+        float fresnel = 0.03 + 0.97 * pow(1.0 - clamp(-eye.y, 0.0, 1.0), 5.0);
+        vec3 r = vec3(eye.x, abs(eye.y), eye.z);
+        float glint = pow(max(dot(r, -u_sun_direction), 0.0), 180.0);
+        c = to_display(mix(pow(c, vec3(2.2)) * 0.8, sky_gradient(r), fresnel) +
+                       u_sun_color * glint * 3.0 * (u_has_sun ? 1.0 : 0.0));
+    }
+    float a = v_alpha;
+    if (u_has_texture) {
+        // Multiplied as the screen shows it: a gamma of 2 for the sRGB curve is near enough.
+        vec4 t = texture(u_texture, v_uv);
+        c *= sqrt(t.rgb);
+        a *= t.a;
+    }
+    if (u_fog) {
+        vec3 to_eye = v_world - u_camera_position;
+        float dist = max(length(to_eye), 0.001);
+        float f = clamp((dist - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 0.001), 0.0,
+                        1.0);
+        // Blended in linear terms, as the other presets do (below the tone curve's knee, where
+        // the world's colours are, the curve is undone exactly).
+        if (f > 0.0) c = to_display(mix(pow(c, vec3(2.2)), sky_gradient(to_eye / dist), f));
+    }
+    o_color = vec4(c, a);
+}
+)";
+
 inline constexpr const char* kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 4) in mat4 i_model;
