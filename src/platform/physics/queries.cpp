@@ -305,14 +305,42 @@ void WorldImpl::prepare_batch(const std::vector<Vec3>& from, const Vec3& offset,
     const std::size_t n = from.size();
     casts.resize(n);
     cast_targets.clear();
-    cast_order.clear();
+    cast_keys.clear();
     if (n == 0) return;
-    btVector3 lo = physics_detail::to_bt(from.front()), hi = lo;
-    for (const Vec3& f : from)
-        for (const Vec3& p : {f, f + offset}) {
-            lo.setMin(physics_detail::to_bt(p));
-            hi.setMax(physics_detail::to_bt(p));
+    // The casts first: the box around them all is the one the candidates are gathered in.
+    // A collider's box holds all of it, so one whose box a segment's own box misses cannot be
+    // hit by it; the tolerance only keeps a graze along a face among the candidates.
+    const btVector3 tolerance(btScalar(0.01), btScalar(0.01), btScalar(0.01));
+    btVector3 lo(0, 0, 0), hi(0, 0, 0), lo_least(0, 0, 0), lo_most(0, 0, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        Cast& c = casts[i];
+        const Vec3 to = from[i] + offset;
+        c.from = physics_detail::to_bt(from[i]);
+        c.to = physics_detail::to_bt(to);
+        c.lo = c.from;
+        c.hi = c.from;
+        c.lo.setMin(c.to);
+        c.hi.setMax(c.to);
+        if (i == 0) {
+            lo = c.lo;
+            hi = c.hi;
+        } else {
+            lo.setMin(c.lo);
+            hi.setMax(c.hi);
         }
+        c.lo -= tolerance;
+        c.hi += tolerance;
+        c.fraction = 1;
+        c.best = nullptr;
+        c.normal = btVector3(0, 0, 0);
+        if (i == 0) {
+            lo_least = c.lo;
+            lo_most = c.lo;
+        } else {
+            lo_least.setMin(c.lo);
+            lo_most.setMax(c.lo);
+        }
+    }
     cast_candidates.clear();
     Gatherer gatherer(cast_candidates);
     broadphase.aabbTest(lo, hi, gatherer);
@@ -339,42 +367,19 @@ void WorldImpl::prepare_batch(const std::vector<Vec3>& from, const Vec3& offset,
         }
     }
 
-    // A collider's box holds all of it, so one whose box a segment's own box misses cannot be
-    // hit by it; the tolerance only keeps a graze along a face among the candidates.
-    const btVector3 tolerance(btScalar(0.01), btScalar(0.01), btScalar(0.01));
-    for (std::size_t i = 0; i < n; ++i) {
-        Cast& c = casts[i];
-        const Vec3 to = from[i] + offset;
-        c.from = physics_detail::to_bt(from[i]);
-        c.to = physics_detail::to_bt(to);
-        c.lo = c.from;
-        c.hi = c.from;
-        c.lo.setMin(c.to);
-        c.hi.setMax(c.to);
-        c.lo -= tolerance;
-        c.hi += tolerance;
-        c.fraction = 1;
-        c.best = nullptr;
-        c.normal = btVector3(0, 0, 0);
-    }
     // The casts sorted along the axis their boxes are spread over most (across the way of
     // parallel casts), so each collider meets only those whose boxes reach it along that axis.
-    btVector3 lo_least = casts[0].lo, lo_most = casts[0].lo;
-    for (const Cast& c : casts) {
-        lo_least.setMin(c.lo);
-        lo_most.setMax(c.lo);
-    }
+    // Which of two casts with the same key comes first does not matter: each keeps its own hit.
     const int axis = (lo_most - lo_least).maxAxis();
     cast_axis = axis;
     cast_widest = 0;
-    cast_order.resize(n);
+    cast_keys.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        cast_order[i] = static_cast<std::uint32_t>(i);
+        cast_keys[i] = {casts[i].lo[axis], static_cast<std::uint32_t>(i)};
         cast_widest = std::max(cast_widest, casts[i].hi[axis] - casts[i].lo[axis]);
     }
-    std::sort(cast_order.begin(), cast_order.end(), [&](std::uint32_t x, std::uint32_t y) {
-        return casts[x].lo[axis] < casts[y].lo[axis];
-    });
+    std::sort(cast_keys.begin(), cast_keys.end(),
+              [](const CastKey& x, const CastKey& y) { return x.lo < y.lo; });
 }
 
 // Calls `visit` with every cast of the batch whose box meets the target's box, until it
@@ -384,10 +389,10 @@ void WorldImpl::casts_reaching(const CastTarget& target, Visit&& visit) {
     const int axis = cast_axis;
     // (Twice the widest and a metre more: room for the rounding of these sums.)
     const btScalar first = target.aabb_min[axis] - (2 * cast_widest + 1);
-    auto it = std::lower_bound(cast_order.begin(), cast_order.end(), first,
-                               [&](std::uint32_t i, btScalar v) { return casts[i].lo[axis] < v; });
-    for (; it != cast_order.end() && casts[*it].lo[axis] <= target.aabb_max[axis]; ++it) {
-        Cast& c = casts[*it];
+    auto it = std::lower_bound(cast_keys.begin(), cast_keys.end(), first,
+                               [](const CastKey& k, btScalar v) { return k.lo < v; });
+    for (; it != cast_keys.end() && it->lo <= target.aabb_max[axis]; ++it) {
+        Cast& c = casts[it->index];
         if (TestAabbAgainstAabb2(c.lo, c.hi, target.aabb_min, target.aabb_max) && !visit(c)) return;
     }
 }

@@ -310,7 +310,12 @@ struct WorldImpl {
     std::vector<const btBroadphaseProxy*> cast_candidates;
     std::vector<CastTarget> cast_targets;
     std::vector<Cast> casts;
-    std::vector<std::uint32_t> cast_order;  // casts by their boxes' low side along cast_axis
+    // The casts by their boxes' low side along cast_axis.
+    struct CastKey {
+        btScalar lo;
+        std::uint32_t index;
+    };
+    std::vector<CastKey> cast_keys;
     std::vector<std::uint32_t> target_order;
     int cast_axis = 0;
     btScalar cast_widest = 0;  // the widest cast box along cast_axis
