@@ -24,6 +24,15 @@ btRigidBody* bullet_body(physics_detail::WorldImpl* impl, std::uint64_t serial) 
     return it->second->rb.get();
 }
 
+// Slow enough to count towards falling asleep. A slow body given another slow velocity (a
+// walker standing, held at rest by its mover every step) is not woken, nor is its count
+// started again: it falls asleep like any body at rest. Anything faster wakes it.
+bool slow(const btRigidBody& rb, const btVector3& v, const btVector3& w) {
+    const btScalar linear = rb.getLinearSleepingThreshold();
+    const btScalar angular = rb.getAngularSleepingThreshold();
+    return v.length2() < linear * linear && w.length2() < angular * angular;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- RigidBody
@@ -108,8 +117,11 @@ void RigidBody::set_velocity(const Vec3& v) {
     velocity_cache_ = v;
     PhysicsWorld* w = world();
     if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_)) {
-        rb->setLinearVelocity(physics_detail::to_bt(v));
-        rb->activate(true);
+        const btVector3 to = physics_detail::to_bt(v);
+        const bool stays_slow = slow(*rb, rb->getLinearVelocity(), rb->getAngularVelocity()) &&
+                                slow(*rb, to, rb->getAngularVelocity());
+        rb->setLinearVelocity(to);
+        if (!stays_slow) rb->activate(true);
     }
 }
 
@@ -126,8 +138,11 @@ void RigidBody::set_angular_velocity(const Vec3& degrees_per_second) {
     angular_cache_ = freeze_rotation_ ? Vec3(0) : degrees_per_second * kDegToRad;
     PhysicsWorld* w = world();
     if (btRigidBody* rb = bullet_body(w ? w->impl_.get() : nullptr, serial_)) {
-        rb->setAngularVelocity(physics_detail::to_bt(angular_cache_));
-        rb->activate(true);
+        const btVector3 to = physics_detail::to_bt(angular_cache_);
+        const bool stays_slow = slow(*rb, rb->getLinearVelocity(), rb->getAngularVelocity()) &&
+                                slow(*rb, rb->getLinearVelocity(), to);
+        rb->setAngularVelocity(to);
+        if (!stays_slow) rb->activate(true);
     }
 }
 

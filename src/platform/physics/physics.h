@@ -17,10 +17,11 @@
 // Sleep. A body that has stayed slow for two seconds falls asleep with everything it rests on
 // or touches: it is not moved, written back or tested against other sleeping things, so a
 // parked car does not drift and costs nothing. It wakes on a contact with anything awake, a
-// force or impulse, a velocity write, a change of its kind (kinematic, mass, gravity), a
-// placement by code, and when what it rests on goes, moves or changes shape. Kinematic bodies
-// never sleep, nor does what touches one. Events are unchanged by sleep: a sleeping crate
-// pushed into a zone enters it as an awake one would.
+// force or impulse, a velocity write (but a slow body given another velocity below the sleep
+// thresholds, as a standing walker is every step, neither wakes nor counts afresh), a change of
+// its kind (kinematic, mass, gravity), a placement by code, and when what it rests on goes,
+// moves or changes shape. Kinematic bodies never sleep, nor does what touches one. Events are
+// unchanged by sleep: a sleeping crate pushed into a zone enters it as an awake one would.
 //
 // Placement. The world reads objects' placements before each step and before casts, only of
 // the objects the scene lists as written since (and what hangs under them): a moved object

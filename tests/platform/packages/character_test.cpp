@@ -87,6 +87,31 @@ TEST_F(CharacterTest, WalksWhereTheCameraLooksAndTurnsThatWay) {
     EXPECT_LT(glm::distance(At(), stopped), 0.02f);
 }
 
+// Standing still, the walker falls asleep where it stood (no sinking, no drifting) and still
+// walks off at the first push of the stick.
+TEST_F(CharacterTest, StandingStillItSleepsInPlaceAndWalksAtTheFirstPush) {
+    auto* body = walker_->get_component<te::RigidBody>();
+    ASSERT_NE(body, nullptr);
+    Run(3);
+    EXPECT_TRUE(body->is_sleeping());
+    const te::Vec3 stood = At();
+    Run(2);
+    EXPECT_EQ(At(), stood);
+    EXPECT_TRUE(mover_->grounded());
+    Stick(0, 1);
+    engine().step(kStep);
+    EXPECT_FALSE(body->is_sleeping());
+    EXPECT_NEAR(At().x - stood.x, mover_->walk_speed * kStep, 1e-3f);
+    EXPECT_NEAR(At().y, stood.y, 1e-3f);
+    // Stopped again, it is still awake a second later and asleep two seconds after that.
+    Run(1);
+    Stick(0, 0);
+    Run(1);
+    EXPECT_FALSE(body->is_sleeping());
+    Run(2);
+    EXPECT_TRUE(body->is_sleeping());
+}
+
 TEST_F(CharacterTest, IsStoppedByWallsAndWalksUpASlope) {
     auto& wall = scene().create_object("Wall");
     wall.transform().set_position({3, 1, 0});

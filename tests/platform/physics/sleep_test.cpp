@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 
 #include "physics_fixture.h"
@@ -157,6 +160,54 @@ TEST_P(WakeTest, DisturbedSleepingBodyWakes) {
 
 INSTANTIATE_TEST_SUITE_P(Causes, WakeTest, ::testing::ValuesIn(kWakeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Writes the velocity a rule gives from the present one before every step, as a walker's mover
+// does.
+class Holder : public Component {
+  public:
+    std::function<Vec3(const Vec3&)> rule;
+    void on_physics_step() override {
+        RigidBody* b = object().get_component<RigidBody>();
+        if (b && rule) b->set_velocity(rule(b->velocity()));
+    }
+};
+
+struct HoldCase {
+    const char* name;
+    std::function<Vec3(const Vec3&)> rule;
+    bool sleeps;
+};
+
+// Code that holds a body at rest every step does not keep it awake; code that keeps it moving
+// does. Asleep, it is held exactly where it stood.
+TEST_F(SleepTest, ABodyHeldAtRestByCodeFallsAsleep) {
+    const HoldCase cases[] = {
+        {"standing: no sideways motion, falling kept",
+         [](const Vec3& v) { return Vec3(0, std::min(v.y, 0.0f), 0); }, true},
+        {"the same velocity written back", [](const Vec3& v) { return v; }, true},
+        {"a creep below the sleep speed", [](const Vec3& v) { return Vec3(0.05f, v.y, 0); }, true},
+        {"walking", [](const Vec3& v) { return Vec3(1, v.y, 0); }, false},
+    };
+    for (const HoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene().unload_all_but_kept();
+        steps(1);
+        SceneObject& crate = crate_on(Body::none);
+        crate.add_component<Holder>().rule = c.rule;
+        steps(200);  // four seconds: two to settle, two slow
+        ASSERT_EQ(body_of(crate).is_sleeping(), c.sleeps);
+        if (!c.sleeps) continue;
+        const Vec3 at = crate.transform().position();
+        steps(100);
+        EXPECT_TRUE(body_of(crate).is_sleeping());
+        EXPECT_EQ(crate.transform().position(), at);
+        // The first push that is more than a creep wakes it and moves it in the same step.
+        crate.get_component<Holder>()->rule = [](const Vec3& v) { return Vec3(2, v.y, 0); };
+        steps(1);
+        EXPECT_FALSE(body_of(crate).is_sleeping());
+        EXPECT_NEAR(crate.transform().position().x - at.x, 2 * kStep, 1e-3f);
+    }
+}
 
 TEST_F(SleepTest, TriggerAndCollisionReportASleepingBodyPushedIntoAZone) {
     box("ground", {0, -0.5f, 0}, {40, 1, 40});
