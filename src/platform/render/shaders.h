@@ -486,6 +486,9 @@ void main() {
 }
 )";
 
+// Edges found by the luma of the four diagonal neighbours, read as they are (texel fetches
+// cost software GL far less than filtered reads; most pixels stop after these five), then
+// blended along the edge with filtered reads.
 inline constexpr const char* kSmoothFragment = R"(#version 330 core
 in vec2 v_uv;
 uniform sampler2D u_scene;
@@ -493,11 +496,14 @@ uniform vec2 u_texel;  // of the view's picture
 out vec4 o_color;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
-    vec3 m = texture(u_scene, v_uv).rgb;
-    float lnw = luma(texture(u_scene, v_uv + vec2(-0.5, -0.5) * u_texel).rgb);
-    float lne = luma(texture(u_scene, v_uv + vec2(0.5, -0.5) * u_texel).rgb);
-    float lsw = luma(texture(u_scene, v_uv + vec2(-0.5, 0.5) * u_texel).rgb);
-    float lse = luma(texture(u_scene, v_uv + vec2(0.5, 0.5) * u_texel).rgb);
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(u_scene, 0) - 1;
+    ivec2 lo_p = max(p - 1, ivec2(0)), hi_p = min(p + 1, last);
+    vec3 m = texelFetch(u_scene, p, 0).rgb;
+    float lnw = luma(texelFetch(u_scene, ivec2(lo_p.x, lo_p.y), 0).rgb);
+    float lne = luma(texelFetch(u_scene, ivec2(hi_p.x, lo_p.y), 0).rgb);
+    float lsw = luma(texelFetch(u_scene, ivec2(lo_p.x, hi_p.y), 0).rgb);
+    float lse = luma(texelFetch(u_scene, ivec2(hi_p.x, hi_p.y), 0).rgb);
     float lm = luma(m);
     float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
     float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));

@@ -310,15 +310,30 @@ void UiRenderer::draw(ImDrawList& dl, Widget& w) {
         draw_text(dl, box, Translations::of(engine_).tr(t->text), t->color, t->font_size, t->align,
                   t->wrap);
     } else if (auto* img = dynamic_cast<Image*>(&w)) {
-        // A dialog dims everything drawn before it, so its own text reads on any background.
-        if (img->modal)
-            dl.AddRectFilled(
-                ImVec2(0, 0),
-                ImVec2(static_cast<float>(screen_.width), static_cast<float>(screen_.height)),
-                IM_COL32(0, 0, 0, 150));
         Color c = img->color;
         // An image under a button shows the button's look.
         if (auto* b = img->object().get_component<Button>()) c = times(c, b->look_color());
+        // A dialog dims everything drawn before it, so its own text reads on any background.
+        if (img->modal) {
+            const float w = static_cast<float>(screen_.width),
+                        h = static_cast<float>(screen_.height);
+            const ImU32 dim = IM_COL32(0, 0, 0, 150);
+            // A dialog of one solid colour hides what is under it: only the frame around it is
+            // dimmed (software GL blends each pixel it covers). The same edges as its own
+            // rectangle, so no pixel is left out or dimmed twice.
+            if (img->sprite.empty() && c.a >= 1 && img->fill() >= 1) {
+                const Vec2 a = screen_.window_min(box), b = a + screen_.window_size(box);
+                auto part = [&](float x0, float y0, float x1, float y1) {
+                    if (x1 > x0 && y1 > y0) dl.AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), dim);
+                };
+                part(0, 0, w, std::max(a.y, 0.0f));
+                part(0, std::min(b.y, h), w, h);
+                part(0, std::max(a.y, 0.0f), std::max(a.x, 0.0f), std::min(b.y, h));
+                part(std::min(b.x, w), std::max(a.y, 0.0f), w, std::min(b.y, h));
+            } else {
+                dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), dim);
+            }
+        }
         draw_fill(dl, box, c, img->sprite.empty() ? 0 : texture(img->sprite), img->fill(),
                   img->fill_method);
     } else if (auto* s = dynamic_cast<Slider*>(&w)) {
