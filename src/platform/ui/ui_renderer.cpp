@@ -190,6 +190,7 @@ void UiRenderer::render() {
     io.DeltaTime = 1.0f / 60.0f;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui::NewFrame();
+    solid_count_ = 0;
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
     ui_draw_order(engine_.scene(), order_);
     for (Widget* w : order_)
@@ -304,6 +305,31 @@ void UiRenderer::draw_fill(ImDrawList& dl, const UiBox& box, const Color& color,
         dl.AddRectFilled(iv(a), iv(b), col);
 }
 
+void UiRenderer::fill_solid(ImDrawList& dl, const SolidRect& r) {
+    if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
+    if (solid_count_ >= solids_.size()) {
+        dl.AddRectFilled(
+            ImVec2(static_cast<float>(r.x0), static_cast<float>(r.y0)),
+            ImVec2(static_cast<float>(r.x1), static_cast<float>(r.y1)),
+            ImGui::ColorConvertFloat4ToU32(ImVec4(r.rgba[0], r.rgba[1], r.rgba[2], r.rgba[3])));
+        return;
+    }
+    SolidRect& kept = solids_[solid_count_++];
+    kept = r;
+    dl.AddCallback(
+        [](const ImDrawList*, const ImDrawCmd* cmd) {
+            const auto& s = *static_cast<const SolidRect*>(cmd->UserCallbackData);
+            GLfloat before[4];
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, before);
+            // The backend sets the scissor again for its next command.
+            glScissor(s.x0, s.target_height - s.y1, s.x1 - s.x0, s.y1 - s.y0);
+            glClearColor(s.rgba[0], s.rgba[1], s.rgba[2], s.rgba[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glClearColor(before[0], before[1], before[2], before[3]);
+        },
+        &kept);
+}
+
 void UiRenderer::draw(ImDrawList& dl, Widget& w) {
     const UiBox box = layout(w, screen_);
     if (auto* t = dynamic_cast<Text*>(&w)) {
@@ -313,27 +339,43 @@ void UiRenderer::draw(ImDrawList& dl, Widget& w) {
         Color c = img->color;
         // An image under a button shows the button's look.
         if (auto* b = img->object().get_component<Button>()) c = times(c, b->look_color());
-        // A dialog dims everything drawn before it, so its own text reads on any background.
-        if (img->modal) {
-            const float w = static_cast<float>(screen_.width),
-                        h = static_cast<float>(screen_.height);
-            const ImU32 dim = IM_COL32(0, 0, 0, 150);
-            // A dialog of one solid colour hides what is under it: only the frame around it is
-            // dimmed (software GL blends each pixel it covers). The same edges as its own
-            // rectangle, so no pixel is left out or dimmed twice.
-            if (img->sprite.empty() && c.a >= 1 && img->fill() >= 1) {
-                const Vec2 a = screen_.window_min(box), b = a + screen_.window_size(box);
-                auto part = [&](float x0, float y0, float x1, float y1) {
-                    if (x1 > x0 && y1 > y0) dl.AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), dim);
+        const int w = screen_.width, h = screen_.height;
+        const ImU32 dim = IM_COL32(0, 0, 0, 150);
+        if (img->sprite.empty() && c.a >= 1 && img->fill() >= 1) {
+            // One opaque colour: its edges on whole pixels, filled by a clear; a dialog dims
+            // only the window around it, as it hides what is under itself.
+            const Vec2 a = screen_.window_min(box), e = a + screen_.window_size(box);
+            SolidRect r;
+            r.x0 = std::clamp(static_cast<int>(std::lround(a.x)), 0, w);
+            r.y0 = std::clamp(static_cast<int>(std::lround(a.y)), 0, h);
+            r.x1 = std::clamp(static_cast<int>(std::lround(e.x)), r.x0, w);
+            r.y1 = std::clamp(static_cast<int>(std::lround(e.y)), r.y0, h);
+            // As the quad would have drawn it: through 8 bits a channel.
+            const ImU32 packed = rgba(c);
+            const int shifts[4] = {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT,
+                                   IM_COL32_A_SHIFT};
+            for (int k = 0; k < 4; ++k)
+                r.rgba[k] = static_cast<float>((packed >> shifts[k]) & 0xFF) / 255.0f;
+            r.target_height = h;
+            if (img->modal) {
+                auto part = [&](int x0, int y0, int x1, int y1) {
+                    if (x1 > x0 && y1 > y0)
+                        dl.AddRectFilled(ImVec2(static_cast<float>(x0), static_cast<float>(y0)),
+                                         ImVec2(static_cast<float>(x1), static_cast<float>(y1)),
+                                         dim);
                 };
-                part(0, 0, w, std::max(a.y, 0.0f));
-                part(0, std::min(b.y, h), w, h);
-                part(0, std::max(a.y, 0.0f), std::max(a.x, 0.0f), std::min(b.y, h));
-                part(std::min(b.x, w), std::max(a.y, 0.0f), w, std::min(b.y, h));
-            } else {
-                dl.AddRectFilled(ImVec2(0, 0), ImVec2(w, h), dim);
+                part(0, 0, w, r.y0);
+                part(0, r.y1, w, h);
+                part(0, r.y0, r.x0, r.y1);
+                part(r.x1, r.y0, w, r.y1);
             }
+            fill_solid(dl, r);
+            return;
         }
+        // A dialog dims everything drawn before it, so its own text reads on any background.
+        if (img->modal)
+            dl.AddRectFilled(ImVec2(0, 0), ImVec2(static_cast<float>(w), static_cast<float>(h)),
+                             dim);
         draw_fill(dl, box, c, img->sprite.empty() ? 0 : texture(img->sprite), img->fill(),
                   img->fill_method);
     } else if (auto* s = dynamic_cast<Slider*>(&w)) {

@@ -3,6 +3,7 @@
 // Draws the UI over the 3D view (and under the screen fader) with Dear ImGui's draw lists:
 // every shown canvas's texts, images, sliders and buttons in scene order, scaled from the
 // 1280x720 reference to the window. Needs a current OpenGL 3.3 context.
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -56,6 +57,15 @@ class UiRenderer : public EngineSystem {
     void draw_fill(ImDrawList& dl, const UiBox& box, const Color& color, unsigned tex, float fill,
                    const std::string& method);
 
+    // A rectangle of one opaque colour, in whole window pixels from the top left: filled by
+    // clearing it (a clear costs software GL far less than a blended, textured quad).
+    struct SolidRect {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        float rgba[4] = {};
+        int target_height = 0;
+    };
+    void fill_solid(ImDrawList& dl, const SolidRect& r);
+
     Engine& engine_;
     bool open_ = false;
     void* context_ = nullptr;  // ImGuiContext
@@ -70,6 +80,10 @@ class UiRenderer : public EngineSystem {
     // Kept between frames: drawing allocates nothing.
     std::vector<Widget*> order_;
     std::vector<std::pair<const char*, const char*>> lines_;  // of the text being drawn
+    // The frame's solid rectangles, read by the draw list's callbacks as it is drawn; fixed
+    // places, as the draw list keeps pointers to them. More in a frame are drawn as quads.
+    std::array<SolidRect, 16> solids_{};
+    std::size_t solid_count_ = 0;
 };
 
 }  // namespace te
