@@ -243,5 +243,101 @@ TEST_F(UiDrawTest, PushedSdlEventsDragTheSliderAndPressTheButton) {
     EXPECT_TRUE(near(at(centre("Retry") + Vec2(-100, 0)), {56, 107, 199}));  // normal look
 }
 
+// A white backdrop, a dialog over it, and a red note drawn after the dialog. The dialog stands
+// off the middle so that a rectangle landing upside down shows.
+std::string dialog_scene(const std::string& dialog_rect, float alpha) {
+    return R"({"objects": [
+    {"id": "hud", "name": "Hud", "components": [{"type": "Canvas"}]},
+    {"id": "back", "name": "Back", "parent": "hud", "components": [{"type": "Image",
+        "color": [1, 1, 1, 1], "rect": {"anchor": [0.5, 0.5], "size": [1280, 720]}}]},
+    {"id": "dialog", "name": "Dialog", "parent": "hud", "components": [{"type": "Image",
+        "color": [0.2, 0.4, 0.6, )" +
+           std::to_string(alpha) + R"(], "modal": true, "rect": )" + dialog_rect + R"(}]},
+    {"id": "note", "name": "Note", "parent": "hud", "components": [{"type": "Image",
+        "color": [1, 0, 0, 1], "rect": {"anchor": [0.05, 0.05], "size": [40, 40]}}]}
+]})";
+}
+
+TEST_F(UiDrawTest, ADialogDimsWhatWasDrawnBeforeItAndCoversWhatIsUnder) {
+    struct Case {
+        const char* name;
+        const char* rect;
+        float alpha;
+    };
+    // Opaque dialogs are filled by clearing their pixels; see-through ones are blended.
+    const Case cases[] = {
+        {"opaque", R"({"anchor": [0.3, 0.7], "offset": [0.4, -0.3], "size": [400.6, 201]})", 1},
+        {"opaque, partly off the window", R"({"anchor": [0, 1], "size": [500, 300]})", 1},
+        {"see-through", R"({"anchor": [0.3, 0.7], "size": [400, 200]})", 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine_->load_scene_text("Dialog", dialog_scene(c.rect, c.alpha), "dialog.json");
+        draw(1280, 720);
+        // The clear colour is as redraw() set it before the UI: black.
+        GLfloat clear[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        EXPECT_EQ(Vec4(clear[0], clear[1], clear[2], clear[3]), Vec4(0, 0, 0, 1));
+        save(std::string("ui_dialog_") + (c.alpha < 1 ? "clear" : "solid") + ".png");
+        auto px = [&](int x, int y) {
+            const unsigned char* p = &pixels_[(static_cast<size_t>(y) * w_ + x) * 3];
+            return Rgb{p[0], p[1], p[2]};
+        };
+        const UiBox box =
+            layout(*engine_->scene().find("Dialog")->get_component<Widget>(), ui().screen());
+        const Vec2 a = ui().screen().window_min(box), b = a + ui().screen().window_size(box);
+        const int x0 = std::max(0, static_cast<int>(std::lround(a.x))),
+                  y0 = std::max(0, static_cast<int>(std::lround(a.y))),
+                  x1 = std::min(w_, static_cast<int>(std::lround(b.x))),
+                  y1 = std::min(h_, static_cast<int>(std::lround(b.y)));
+        ASSERT_LT(x0 + 4, x1);
+        ASSERT_LT(y0 + 4, y1);
+        // The dialog's own colour (over the dimmed backdrop when see-through).
+        const Rgb inside = c.alpha < 1 ? Rgb{62, 103, 143} : Rgb{51, 102, 153};
+        const Rgb dimmed{105, 105, 105};  // white under the dim
+        const int mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+        for (auto [x, y] : {std::pair{x0, my}, {x1 - 1, my}, {mx, y0}, {mx, y1 - 1}, {mx, my}})
+            EXPECT_TRUE(near(px(x, y), inside, 2)) << "inside at " << x << "," << y;
+        // Every pixel next to the dialog's edges is dimmed once, none left out.
+        if (x0 > 0) {
+            EXPECT_TRUE(near(px(x0 - 1, my), dimmed, 2)) << "left of it";
+        }
+        if (x1 < w_) {
+            EXPECT_TRUE(near(px(x1, my), dimmed, 2)) << "right of it";
+        }
+        if (y0 > 0) {
+            EXPECT_TRUE(near(px(mx, y0 - 1), dimmed, 2)) << "above it";
+        }
+        if (y1 < h_) {
+            EXPECT_TRUE(near(px(mx, y1), dimmed, 2)) << "below it";
+        }
+        // The corners of the window, as far from the dialog as can be.
+        for (auto [x, y] : {std::pair{w_ - 1, h_ - 1}, {w_ - 1, 0}, {0, h_ - 1}})
+            if (x < x0 || x >= x1 || y < y0 || y >= y1) {
+                EXPECT_TRUE(near(px(x, y), dimmed, 2));
+            }
+        // What comes after the dialog is not dimmed.
+        EXPECT_TRUE(near(at(centre("Note")), {255, 0, 0}, 2));
+    }
+}
+
+TEST_F(UiDrawTest, ManyOpaqueRectanglesInOneFrameAllDraw) {
+    // More solid rectangles than the frame keeps for clearing: the rest are drawn as quads.
+    std::string scene =
+        R"({"objects": [{"id": "hud", "name": "Hud", "components": [{"type": "Canvas"}]})";
+    for (int i = 0; i < 40; ++i)
+        scene += R"(, {"id": "r)" + std::to_string(i) + R"(", "name": "R)" + std::to_string(i) +
+                 R"(", "parent": "hud", "components": [{"type": "Image", "color": [0, 1, 0, 1],
+                 "rect": {"anchor": [)" +
+                 std::to_string(0.05 + 0.1 * (i % 10)) + ", " +
+                 std::to_string(0.2 + 0.2 * (i / 10)) + R"(], "size": [20, 20]}}]})";
+    scene += "]}";
+    engine_->load_scene_text("Many", scene, "many.json");
+    draw(1280, 720);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_TRUE(near(at(centre(("R" + std::to_string(i)).c_str())), {0, 255, 0}, 2)) << i;
+    EXPECT_TRUE(near(at({640, 10}), {0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace te
