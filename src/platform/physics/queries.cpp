@@ -492,6 +492,34 @@ std::size_t WorldImpl::raycasts(const std::vector<Vec3>& from, const Vec3& offse
     return count;
 }
 
+// The broadphase's own ray walk, meeting the same boxes in the same order (the moving set, then
+// the resting one; from each node its second child first) without setting up a stack per ray.
+void WorldImpl::ray_walk(const btVector3& from, btBroadphaseRayCallback& callback) {
+    for (const btDbvt& set : broadphase.m_sets) {
+        if (!set.m_root) continue;
+        ray_stack.clear();
+        ray_stack.push_back(set.m_root);
+        btVector3 bounds[2];
+        while (!ray_stack.empty()) {
+            const btDbvtNode* node = ray_stack.back();
+            ray_stack.pop_back();
+            // (Bullet widens the node by the ray's own box, here none.)
+            bounds[0] = node->volume.Mins();
+            bounds[1] = node->volume.Maxs();
+            btScalar tmin = 1, lambda_min = 0;
+            if (!btRayAabb2(from, callback.m_rayDirectionInverse, callback.m_signs, bounds, tmin,
+                            lambda_min, callback.m_lambda_max))
+                continue;
+            if (node->isinternal()) {
+                ray_stack.push_back(node->childs[0]);
+                ray_stack.push_back(node->childs[1]);
+            } else {
+                callback.process(static_cast<const btBroadphaseProxy*>(node->data));
+            }
+        }
+    }
+}
+
 bool WorldImpl::raycast(const Vec3& from, const Vec3& to, int mask, RaycastHit* hit) {
     prepare_query();
     const btVector3 a = physics_detail::to_bt(from);
@@ -510,7 +538,7 @@ bool WorldImpl::raycast(const Vec3& from, const Vec3& to, int mask, RaycastHit* 
         }
     }
     Caster caster(a, b, bits);
-    broadphase.rayTest(a, b, caster);
+    ray_walk(a, caster);
     RaycastHit found;
     const bool got = tell_hit(caster.best, caster.fraction, caster.normal, from, to, &found);
     if (memo && !caster.tied()) {

@@ -278,6 +278,10 @@ struct WorldImpl {
     int leaves_moving = -1, leaves_fixed = -1;  // the broadphase's two trees
     bool movers_checked = false;                // nothing has moved them since the last look
     void check_movers();
+    // Hands the callback every proxy whose box the ray from `from` meets, as the broadphase's
+    // rayTest would.
+    void ray_walk(const btVector3& from, btBroadphaseRayCallback& callback);
+    std::vector<const btDbvtNode*> ray_stack;  // kept for its capacity
     void prepare_query();
     bool raycast(const Vec3& from, const Vec3& to, int mask, RaycastHit* hit);
     // Segments from[i] to from[i] + offset, each as raycast would cast it.
