@@ -334,8 +334,12 @@ TEST_F(UiDrawTest, ManyOpaqueRectanglesInOneFrameAllDraw) {
     scene += "]}";
     engine_->load_scene_text("Many", scene, "many.json");
     draw(1280, 720);
-    for (int i = 0; i < 40; ++i)
-        EXPECT_TRUE(near(at(centre(("R" + std::to_string(i)).c_str())), {0, 255, 0}, 2)) << i;
+    for (int i = 0; i < 40; ++i) {
+        // Built piece by piece: GCC 12 at -O3 misreads `"R" + std::string` (-Wrestrict).
+        std::string name = "R";
+        name.append(std::to_string(i));
+        EXPECT_TRUE(near(at(centre(name.c_str())), {0, 255, 0}, 2)) << i;
+    }
     EXPECT_TRUE(near(at({640, 10}), {0, 0, 0}));
 }
 
