@@ -392,6 +392,14 @@ void RenderContext::cull(const View& view, std::vector<std::uint32_t>& out, bool
     }
 }
 
+// Whether `next` is drawn in the same instanced call as `first` (`lit`: by the mesh program,
+// which also tells textures, water and world-laid detail apart).
+bool RenderContext::same_run(const DrawItem& first, const DrawItem& next, bool lit) {
+    if (next.mesh != first.mesh || next.mirrored != first.mirrored) return false;
+    return !lit || (next.texture == first.texture && next.water == first.water &&
+                    next.world_uv == first.world_uv);
+}
+
 void RenderContext::bind_instances(const GpuMesh& mesh, std::size_t first) {
     glBindVertexArray(mesh.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo_);
@@ -444,15 +452,8 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
     while (k < chosen.size()) {
         const DrawItem& first = items_[chosen[k]];
         std::size_t end = k + 1;
-        while (end < chosen.size()) {
-            const DrawItem& next = items_[chosen[end]];
-            if (next.mesh != first.mesh || next.mirrored != first.mirrored) break;
-            if (lit && !flat &&
-                (next.texture != first.texture || next.water != first.water ||
-                 next.world_uv != first.world_uv))
-                break;
+        while (end < chosen.size() && same_run(first, items_[chosen[end]], lit && !flat))
             ++end;
-        }
         const GpuMesh& mesh = *first.mesh;
         if (flat) {
             glDisable(GL_CULL_FACE);  // a flattened mesh may face either way
@@ -480,7 +481,7 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
 }
 
 void RenderContext::draw_lit(std::vector<std::uint32_t>& chosen, bool sort) {
-    if (sort)
+    if (sort) {
         std::sort(chosen.begin(), chosen.end(), [this](std::uint32_t a, std::uint32_t b) {
             const DrawItem& x = items_[a];
             const DrawItem& y = items_[b];
@@ -488,8 +489,34 @@ void RenderContext::draw_lit(std::vector<std::uint32_t>& chosen, bool sort) {
             if (x.texture != y.texture) return x.texture < y.texture;
             if (x.water != y.water) return x.water < y.water;
             if (x.mirrored != y.mirrored) return x.mirrored < y.mirrored;
+            if (x.world_uv != y.world_uv) return x.world_uv < y.world_uv;
             return a < b;
         });
+        // The runs nearest first: a pixel already covered by something nearer is skipped before
+        // it is shaded (software GL tests depth per tile first), so what lies behind costs
+        // little. A run counts as near as its nearest member.
+        runs_.clear();
+        for (std::size_t k = 0; k < chosen.size();) {
+            const DrawItem& first = items_[chosen[k]];
+            std::size_t end = k;
+            float nearest = 3e38f;
+            for (; end < chosen.size() && same_run(first, items_[chosen[end]], true); ++end) {
+                const Vec3 d = items_[chosen[end]].centre - lit_camera_;
+                nearest = std::min(nearest, glm::dot(d, d));
+            }
+            runs_.push_back(
+                {nearest, static_cast<std::uint32_t>(k), static_cast<std::uint32_t>(end)});
+            k = end;
+        }
+        if (runs_.size() > 1) {
+            std::stable_sort(runs_.begin(), runs_.end(),
+                             [](const Run& a, const Run& b) { return a.distance < b.distance; });
+            ordered_.clear();
+            for (const Run& r : runs_)
+                ordered_.insert(ordered_.end(), chosen.begin() + r.begin, chosen.begin() + r.end);
+            std::copy(ordered_.begin(), ordered_.end(), chosen.begin());
+        }
+    }
     mesh_program_.use();
     draw_runs(chosen, true);
 }

@@ -166,7 +166,8 @@ class RenderContext {
 
     // Draws the chosen items with the mesh program (lit; uniforms of set_lighting) or the
     // depth program, one instanced call per run of the same mesh, texture and winding.
-    // `sort` groups the whole list first (opaque); see-through lists keep their order.
+    // `sort` groups the whole list first and draws the groups nearest first (opaque);
+    // see-through lists keep their order.
     void draw_lit(std::vector<std::uint32_t>& chosen, bool sort);
     void draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& view_proj);
     void set_lighting(const View& view, const Look& look, const Lighting& lighting);
@@ -226,6 +227,13 @@ class RenderContext {
     GLuint texture_for(const MeshRenderer& r);
     void log_error_once(const std::string& text);
     void bind_instances(const GpuMesh& mesh, std::size_t first);
+    static bool same_run(const DrawItem& first, const DrawItem& next, bool lit);
+    struct Run {
+        float distance;  // squared, of the nearest member's centre from the camera
+        std::uint32_t begin, end;
+    };
+    std::vector<Run> runs_;  // reused from frame to frame
+    std::vector<std::uint32_t> ordered_;
     void draw_runs(const std::vector<std::uint32_t>& chosen, bool lit,
                    const std::vector<Mat4>* models = nullptr, bool flat = false);
 
