@@ -188,10 +188,12 @@ TEST_F(Windowed, TheSunsShadowDarkensTheGroundBesideTheCrate) {
 // Far things fade into the sky behind them: a tower past the fog's end, seen against open
 // sky, takes the sky's colour beside it, whatever the scene's fog colour says, at the horizon
 // and high up where the sky is bluer. Near things keep their own colour.
-// Low fogs by the sky's colour at the vertices, the others at each pixel.
+// Low fogs toward the sky's colour at the vertices, scaled by the sky's brightness at each
+// pixel: within a few levels on a face 200 m tall; the others work the sky out per pixel.
 TEST_F(Windowed, FoggedTowersMeltIntoTheSkyBehindThem) {
     for (GraphicsPreset preset : {GraphicsPreset::low, GraphicsPreset::high}) {
         SCOPED_TRACE(graphics_preset_name(preset));
+        const float within = preset == GraphicsPreset::low ? 0.035f : 0.02f;
         GraphicsSettings clear_sky = GraphicsSettings::of(preset);
         clear_sky.cloud_octaves = 0;  // clouds would differ between the two sides
         renderer().set_graphics(clear_sky);
@@ -212,9 +214,9 @@ TEST_F(Windowed, FoggedTowersMeltIntoTheSkyBehindThem) {
             const Vec2 in = pixel_of({-6, up, 499}), out = pixel_of({6, up, 499});
             const Rgb tower = mean(img, static_cast<int>(in.x), static_cast<int>(in.y), 1);
             const Rgb sky = mean(img, static_cast<int>(out.x), static_cast<int>(out.y), 1);
-            EXPECT_NEAR(tower.r, sky.r, 0.02f);
-            EXPECT_NEAR(tower.g, sky.g, 0.02f);
-            EXPECT_NEAR(tower.b, sky.b, 0.02f);
+            EXPECT_NEAR(tower.r, sky.r, within);
+            EXPECT_NEAR(tower.g, sky.g, within);
+            EXPECT_NEAR(tower.b, sky.b, within);
         }
         const Vec2 at = pixel_of({3, 2, 7.5f});
         const Rgb near = mean(img, static_cast<int>(at.x), static_cast<int>(at.y), 1);
@@ -248,8 +250,9 @@ void write_sheet_model(const std::string& gltf, const std::string& bin) {
 }
 
 // Light worked out at the vertices (low) shows flat faces as light worked out at each pixel
-// does: the crate's faces toward the camera and the sky, the ground near and half fogged,
-// a two-sided sheet seen from its sunlit back, a glowing box.
+// does: the crate's faces toward the camera and the sky, the ground near and half fogged (the
+// blend taken with a gamma of 2: a few levels apart), a two-sided sheet seen from its sunlit
+// back, a glowing box.
 TEST_F(Windowed, LightAtTheVerticesMatchesLightAtThePixelsOnFlatFaces) {
     std::filesystem::create_directories(content_.file("models"));
     write_sheet_model(content_.file("models/sheet.gltf"), content_.file("models/sheet.bin"));
@@ -274,22 +277,23 @@ TEST_F(Windowed, LightAtTheVerticesMatchesLightAtThePixelsOnFlatFaces) {
     const struct {
         const char* what;
         Vec3 at;
+        float within;
     } cases[] = {
-        {"the crate's face toward the camera", {0, 0.5f, -0.51f}},
-        {"the crate's top", {0, 1.0f, 0}},
-        {"the ground beside the crate", {-1.5f, 0, -1.5f}},
-        {"the ground half fogged", {4, 0, 22}},
-        {"the sunlit back of the two-sided sheet", {3, 1.2f, 1}},
-        {"the glowing box", {-3, 0.5f, 0.49f}},
+        {"the crate's face toward the camera", {0, 0.5f, -0.51f}, 0.02f},
+        {"the crate's top", {0, 1.0f, 0}, 0.02f},
+        {"the ground beside the crate", {-1.5f, 0, -1.5f}, 0.02f},
+        {"the ground half fogged", {4, 0, 22}, 0.04f},
+        {"the sunlit back of the two-sided sheet", {3, 1.2f, 1}, 0.02f},
+        {"the glowing box", {-3, 0.5f, 0.49f}, 0.02f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Vec2 p = pixel_of(c.at);
         const Rgb a = mean(shots[0], static_cast<int>(p.x), static_cast<int>(p.y), 1);
         const Rgb b = mean(shots[1], static_cast<int>(p.x), static_cast<int>(p.y), 1);
-        EXPECT_NEAR(a.r, b.r, 0.02f);
-        EXPECT_NEAR(a.g, b.g, 0.02f);
-        EXPECT_NEAR(a.b, b.b, 0.02f);
+        EXPECT_NEAR(a.r, b.r, c.within);
+        EXPECT_NEAR(a.g, b.g, c.within);
+        EXPECT_NEAR(a.b, b.b, c.within);
     }
 }
 

@@ -33,7 +33,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.point_lights = 4;
             s.samples = 1;
             s.smooth_edges = true;  // multisampling costs too much on software GL
-            s.render_scale = 0.6f;
+            s.render_scale = 0.5f;
             s.particles = 0.6f;
             s.map_tile_size = 512;
             s.cloud_octaves = 3;
@@ -48,6 +48,7 @@ GraphicsSettings GraphicsSettings::of(GraphicsPreset preset) {
             s.point_lights = 8;
             s.samples = 4;
             s.render_scale = 1.0f;
+            s.blend_mip_levels = true;
             s.particles = 1.0f;
             s.map_tile_size = 512;
             s.cloud_octaves = 4;

@@ -24,6 +24,7 @@ struct GraphicsSettings {
     int cloud_octaves = 3;          // layers of detail in the sky's clouds (0: a clear sky)
     bool clouds_move = true;        // the wind carries them
     bool surface_detail = true;     // textures laid in world space (grass, tarmac)
+    bool blend_mip_levels = false;  // textures blend their two nearest sizes (else the nearest)
     bool water_waves = true;        // water's surface moves (else still, still mirroring)
     bool pixel_lighting = true;     // false: lit, toned and mirrored at the vertices, only the
                                     // texture and the fog worked out per pixel

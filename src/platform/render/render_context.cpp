@@ -192,51 +192,63 @@ void RenderContext::build_mesh_program() {
     if (want.shadow_map) defines += "#define SHADOW_MAP\n";
     if (want.waves) defines += "#define WAVES\n";
     defines += "#define POINT_LIGHTS " + std::to_string(want.point_lights) + "\n";
-    if (want.per_vertex)
-        mesh_program_ = GlProgram(shaders::fragment(shaders::kVertexLitVertex, defines).c_str(),
+    if (want.per_vertex) {
+        const std::string vertex = shaders::fragment(shaders::kVertexLitVertex, defines);
+        mesh_program_ = GlProgram(vertex.c_str(),
                                   shaders::fragment(shaders::kVertexLitFragment).c_str(), "mesh");
-    else
+        plain_program_ =
+            GlProgram(vertex.c_str(),
+                      shaders::fragment(shaders::kVertexLitFragment, "#define PLAIN\n").c_str(),
+                      "plain mesh");
+    } else {
         mesh_program_ =
             GlProgram(shaders::vertex(shaders::kMeshVertex, defines).c_str(),
                       shaders::fragment(shaders::kMeshFragment, defines).c_str(), "mesh");
-    mesh_u_ = {};
-    GlProgram& m = mesh_program_;
-    mesh_u_.view_proj = m.uniform("u_view_proj");
-    mesh_u_.light_matrix = m.uniform("u_light_matrix");
-    mesh_u_.has_sun = m.uniform("u_has_sun");
-    mesh_u_.sun_direction = m.uniform("u_sun_direction");
-    mesh_u_.sun_color = m.uniform("u_sun_color");
-    mesh_u_.sun_glow = m.uniform("u_sun_glow");
-    mesh_u_.haze = m.uniform("u_haze");
-    mesh_u_.sky_top = m.uniform("u_sky_top");
-    mesh_u_.ambient_sky = m.uniform("u_ambient_sky");
-    mesh_u_.ambient_ground = m.uniform("u_ambient_ground");
-    mesh_u_.shadows = m.uniform("u_shadows");
-    mesh_u_.shadow_texel = m.uniform("u_shadow_texel");
-    mesh_u_.shadow_taps = m.uniform("u_shadow_taps");
-    mesh_u_.shadow_fade = m.uniform("u_shadow_fade");
-    mesh_u_.camera_position = m.uniform("u_camera_position");
-    mesh_u_.fog = m.uniform("u_fog");
-    mesh_u_.fog_range = m.uniform("u_fog_range");
-    mesh_u_.point_count = m.uniform("u_point_count");
-    mesh_u_.has_texture = m.uniform("u_has_texture");
-    mesh_u_.two_sided = m.uniform("u_two_sided");
-    mesh_u_.water = m.uniform("u_water");
-    mesh_u_.world_uv = m.uniform("u_world_uv");
-    mesh_u_.wave_time = m.uniform("u_wave_time");
+        plain_program_ = GlProgram();
+    }
+    mesh_u_ = locate_mesh_uniforms(mesh_program_);
+    plain_u_ = plain_program_.id() ? locate_mesh_uniforms(plain_program_) : MeshUniforms{};
+}
+
+MeshUniforms RenderContext::locate_mesh_uniforms(GlProgram& m) {
+    MeshUniforms u;
+    u.view_proj = m.uniform("u_view_proj");
+    u.light_matrix = m.uniform("u_light_matrix");
+    u.has_sun = m.uniform("u_has_sun");
+    u.sun_direction = m.uniform("u_sun_direction");
+    u.sun_color = m.uniform("u_sun_color");
+    u.sun_glow = m.uniform("u_sun_glow");
+    u.haze = m.uniform("u_haze");
+    u.sky_top = m.uniform("u_sky_top");
+    u.ambient_sky = m.uniform("u_ambient_sky");
+    u.ambient_ground = m.uniform("u_ambient_ground");
+    u.shadows = m.uniform("u_shadows");
+    u.shadow_texel = m.uniform("u_shadow_texel");
+    u.shadow_taps = m.uniform("u_shadow_taps");
+    u.shadow_fade = m.uniform("u_shadow_fade");
+    u.camera_position = m.uniform("u_camera_position");
+    u.fog = m.uniform("u_fog");
+    u.fog_range = m.uniform("u_fog_range");
+    u.point_count = m.uniform("u_point_count");
+    u.has_texture = m.uniform("u_has_texture");
+    u.two_sided = m.uniform("u_two_sided");
+    u.water = m.uniform("u_water");
+    u.world_uv = m.uniform("u_world_uv");
+    u.wave_time = m.uniform("u_wave_time");
     for (int i = 0; i < MeshUniforms::kMaxPoints; ++i) {
         // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string.
         std::string idx = "[";
         idx += std::to_string(i);
         idx += ']';
-        mesh_u_.point_position[static_cast<size_t>(i)] =
+        u.point_position[static_cast<size_t>(i)] =
             m.uniform(std::string("u_point_position").append(idx).c_str());
-        mesh_u_.point_color[static_cast<size_t>(i)] =
+        u.point_color[static_cast<size_t>(i)] =
             m.uniform(std::string("u_point_color").append(idx).c_str());
     }
     m.use();
     glUniform1i(m.uniform("u_texture"), 0);
     glUniform1i(m.uniform("u_shadow_map"), 1);
+    return u;
 }
 
 RenderContext::~RenderContext() {
@@ -315,7 +327,7 @@ GLuint RenderContext::upload(const ImageRGBA& image) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, image.width, image.height, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, image.pixels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip_filter_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -348,6 +360,18 @@ GLuint RenderContext::texture_for(const MeshRenderer& r) {
 
 void RenderContext::collect() {
     build_mesh_program();  // the preset may have changed
+    // Blending two sizes of a texture reads twice the texels, which software GL pays per pixel.
+    const GLint mip =
+        settings.blend_mip_levels ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+    if (mip != mip_filter_) {
+        mip_filter_ = mip;
+        glActiveTexture(GL_TEXTURE0);
+        for (const auto& [_, t] : gpu_textures_) {
+            glBindTexture(GL_TEXTURE_2D, t);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip_filter_);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     items_.clear();
     for (auto* r : engine.scene().components<MeshRenderer>()) {
         if (!r->is_active_and_enabled()) continue;
@@ -458,10 +482,14 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
         if (flat) {
             glDisable(GL_CULL_FACE);  // a flattened mesh may face either way
         } else if (lit) {
-            glUniform1i(mesh_u_.has_texture, first.texture != 0);
-            glUniform1i(mesh_u_.water, first.water);
-            glUniform1f(mesh_u_.world_uv, first.world_uv);
-            glUniform1i(mesh_u_.two_sided, mesh.two_sided);
+            // Runs with neither texture nor water take the plain program where there is one.
+            const bool plain = plain_program_.id() && !first.texture && !first.water;
+            (plain ? plain_program_ : mesh_program_).use();
+            const MeshUniforms& u = plain ? plain_u_ : mesh_u_;
+            glUniform1i(u.has_texture, first.texture != 0);
+            glUniform1i(u.water, first.water);
+            glUniform1f(u.world_uv, first.world_uv);
+            glUniform1i(u.two_sided, mesh.two_sided);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, first.texture ? first.texture : white_texture_);
             if (mesh.two_sided) {
@@ -547,8 +575,16 @@ void RenderContext::draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& v
 }
 
 void RenderContext::set_lighting(const View& view, const Look& l, const Lighting& lighting) {
-    const MeshUniforms& u = mesh_u_;
+    if (plain_program_.id()) {
+        plain_program_.use();
+        set_lighting(plain_u_, view, l, lighting);
+    }
     mesh_program_.use();
+    set_lighting(mesh_u_, view, l, lighting);
+}
+
+void RenderContext::set_lighting(const MeshUniforms& u, const View& view, const Look& l,
+                                 const Lighting& lighting) {
     glUniformMatrix4fv(u.view_proj, 1, GL_FALSE, glm::value_ptr(view.view_proj));
     glUniformMatrix4fv(u.light_matrix, 1, GL_FALSE, glm::value_ptr(lighting.light_matrix));
     glUniform1i(u.has_sun, lighting.sun.on);

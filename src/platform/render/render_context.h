@@ -221,6 +221,10 @@ class RenderContext {
         bool operator==(const MeshVariant&) const = default;
     };
     void build_mesh_program();
+    static MeshUniforms locate_mesh_uniforms(GlProgram& program);
+    // The uniforms of one mesh program, which is in use.
+    void set_lighting(const MeshUniforms& u, const View& view, const Look& look,
+                      const Lighting& lighting);
     const GpuMesh* upload(const MeshData& data);
     GLuint upload(const ImageRGBA& image);
     const GpuMesh* mesh_for(const MeshRenderer& r);
@@ -248,6 +252,8 @@ class RenderContext {
     Mat4 lit_view_proj_{1};
     Vec3 lit_camera_{0};
     MeshUniforms mesh_u_;
+    GlProgram plain_program_;  // lit at the vertices, without texture or water (low); or none
+    MeshUniforms plain_u_;
     MeshVariant mesh_variant_;
     struct SkyUniforms {
         GLint inverse = -1, camera = -1, top = -1, haze = -1, below = -1, sun_direction = -1,
@@ -256,6 +262,7 @@ class RenderContext {
     GLint quad_view_proj_ = -1, quad_shape_ = -1, depth_view_proj_ = -1;
     std::unordered_map<const MeshData*, GpuMesh> gpu_meshes_;
     std::unordered_map<const ImageRGBA*, GLuint> gpu_textures_;
+    GLint mip_filter_ = GL_LINEAR_MIPMAP_LINEAR;  // of every mesh texture, by the preset
     GLuint white_texture_ = 0, no_shadow_texture_ = 0, empty_vao_ = 0, quad_vao_ = 0, quad_vbo_ = 0,
            instance_vbo_ = 0;
     std::size_t instance_capacity_ = 0, quad_capacity_ = 0;

@@ -214,11 +214,12 @@ void main() {
 }
 )";
 
-// The lowest preset's mesh program: light and the tone curve are worked out at the vertices
+// The lowest preset's mesh programs: light and the tone curve are worked out at the vertices
 // (exact on flat faces, where most of the world is; a point light's pool shows only at the
-// vertices it reaches), leaving the texture, the fog and the water's mirror to each pixel. The
-// vertex shader is put together like a fragment shader (see `fragment`): it needs the look's
-// functions. Fog stays per pixel, by the distance, so it still hides the view's far cut.
+// vertices it reaches), leaving the texture, the fog and the water's mirror to each pixel.
+// PLAIN leaves out the texture and the water, for
+// the runs that have neither: software GL pays for a branch not taken. The vertex shader is
+// put together like a fragment shader (see `fragment`): it needs the look's functions.
 inline constexpr const char* kVertexLitVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -246,6 +247,8 @@ out vec3 v_front;  // as the screen shows it, before the texture
 out vec3 v_back;   // the same for the back of a two-sided face
 out float v_alpha;
 out float v_water;  // 1 on the top of water
+out vec3 v_fog;     // the sky behind this vertex, as the screen shows it
+out vec3 v_fog_linear;  // and in linear terms
 
 vec3 lit(vec3 n, vec3 world, vec3 base, vec3 emission) {
     vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
@@ -274,6 +277,8 @@ void main() {
     v_front = lit(n, world.xyz, base.rgb, i_emission);
     v_back = u_two_sided ? lit(-n, world.xyz, base.rgb, i_emission) : v_front;
     v_water = u_water && n.y > 0.5 ? 1.0 : 0.0;
+    v_fog_linear = sky_gradient(normalize(world.xyz - u_camera_position));
+    v_fog = u_fog ? to_display(v_fog_linear) : vec3(0.0);
     gl_Position = u_view_proj * world;
 }
 )";
@@ -285,6 +290,8 @@ in vec3 v_front;
 in vec3 v_back;
 in float v_alpha;
 in float v_water;
+in vec3 v_fog;
+in vec3 v_fog_linear;
 uniform sampler2D u_texture;  // sRGB: read back linear
 uniform bool u_has_texture;
 uniform bool u_two_sided;
@@ -296,6 +303,8 @@ uniform bool u_water;
 out vec4 o_color;
 void main() {
     vec3 c = (u_two_sided && !gl_FrontFacing) ? v_back : v_front;
+    float a = v_alpha;
+#ifndef PLAIN
     if (u_water && v_water > 0.5) {
         // Still water, per pixel (a pool is one wide quad): its own colour seen from above,
         // the sky it mirrors toward the horizon (Schlick's fresnel), the sun's glint.
@@ -306,21 +315,24 @@ void main() {
         c = to_display(mix(pow(c, vec3(2.2)) * 0.8, sky_gradient(r), fresnel) +
                        u_sun_color * glint * 3.0 * (u_has_sun ? 1.0 : 0.0));
     }
-    float a = v_alpha;
     if (u_has_texture) {
         // Multiplied as the screen shows it: a gamma of 2 for the sRGB curve is near enough.
         vec4 t = texture(u_texture, v_uv);
         c *= sqrt(t.rgb);
         a *= t.a;
     }
+#endif
     if (u_fog) {
+        // Toward the sky right behind: its colour at the vertices, as the screen shows it,
+        // scaled by how much brighter the sky is here (the tone curve's slope near enough
+        // by a square root, for a ratio near one). Blended in linear terms as the other
+        // presets do, with a gamma of 2.
         vec3 to_eye = v_world - u_camera_position;
         float dist = max(length(to_eye), 0.001);
         float f = clamp((dist - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 0.001), 0.0,
                         1.0);
-        // Blended in linear terms, as the other presets do (below the tone curve's knee, where
-        // the world's colours are, the curve is undone exactly).
-        if (f > 0.0) c = to_display(mix(pow(c, vec3(2.2)), sky_gradient(to_eye / dist), f));
+        vec3 sky = v_fog * sqrt(sky_gradient(to_eye / dist) / max(v_fog_linear, vec3(1e-4)));
+        c = sqrt(mix(c * c, sky * sky, f));
     }
     o_color = vec4(c, a);
 }
