@@ -12,6 +12,7 @@
 #include "game/game_types.h"
 #include "platform/core/camera.h"
 #include "platform/core/effects.h"
+#include "platform/core/ui_cover.h"
 #include "platform/packages/fader.h"
 #include "platform/packages/package_types.h"
 #include "platform/physics/physics.h"
@@ -424,6 +425,60 @@ TEST_F(Windowed, SmoothedEdgesSoftenStepsAndLeaveFlatAreasAlone) {
                 mean(hard, static_cast<int>(flat.x), static_cast<int>(flat.y), 3).luma(), 0.01f);
 }
 
+TEST_F(Windowed, UnderAnOpaqueUiRectangleTheViewIsLeftOutAndEverythingBesideItIsTheSame) {
+    // The window beside the covered part, pixel for pixel, as the whole view drew it.
+    for (GraphicsPreset preset :
+         {GraphicsPreset::low, GraphicsPreset::medium, GraphicsPreset::high}) {
+        SCOPED_TRACE(graphics_preset_name(preset));
+        GraphicsSettings settings = GraphicsSettings::of(preset);
+        settings.clouds_move = false;
+        settings.water_waves = false;
+        renderer().set_graphics(settings);
+        const std::string scene =
+            crate_scene(true, R"(, {"id": "tilted", "name": "Tilted", "position": [1.5, 0.6, 1],
+            "euler": [0, 27, 0], "components": [{"type": "MeshRenderer",
+            "material": {"color": [0.95, 0.95, 0.9]}}]})");
+        auto& source = engine().state<UiCoverSource>();
+        source.find = nullptr;
+        load(scene);
+        const Image8 whole = frames(2);
+        // Off the middle, over the crate's edges: a cover landing upside down or scaled
+        // wrongly shows beside it.
+        const int w = whole.width, h = whole.height;
+        const UiCover cover{w / 5, h / 8, w / 2 + 7, h / 2 + 3, w, h};
+        // The view's target is left holding a red wall: what is not drawn again stays red.
+        load(crate_scene(false, R"(, {"id": "red", "name": "Red", "position": [0, 5, -6],
+            "scale": [40, 40, 0.5], "components": [{"type": "MeshRenderer",
+            "material": {"color": [1, 0, 0]}}]})"));
+        frames(1);
+        source.find = [cover] { return cover; };
+        load(scene);
+        const Image8 covered = frames(2);
+        source.find = nullptr;
+        int differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (x >= cover.x0 && x < cover.x1 && y >= cover.y0 && y < cover.y1) continue;
+                const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+                for (int k = 0; k < 3; ++k)
+                    if (whole.rgb[i + k] != covered.rgb[i + k]) {
+                        ++differ;
+                        break;
+                    }
+            }
+        EXPECT_EQ(differ, 0);
+        // A cover for another size of window is not this window's.
+        source.find = [cover] {
+            UiCover other = cover;
+            other.width += 1;
+            return other;
+        };
+        load(scene);
+        EXPECT_EQ(mean_abs_difference(frames(2), whole), 0.0f);
+        source.find = nullptr;
+    }
+}
+
 // The draws of one pass in the last frame, from the running totals.
 struct PassDraws {
     std::int64_t calls = 0, triangles = 0;
@@ -735,6 +790,18 @@ TEST_F(Windowed, TheLastViewStaysWhileTheCamerasAreOffAndNotIntoAnotherScene) {
     EXPECT_GT(mean(frames(3), 320, 180, 2).r, 0.8f) << "kept while the camera is off";
     camera->set_active(true);
     EXPECT_GT(mean(frames(1), 320, 180, 2).r, 0.8f);
+
+    // A view left undrawn under an opaque UI rectangle is kept only while that stays covered.
+    auto& source = engine().state<UiCoverSource>();
+    const UiCover cover{200, 100, 320, 260, 640, 360};  // the red box's left half
+    source.find = [cover] { return cover; };
+    EXPECT_GT(mean(frames(1), 350, 180, 2).r, 0.8f) << "drawn beside the cover";
+    camera->set_active(false);
+    EXPECT_GT(mean(frames(2), 350, 180, 2).r, 0.8f) << "kept under the same cover";
+    source.find = nullptr;
+    EXPECT_LT(mean(frames(1), 350, 180, 2).r, 0.2f) << "cleared once it is uncovered";
+    camera->set_active(true);
+    EXPECT_GT(mean(frames(1), 320, 180, 2).r, 0.8f) << "drawn whole again";
 
     engine().load_scene_text("Other", R"({"objects": [
       {"id": "c", "name": "C", "components": [{"type": "Camera", "enabled": false}]}]})",

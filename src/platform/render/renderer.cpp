@@ -12,6 +12,7 @@
 #include "platform/core/graphics_context.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/core/ui_cover.h"
 #include "platform/physics/physics.h"
 #include "platform/render/particle_pass.h"
 #include "platform/render/render_context.h"
@@ -67,6 +68,39 @@ struct Renderer::Impl {
     Ref<Camera> kept_view;
     std::vector<Camera*> cameras;
     std::vector<std::uint32_t> opaque, clear;
+    // This frame's part of the window under an opaque UI rectangle (empty: none), and the
+    // parts of the view target left undrawn there: the view's own pixels, kept clear of what
+    // the edge smoothing and the scaled copy read beside them, and the smoothed copy's.
+    UiCover cover;
+    struct Box {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // GL pixels from the bottom left
+        bool empty() const { return x1 <= x0 || y1 <= y0; }
+        bool contains(const Box& b) const {
+            return b.empty() || (x0 <= b.x0 && y0 <= b.y0 && b.x1 <= x1 && b.y1 <= y1);
+        }
+    };
+    Box view_skip, smooth_skip, kept_skip;
+    void find_cover();
+    // Runs `draw` once with the scissor around `skip` in a w x h target: over all of it when
+    // `skip` is empty, else once for each band beside it.
+    template <class F>
+    static void around(const Box& skip, int w, int h, F&& draw) {
+        if (skip.empty()) {
+            draw();
+            return;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        const Box bands[4] = {{0, 0, w, skip.y0},
+                              {0, skip.y1, w, h},
+                              {0, skip.y0, skip.x0, skip.y1},
+                              {skip.x1, skip.y0, w, skip.y1}};
+        for (const Box& b : bands)
+            if (!b.empty()) {
+                glScissor(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+                draw();
+            }
+        glDisable(GL_SCISSOR_TEST);
+    }
 
     explicit Impl(Engine& e) : ctx(e) {
         ctx.placement = [this](const SceneObject& o) { return render_matrix(o); };
@@ -109,6 +143,30 @@ struct Renderer::Impl {
     static constexpr std::size_t kViews = 0, kCopy = 1;
     std::size_t slot_of(std::size_t pass_index) const { return pass_index + 2; }
 };
+
+void Renderer::Impl::find_cover() {
+    cover = {};
+    view_skip = smooth_skip = {};
+    if (const auto& source = ctx.engine.state<UiCoverSource>(); source.find) cover = source.find();
+    if (cover.width != ctx.width || cover.height != ctx.height || cover.empty()) {
+        cover = {};
+        return;
+    }
+    // Into the view's pixels (GL rows run up), only those wholly inside, less a margin:
+    // the smoothing reads up to 4 texels along an edge, the scaled copy 1 beside.
+    const double sx = static_cast<double>(scene_w) / ctx.width,
+                 sy = static_cast<double>(scene_h) / ctx.height;
+    auto inside = [&](int margin) {
+        Box b;
+        b.x0 = static_cast<int>(std::ceil(cover.x0 * sx)) + margin;
+        b.x1 = static_cast<int>(std::floor(cover.x1 * sx)) - margin;
+        b.y0 = static_cast<int>(std::ceil((ctx.height - cover.y1) * sy)) + margin;
+        b.y1 = static_cast<int>(std::floor((ctx.height - cover.y0) * sy)) - margin;
+        return b.empty() ? Box{} : b;
+    };
+    smooth_skip = inside(2);
+    view_skip = inside(8);
+}
 
 void Renderer::Impl::resize_scene_target() {
     const int samples = std::max(1, ctx.settings.samples);
@@ -255,6 +313,16 @@ void Renderer::Impl::draw_view(const Camera& camera, bool first) {
         glClearDepth(ctx.depth_clear());
         glClearStencil(0);
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        if (!view_skip.empty()) {
+            // Under an opaque UI rectangle the depth starts at the near plane: nothing there
+            // passes the depth test, so nothing there is shaded, not even the sky.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(view_skip.x0, view_skip.y0, view_skip.x1 - view_skip.x0,
+                      view_skip.y1 - view_skip.y0);
+            glClearDepth(1.0 - ctx.depth_clear());
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        }
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(ctx.depth_less());
 
@@ -451,6 +519,7 @@ void Renderer::render() {
     ++m.totals.frames;
     ++m.memo_round;
     m.resize_scene_target();
+    m.find_cover();
     ctx.collect();
 
     m.cameras.clear();
@@ -461,7 +530,7 @@ void Renderer::render() {
     m.stats.cameras = static_cast<int>(m.cameras.size());
 
     // Cameras switched off for a while (not gone with their scene): the last view stays shown.
-    const bool show_kept = m.cameras.empty() && m.kept_view;
+    const bool show_kept = m.cameras.empty() && m.kept_view && m.view_skip.contains(m.kept_skip);
     if (m.cameras.empty() && !show_kept) {
         // No view to copy: the window itself is cleared.
         if (!m.warned_no_camera) log_warning("no enabled camera in the scene: nothing to draw");
@@ -475,15 +544,23 @@ void Renderer::render() {
         m.draw_view(*m.cameras[i], i == 0);
     if (!m.cameras.empty() && m.kept_view.get() != m.cameras.front())
         m.kept_view = m.cameras.front();
+    if (!m.cameras.empty()) m.kept_skip = m.view_skip;
 
     m.measured(Impl::kCopy, [&] {
         if (m.cameras.empty() && !show_kept) return;
         GLuint from = m.scene_fbo;
+        // The window under the cover: the UI fills it.
+        Impl::Box window_skip;
+        if (!m.cover.empty())
+            window_skip = {m.cover.x0, ctx.height - m.cover.y1, m.cover.x1,
+                           ctx.height - m.cover.y0};
         if (m.scene_samples <= 1 && ctx.settings.smooth_edges) {
             glBindFramebuffer(GL_FRAMEBUFFER, m.smooth_fbo);  // 0, the window: the same size
             glViewport(0, 0, m.scene_w, m.scene_h);
-            ctx.draw_smoothed(m.scene_texture, m.scene_w, m.scene_h);
-            if (!m.smooth_fbo) return;
+            const bool to_window = !m.smooth_fbo;
+            Impl::around(to_window ? window_skip : m.smooth_skip, m.scene_w, m.scene_h,
+                         [&] { ctx.draw_smoothed(m.scene_texture, m.scene_w, m.scene_h); });
+            if (to_window) return;
             from = m.smooth_fbo;
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
@@ -495,8 +572,11 @@ void Renderer::render() {
         }
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         const bool scaled = m.scene_w != ctx.width || m.scene_h != ctx.height;
-        glBlitFramebuffer(0, 0, m.scene_w, m.scene_h, 0, 0, ctx.width, ctx.height,
-                          GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
+        // Blits are scissored: the same copy, leaving out the window under the cover.
+        Impl::around(window_skip, ctx.width, ctx.height, [&] {
+            glBlitFramebuffer(0, 0, m.scene_w, m.scene_h, 0, 0, ctx.width, ctx.height,
+                              GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
+        });
     });
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, ctx.width, ctx.height);

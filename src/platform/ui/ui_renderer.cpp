@@ -50,6 +50,7 @@ Vec2 edge_point(const Vec2& c, const Vec2& half, float angle) {
 UiRenderer::UiRenderer(Engine& engine) : engine_(engine) {}
 
 UiRenderer::~UiRenderer() {
+    engine_.state<UiCoverSource>().find = nullptr;
     if (!context_) return;
     ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
     if (open_ && graphics_context_alive()) {
@@ -83,6 +84,8 @@ bool UiRenderer::open(const std::string& font_path) {
         return false;
     }
     open_ = true;
+    // The renderer leaves the 3D view undrawn under what this draws opaquely.
+    engine_.state<UiCoverSource>().find = [this] { return opaque_cover(); };
     scene_loaded();
     return true;
 }
@@ -305,6 +308,41 @@ void UiRenderer::draw_fill(ImDrawList& dl, const UiBox& box, const Color& color,
         dl.AddRectFilled(iv(a), iv(b), col);
 }
 
+bool UiRenderer::solid_of(const Image& img, const UiBox& box, SolidRect& r) const {
+    Color c = img.color;
+    // An image under a button shows the button's look.
+    if (auto* b = img.object().get_component<Button>()) c = times(c, b->look_color());
+    if (!img.sprite.empty() || c.a < 1 || img.fill() < 1) return false;
+    // One opaque colour: its edges on whole pixels, filled by a clear.
+    const int w = screen_.width, h = screen_.height;
+    const Vec2 a = screen_.window_min(box), e = a + screen_.window_size(box);
+    r.x0 = std::clamp(static_cast<int>(std::lround(a.x)), 0, w);
+    r.y0 = std::clamp(static_cast<int>(std::lround(a.y)), 0, h);
+    r.x1 = std::clamp(static_cast<int>(std::lround(e.x)), r.x0, w);
+    r.y1 = std::clamp(static_cast<int>(std::lround(e.y)), r.y0, h);
+    // As the quad would have drawn it: through 8 bits a channel.
+    const ImU32 packed = rgba(c);
+    const int shifts[4] = {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT, IM_COL32_A_SHIFT};
+    for (int k = 0; k < 4; ++k)
+        r.rgba[k] = static_cast<float>((packed >> shifts[k]) & 0xFF) / 255.0f;
+    r.target_height = h;
+    return true;
+}
+
+UiCover UiRenderer::opaque_cover() {
+    UiCover best;
+    if (!open_) return best;
+    ui_draw_order(engine_.scene(), cover_order_);
+    for (Widget* w : cover_order_) {
+        auto* img = dynamic_cast<Image*>(w);
+        SolidRect r;
+        if (!img || !solid_of(*img, layout(*img, screen_), r)) continue;
+        const UiCover c{r.x0, r.y0, r.x1, r.y1, screen_.width, screen_.height};
+        if (c.area() > best.area()) best = c;
+    }
+    return best;
+}
+
 void UiRenderer::fill_solid(ImDrawList& dl, const SolidRect& r) {
     if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
     if (solid_count_ >= solids_.size()) {
@@ -341,22 +379,8 @@ void UiRenderer::draw(ImDrawList& dl, Widget& w) {
         if (auto* b = img->object().get_component<Button>()) c = times(c, b->look_color());
         const int w = screen_.width, h = screen_.height;
         const ImU32 dim = IM_COL32(0, 0, 0, 150);
-        if (img->sprite.empty() && c.a >= 1 && img->fill() >= 1) {
-            // One opaque colour: its edges on whole pixels, filled by a clear; a dialog dims
-            // only the window around it, as it hides what is under itself.
-            const Vec2 a = screen_.window_min(box), e = a + screen_.window_size(box);
-            SolidRect r;
-            r.x0 = std::clamp(static_cast<int>(std::lround(a.x)), 0, w);
-            r.y0 = std::clamp(static_cast<int>(std::lround(a.y)), 0, h);
-            r.x1 = std::clamp(static_cast<int>(std::lround(e.x)), r.x0, w);
-            r.y1 = std::clamp(static_cast<int>(std::lround(e.y)), r.y0, h);
-            // As the quad would have drawn it: through 8 bits a channel.
-            const ImU32 packed = rgba(c);
-            const int shifts[4] = {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT,
-                                   IM_COL32_A_SHIFT};
-            for (int k = 0; k < 4; ++k)
-                r.rgba[k] = static_cast<float>((packed >> shifts[k]) & 0xFF) / 255.0f;
-            r.target_height = h;
+        if (SolidRect r; solid_of(*img, box, r)) {
+            // A dialog dims only the window around it, as it hides what is under itself.
             if (img->modal) {
                 auto part = [&](int x0, int y0, int x1, int y1) {
                     if (x1 > x0 && y1 > y0)

@@ -14,6 +14,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/ui.h"
+#include "platform/core/ui_cover.h"
 #include "platform/core/ui_layout.h"
 #include "platform/ui/ui_font.h"
 
@@ -65,6 +66,15 @@ class UiRenderer : public EngineSystem {
         int target_height = 0;
     };
     void fill_solid(ImDrawList& dl, const SolidRect& r);
+    // An image drawn as one opaque rectangle (no picture, fully filled, alpha 1): its pixels.
+    bool solid_of(const Image& image, const UiBox& box, SolidRect& out) const;
+
+  public:
+    // The largest opaque rectangle the UI draws over the window this frame (UiCover).
+    UiCover opaque_cover();
+
+  private:
+    std::vector<Widget*> cover_order_;
 
     Engine& engine_;
     bool open_ = false;
