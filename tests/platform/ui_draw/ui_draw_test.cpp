@@ -325,12 +325,14 @@ TEST_F(UiDrawTest, ManyOpaqueRectanglesInOneFrameAllDraw) {
     // More solid rectangles than the frame keeps for clearing: the rest are drawn as quads.
     std::string scene =
         R"({"objects": [{"id": "hud", "name": "Hud", "components": [{"type": "Canvas"}]})";
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 40; ++i) {
+        const int column = i % 10, row = i / 10;  // ten to a row
         scene += R"(, {"id": "r)" + std::to_string(i) + R"(", "name": "R)" + std::to_string(i) +
                  R"(", "parent": "hud", "components": [{"type": "Image", "color": [0, 1, 0, 1],
                  "rect": {"anchor": [)" +
-                 std::to_string(0.05 + 0.1 * (i % 10)) + ", " +
-                 std::to_string(0.2 + 0.2 * (i / 10)) + R"(], "size": [20, 20]}}]})";
+                 std::to_string(0.05 + 0.1 * column) + ", " + std::to_string(0.2 + 0.2 * row) +
+                 R"(], "size": [20, 20]}}]})";
+    }
     scene += "]}";
     engine_->load_scene_text("Many", scene, "many.json");
     draw(1280, 720);
