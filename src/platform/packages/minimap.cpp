@@ -65,6 +65,15 @@ ComponentRange<MinimapIcon> Minimap::icons() const {
     return scene().components<MinimapIcon>(Listed::live);
 }
 
+void Minimap::list_icons() {
+    shown_at_ = scene().structure_version();
+    shown_.clear();
+    for (MinimapIcon* icon : icons()) {
+        shown_.push_back(icon);
+        if (icon->map_.get() != this) icon->map_ = Ref<Minimap>(this);
+    }
+}
+
 void Minimap::on_late_frame() {
     SceneObject* t = target.get();
     if (t) {
@@ -72,18 +81,23 @@ void Minimap::on_late_frame() {
         heading_ = rotate_with_target ? t->transform().euler_angles().y : 0.0f;
     }
     // Activation, enabling and destruction all change the structure's version.
-    if (scene().structure_version() != shown_at_) {
-        shown_at_ = scene().structure_version();
-        shown_.clear();
-        for (MinimapIcon* icon : icons())
-            shown_.push_back(icon);
-    }
+    if (scene().structure_version() != shown_at_) list_icons();
     span_ = height;
     for (MinimapIcon* icon : shown_)
         if (icon->follow_span > 0 && t && under(&icon->object(), t)) {
             span_ = icon->follow_span;
             break;
         }
+    if (placing_for_.get() != t) placing_for_ = t;
+    pending_ = true;
+}
+
+void Minimap::place_icons() {
+    if (!pending_) return;
+    pending_ = false;
+    // Icons gone since the frame are not visited (the list holds plain pointers).
+    if (scene().structure_version() != shown_at_) list_icons();
+    SceneObject* t = placing_for_.get();
     const float a = glm::radians(heading_);
     const float c = std::cos(a), s = std::sin(a);
     const float half = half_extent();
@@ -108,6 +122,11 @@ void Minimap::on_late_frame() {
         // Held on the edge along the line from the centre, a little inside so it shows whole.
         icon->shown_position_ = icon->on_edge_ ? p * (half * 0.92f / far) : p;
     }
+}
+
+const MinimapIcon& MinimapIcon::settled() const {
+    if (Minimap* m = map_.get()) m->place_icons();
+    return *this;
 }
 
 void Minimap::register_type(Registry& r) {

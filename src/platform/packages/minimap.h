@@ -51,7 +51,14 @@ class Minimap : public Component {
 
     void on_late_frame() override;
 
+    // Writes where each icon stands on the map, if not yet done since the last frame. The
+    // icons ask for it when read: after a frame that nobody looks at (no window), the work is
+    // never done.
+    void place_icons();
+
   private:
+    void list_icons();
+
     Vec3 center_{0, 0, 0};
     float heading_ = 0;
     float span_ = 120.0f;
@@ -59,10 +66,14 @@ class Minimap : public Component {
     // switched off, and need not be passed over every frame.
     std::vector<MinimapIcon*> shown_;
     std::uint64_t shown_at_ = ~std::uint64_t{0};
+    // The object followed at the last frame, and whether its icons are still to be placed.
+    Ref<SceneObject> placing_for_;
+    bool pending_ = false;
 };
 
-// Marks its object on the minimap. After every frame the map writes where the icon stands on
-// it: metres east (x) and north (y) of the map's centre, times the zoom, and its heading.
+// Marks its object on the minimap. After every frame the map works out where the icon stands
+// on it: metres east (x) and north (y) of the map's centre, times the zoom, and its heading.
+// What is read here is where the icon stood at the end of the last frame.
 class MinimapIcon : public Component {
   public:
     static void register_type(Registry& registry);
@@ -79,20 +90,25 @@ class MinimapIcon : public Component {
     // the map's own.
     float follow_span = 0.0f;
 
-    const Vec2& map_position() const { return map_position_; }
-    float map_heading() const { return map_heading_; }
+    const Vec2& map_position() const { return settled().map_position_; }
+    float map_heading() const { return settled().map_heading_; }
     // What a renderer draws: the map's target look for the followed object, else the icon's
     // own; the position held on the map's edge when the icon keeps in view and lies off it.
-    MinimapShape shown_shape() const { return shown_shape_; }
-    const Color& shown_color() const { return marks_target_ ? target_color_ : color; }
-    float shown_size() const { return marks_target_ ? target_size_ : size; }
-    const Vec2& shown_position() const { return shown_position_; }
-    bool marks_target() const { return marks_target_; }  // on the followed object or its parts
-    bool on_edge() const { return on_edge_; }            // held on the edge, not where it is
-    bool off_map() const { return off_map_; }            // beyond the edge and not held there
+    MinimapShape shown_shape() const { return settled().shown_shape_; }
+    const Color& shown_color() const { return settled().marks_target_ ? target_color_ : color; }
+    float shown_size() const { return settled().marks_target_ ? target_size_ : size; }
+    const Vec2& shown_position() const { return settled().shown_position_; }
+    // On the followed object or its parts.
+    bool marks_target() const { return settled().marks_target_; }
+    bool on_edge() const { return settled().on_edge_; }  // held on the edge, not where it is
+    bool off_map() const { return settled().off_map_; }  // beyond the edge and not held there
 
   private:
     friend class Minimap;
+    // This icon after the map that lists it has placed its icons.
+    const MinimapIcon& settled() const;
+
+    Ref<Minimap> map_;  // the map that listed it last
     Vec2 map_position_{0, 0};
     float map_heading_ = 0;
     Vec2 shown_position_{0, 0};

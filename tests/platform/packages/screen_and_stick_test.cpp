@@ -179,6 +179,35 @@ TEST_F(PackageStateTest, MinimapPlacesIconsThatJoinBetweenFrames) {
     EXPECT_EQ(map->icons().size(), 5u);
 }
 
+// The icons are placed when first read after a frame, so frames nobody reads cost nothing:
+// read after several such frames they show where the last one left things, and an icon gone
+// since that frame (destroyed at once) is no longer visited.
+TEST_F(PackageStateTest, MinimapIconsReadAfterFramesNobodyRead) {
+    load(R"({"objects": [
+        {"id": "map", "name": "Map", "components": [{"type": "Minimap"}]},
+        {"id": "me", "name": "Me"},
+        {"id": "a", "name": "A", "position": [5, 0, 0], "components": [{"type": "MinimapIcon"}]},
+        {"id": "b", "name": "B", "position": [0, 0, 5], "components": [{"type": "MinimapIcon"}]}
+    ]})");
+    auto* map = find("Map").get_component<te::Minimap>();
+    auto* a = find("A").get_component<te::MinimapIcon>();
+    map->set_target(&find("Me"));
+    for (int i = 1; i <= 4; ++i) {
+        find("Me").transform().set_position({static_cast<float>(i), 0, 0});
+        frames(1);
+    }
+    EXPECT_NEAR(a->map_position().x, 1, 1e-4);
+    EXPECT_NEAR(map->center().x, 4, 1e-4);
+
+    find("Me").transform().set_position({0, 0, 0});
+    frames(1);
+    scene().destroy(find("B"));
+    EXPECT_NEAR(a->map_position().x, 5, 1e-4);
+    EXPECT_EQ(map->icons().size(), 1u);
+    frames(1);
+    EXPECT_NEAR(a->map_position().x, 5, 1e-4);
+}
+
 // The map draws the object it follows in its own look, holds a goal on its edge when the
 // goal lies beyond it (along the line toward it), leaves other far icons off, and widens while
 // it follows an object whose icon asks for a wider span.
