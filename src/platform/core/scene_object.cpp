@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -13,6 +15,25 @@ namespace te {
 namespace {
 std::atomic<std::uint64_t> g_stamp{1};
 std::atomic<std::uint64_t> g_object_id{1};
+
+// Writes a placement field. Code that sets the same value every frame (a pose held, an angle
+// eased to where it already is) leaves the object unmoved, so what follows its placement (the
+// physics, kept matrices) has nothing to do; the bits are compared, so 0 over -0 is a write.
+bool same_bits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+bool same_bits(const Vec3& a, const Vec3& b) {
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+bool same_bits(const Quat& a, const Quat& b) {
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z) && same_bits(a.w, b.w);
+}
+template <class T>
+bool write(T& field, const T& value) {
+    if (same_bits(field, value)) return false;
+    field = value;
+    return true;
+}
 }  // namespace
 
 // ---------------------------------------------------------------- Transform
@@ -67,11 +88,8 @@ Vec3 Transform::position() const {
 }
 
 void Transform::set_position(const Vec3& world) {
-    if (const SceneObject* p = owner_.parent())
-        local_position_ = p->transform().inverse_transform_point(world);
-    else
-        local_position_ = world;
-    touch();
+    const SceneObject* p = owner_.parent();
+    if (write(local_position_, p ? p->transform().inverse_transform_point(world) : world)) touch();
 }
 
 Quat Transform::rotation() const {
@@ -84,11 +102,10 @@ Quat Transform::rotation() const {
 }
 
 void Transform::set_rotation(const Quat& world) {
-    if (const SceneObject* p = owner_.parent())
-        local_rotation_ = glm::normalize(glm::inverse(p->transform().rotation()) * world);
-    else
-        local_rotation_ = glm::normalize(world);
-    touch();
+    const SceneObject* p = owner_.parent();
+    if (write(local_rotation_, p ? glm::normalize(glm::inverse(p->transform().rotation()) * world)
+                                 : glm::normalize(world)))
+        touch();
 }
 
 Vec3 Transform::euler_angles() const {
@@ -104,12 +121,10 @@ void Transform::set_position_and_rotation(const Vec3& world, const Quat& rotatio
 }
 
 void Transform::set_local_position(const Vec3& p) {
-    local_position_ = p;
-    touch();
+    if (write(local_position_, p)) touch();
 }
 void Transform::set_local_rotation(const Quat& q) {
-    local_rotation_ = glm::normalize(q);
-    touch();
+    if (write(local_rotation_, glm::normalize(q))) touch();
 }
 Vec3 Transform::local_euler_angles() const {
     return quat_to_euler(local_rotation_);
@@ -118,8 +133,7 @@ void Transform::set_local_euler_angles(const Vec3& d) {
     set_local_rotation(euler_to_quat(d));
 }
 void Transform::set_local_scale(const Vec3& s) {
-    local_scale_ = s;
-    touch();
+    if (write(local_scale_, s)) touch();
 }
 
 Vec3 Transform::lossy_scale() const {

@@ -59,7 +59,8 @@ class Transform {
     void translate(const Vec3& delta, Space space = Space::self);
     void look_at(const Vec3& world_target, const Vec3& up = kUp);
 
-    // Grows whenever this placement or a parent's changes; the physics world compares it.
+    // Grows whenever this placement or a parent's changes (writing the very same values is no
+    // change); the physics world compares it.
     std::uint64_t world_stamp() const;
 
   private:

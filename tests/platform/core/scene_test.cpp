@@ -545,6 +545,94 @@ TEST_F(SceneTest, MovedListNamesWrittenWatchedObjectsOnceAndNeverFreedOnes) {
     EXPECT_EQ(moved, std::vector<SceneObject*>{&a});
 }
 
+// Writing the placement an object already has is no move (code that holds a pose every frame
+// costs its followers nothing); any other bits are, 0 over -0 included.
+struct WriteCase {
+    const char* name;
+    std::function<void(Transform&)> write;
+    bool moves;
+};
+
+TEST_F(SceneTest, WritingTheSamePlacementIsNoMove) {
+    const WriteCase cases[] = {
+        {"same world position",
+         [](Transform& t) {
+             t.set_position({-0.0f, 2, 3});
+         },
+         false},
+        {"same local position",
+         [](Transform& t) {
+             t.set_local_position({-0.0f, 2, 3});
+         },
+         false},
+        {"same rotation",
+         [](Transform& t) {
+             t.set_euler_angles({0, 90, 0});
+         },
+         false},
+        {"same local rotation",
+         [](Transform& t) {
+             t.set_local_rotation(euler_to_quat({0, 90, 0}));
+         },
+         false},
+        {"same scale",
+         [](Transform& t) {
+             t.set_local_scale({2, 2, 2});
+         },
+         false},
+        {"same position and rotation",
+         [](Transform& t) {
+             t.set_position_and_rotation({-0.0f, 2, 3}, euler_to_quat({0, 90, 0}));
+         },
+         false},
+        {"another position",
+         [](Transform& t) {
+             t.set_position({-0.0f, 2, 3.001f});
+         },
+         true},
+        {"zero over negative zero",
+         [](Transform& t) {
+             t.set_local_position({0, 2, 3});
+         },
+         true},
+        {"another rotation",
+         [](Transform& t) {
+             t.set_euler_angles({0, 91, 0});
+         },
+         true},
+        {"another scale",
+         [](Transform& t) {
+             t.set_local_scale({2, 2, 2.5f});
+         },
+         true},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject& o = scene().create_object(c.name);
+        SceneObject& child = scene().create_object("child", &o);
+        child.transform().set_local_position({1, 0, 0});
+        o.transform().set_position({-0.0f, 2, 3});
+        o.transform().set_euler_angles({0, 90, 0});
+        o.transform().set_local_scale({2, 2, 2});
+        scene().watch_placement(o);
+        std::vector<SceneObject*> moved;
+        scene().take_moved(moved);
+        const std::uint64_t stamp = o.transform().world_stamp();
+        const std::uint64_t child_stamp = child.transform().world_stamp();
+        const Vec3 child_at = child.transform().position();
+        c.write(o.transform());
+        EXPECT_EQ(o.transform().world_stamp() != stamp, c.moves);
+        EXPECT_EQ(child.transform().world_stamp() != child_stamp, c.moves);
+        EXPECT_EQ(scene().any_moved(), c.moves);
+        if (!c.moves) {
+            EXPECT_EQ(child.transform().position(), child_at);
+        }
+        scene().take_moved(moved);
+        scene().destroy(o);
+        frames(1);
+    }
+}
+
 // A component too large for the shared slabs, and one that must start on a 64-byte boundary.
 class Big : public Component {
   public:
