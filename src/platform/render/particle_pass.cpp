@@ -25,7 +25,7 @@ Vec3 colour_of(const Color& c) {
 
 void ParticlePass::advance_emitters(RenderContext& ctx) {
     const double now = ctx.engine.time().now();
-    for (auto* e : ctx.engine.scene().all_components<ParticleEmitter>()) {
+    for (auto* e : ctx.engine.scene().components<ParticleEmitter>()) {
         const bool live = e->is_active_and_enabled();
         // Seconds since the last advance: none on the first, and a long stall (a pause, a
         // hidden emitter) does not fire a backlog.
@@ -114,7 +114,7 @@ void ParticlePass::in_view(RenderContext& ctx, ViewFrame& frame) {
         }
     }
     if (frame.first) advance_emitters(ctx);
-    for (auto* e : ctx.engine.scene().all_components<ParticleEmitter>()) {
+    for (auto* e : ctx.engine.scene().components<ParticleEmitter>()) {
         auto& out = e->additive ? quads_ : smoke_;
         for (const auto& p : e->particles) {
             const float t = std::clamp(p.age / p.life, 0.0f, 1.0f);

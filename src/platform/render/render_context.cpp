@@ -537,8 +537,11 @@ void RenderContext::draw_lit(std::vector<std::uint32_t>& chosen, bool sort) {
             k = end;
         }
         if (runs_.size() > 1) {
-            std::stable_sort(runs_.begin(), runs_.end(),
-                             [](const Run& a, const Run& b) { return a.distance < b.distance; });
+            // Equal distances keep their order by where the run begins: the order a stable sort
+            // gives, without the buffer std::stable_sort takes from the heap on every call.
+            std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) {
+                return a.distance != b.distance ? a.distance < b.distance : a.begin < b.begin;
+            });
             ordered_.clear();
             for (const Run& r : runs_)
                 ordered_.insert(ordered_.end(), chosen.begin() + r.begin, chosen.begin() + r.end);
