@@ -390,6 +390,91 @@ TEST_F(Windowed, WaterMirrorsTheSkyAtAGrazingViewAndItsWavesMoveBeyondLow) {
     }
 }
 
+// Each kind of run draws with what it needs, on every preset, with or without a point light in
+// view: the crate's mesh-laid grey texture darkens it; the ground's world-laid stripes show
+// above low and not on low; the untextured ground beside them keeps its plain colour; above
+// low (where light is worked out per pixel) a blast's flash lights the ground beside the stripes
+// while they still show.
+TEST_F(Windowed, TexturedAndPlainRunsEachDrawWithWhatTheyNeed) {
+    auto texture = [&](const std::string& name, int size, auto&& shade) {
+        Image8 img;
+        img.width = img.height = size;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                for (int c = 0; c < 3; ++c)
+                    img.rgb.push_back(static_cast<std::uint8_t>(shade(x, y)));
+        std::string error;
+        ASSERT_TRUE(write_png(content_.file("textures/" + name), img, error)) << error;
+    };
+    std::filesystem::create_directories(content_.file("textures"));
+    texture("grey.png", 4, [](int, int) { return 128; });
+    texture("stripes.png", 8, [](int x, int) { return x < 4 ? 20 : 255; });
+    auto scene = [](bool textured) {
+        const std::string grey = textured ? R"(, "texture": "textures/grey.png")" : "";
+        const std::string stripes =
+            textured ? R"(, "texture": "textures/stripes.png", "texture_size": 2)" : "";
+        return R"({"objects": [
+          {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 5, -8], "euler": [28, 0, 0],
+           "components": [{"type": "Camera", "field_of_view": 60, "near_clip": 0.3, "far_clip": 300}]},
+          {"id": "sun", "name": "Sun", "euler": [45, 90, 0], "components": [{"type": "Light", "shadows": false}]},
+          {"id": "left", "name": "Left", "position": [-5, 0, 0], "scale": [1, 1, 2],
+           "components": [{"type": "MeshRenderer", "mesh": "plane", "material": {"color": [0.3, 0.6, 0.3]}}]},
+          {"id": "right", "name": "Right", "position": [5, 0, 0], "scale": [1, 1, 2],
+           "components": [{"type": "MeshRenderer", "mesh": "plane", "material": {"color": [0.6, 0.6, 0.6])" +
+               stripes + R"(}}]},
+          {"id": "crate", "name": "Crate", "position": [0, 0.5, 0],
+           "components": [{"type": "MeshRenderer", "mesh": "box", "material": {"color": [0.9, 0.6, 0.3])" +
+               grey + R"(}}]},
+          {"id": "blast", "name": "Blast", "position": [-3, 0.5, -1], "active": false,
+           "components": [{"type": "Explosion", "duration": 1.0, "flash_time": 0.5, "radius": 2}]}]})";
+    };
+    // The stripes' contrast along a row of the right-hand ground.
+    auto contrast = [&](const Image8& img) {
+        const Vec2 a = pixel_of({2, 0, 2}), b = pixel_of({8, 0, 2});
+        float lo = 1, hi = 0;
+        for (int x = static_cast<int>(a.x); x <= static_cast<int>(b.x); ++x) {
+            const float l = mean(img, x, static_cast<int>(a.y), 0).luma();
+            lo = std::min(lo, l);
+            hi = std::max(hi, l);
+        }
+        return hi - lo;
+    };
+    for (GraphicsPreset preset :
+         {GraphicsPreset::low, GraphicsPreset::medium, GraphicsPreset::high}) {
+        SCOPED_TRACE(static_cast<int>(preset));
+        GraphicsSettings settings = GraphicsSettings::of(preset);
+        settings.cloud_octaves = 0;
+        renderer().set_graphics(settings);
+        Image8 shot[2];
+        for (bool textured : {false, true}) {
+            load(scene(textured));
+            shot[textured] = frames(2);
+        }
+        const Vec2 face = pixel_of({0, 0.5f, -0.51f}), plain = pixel_of({-5, 0, 2});
+        const auto at = [](const Image8& img, const Vec2& p) {
+            return mean(img, static_cast<int>(p.x), static_cast<int>(p.y), 1);
+        };
+        EXPECT_LT(at(shot[1], face).luma(), at(shot[0], face).luma() - 0.1f)
+            << "the grey texture darkens the crate";
+        EXPECT_NEAR(at(shot[1], plain).luma(), at(shot[0], plain).luma(), 0.01f)
+            << "the plain ground is the same beside textured runs";
+        if (preset == GraphicsPreset::low)
+            EXPECT_LT(contrast(shot[1]), 0.05f) << "low lays no detail in world space";
+        else
+            EXPECT_GT(contrast(shot[1]), 0.25f) << "the stripes show";
+
+        const Vec2 lit = pixel_of({-3, 0, -2.5f});
+        const float before = at(shot[1], lit).luma();
+        SceneObject& copy = engine().scene().instantiate(find("Blast"));
+        copy.set_active(true);
+        const Image8 burst = frames(6);
+        if (preset == GraphicsPreset::low) continue;  // lit at the ground's far corners only
+        EXPECT_GT(at(burst, lit).luma(), before + 0.05f) << "the flash lights the ground";
+        EXPECT_GT(contrast(burst), 0.25f)
+            << "the stripes still show while a point light is in view";
+    }
+}
+
 // Medium smooths the edges as the view is copied: the crate's tilted outline against the
 // ground loses its hard steps (less contrast between neighbouring pixels), the rest unchanged.
 TEST_F(Windowed, SmoothedEdgesSoftenStepsAndLeaveFlatAreasAlone) {

@@ -186,28 +186,55 @@ void RenderContext::build_mesh_program() {
     want.point_lights = std::clamp(settings.point_lights, 0, MeshUniforms::kMaxPoints);
     want.per_vertex = !settings.pixel_lighting;
     if (want.per_vertex) want.shadow_map = want.waves = false;  // neither is drawn per vertex
-    if (mesh_program_.id() && want == mesh_variant_) return;
+    if (mesh_programs_[1][kWater].program.id() && want == mesh_variant_) return;
     mesh_variant_ = want;
+    for (auto& set : mesh_programs_)
+        for (MeshProgram& p : set)
+            p = {};
+    auto make = [this](int lights, Surface surface, const std::string& vertex,
+                       const std::string& fragment, const char* name) {
+        MeshProgram& p = mesh_programs_[static_cast<std::size_t>(lights)][surface];
+        p.program = GlProgram(vertex.c_str(), fragment.c_str(), name);
+        p.u = locate_mesh_uniforms(p.program);
+    };
     std::string defines;
     if (want.shadow_map) defines += "#define SHADOW_MAP\n";
     if (want.waves) defines += "#define WAVES\n";
-    defines += "#define POINT_LIGHTS " + std::to_string(want.point_lights) + "\n";
     if (want.per_vertex) {
+        defines += "#define POINT_LIGHTS " + std::to_string(want.point_lights) + "\n";
         const std::string vertex = shaders::fragment(shaders::kVertexLitVertex, defines);
-        mesh_program_ = GlProgram(vertex.c_str(),
-                                  shaders::fragment(shaders::kVertexLitFragment).c_str(), "mesh");
-        plain_program_ =
-            GlProgram(vertex.c_str(),
-                      shaders::fragment(shaders::kVertexLitFragment, "#define PLAIN\n").c_str(),
-                      "plain mesh");
-    } else {
-        mesh_program_ =
-            GlProgram(shaders::vertex(shaders::kMeshVertex, defines).c_str(),
-                      shaders::fragment(shaders::kMeshFragment, defines).c_str(), "mesh");
-        plain_program_ = GlProgram();
+        make(1, kWater, vertex, shaders::fragment(shaders::kVertexLitFragment), "mesh");
+        make(1, kPlain, vertex, shaders::fragment(shaders::kVertexLitFragment, "#define PLAIN\n"),
+             "plain mesh");
+        return;
     }
-    mesh_u_ = locate_mesh_uniforms(mesh_program_);
-    plain_u_ = plain_program_.id() ? locate_mesh_uniforms(plain_program_) : MeshUniforms{};
+    static constexpr const char* kNames[2][kSurfaces] = {
+        {"water mesh without point lights", "textured mesh without point lights",
+         "plain mesh without point lights"},
+        {"water mesh", "textured mesh", "plain mesh"}};
+    for (int lights = 0; lights < 2; ++lights) {
+        if (lights == 0 && want.point_lights == 0) continue;  // the other set is the same
+        const std::string set = defines + "#define POINT_LIGHTS " +
+                                std::to_string(lights ? want.point_lights : 0) + "\n";
+        const std::string vertex = shaders::vertex(shaders::kMeshVertex, set);
+        const auto l = static_cast<std::size_t>(lights);
+        make(lights, kWater, vertex,
+             shaders::fragment(shaders::kMeshFragment, set + "#define TEXTURE\n#define WATER\n"),
+             kNames[l][kWater]);
+        make(lights, kTextured, vertex,
+             shaders::fragment(shaders::kMeshFragment, set + "#define TEXTURE\n"),
+             kNames[l][kTextured]);
+        make(lights, kPlain, vertex, shaders::fragment(shaders::kMeshFragment, set),
+             kNames[l][kPlain]);
+    }
+}
+
+RenderContext::MeshProgram& RenderContext::program_for(const DrawItem& first) {
+    auto& set = mesh_programs_[static_cast<std::size_t>(lights_)];
+    const Surface wanted = first.water ? kWater : first.texture ? kTextured : kPlain;
+    for (int s = wanted; s >= kWater; --s)  // toward the program that has everything
+        if (set[static_cast<std::size_t>(s)].program.id()) return set[static_cast<std::size_t>(s)];
+    return set[kWater];
 }
 
 MeshUniforms RenderContext::locate_mesh_uniforms(GlProgram& m) {
@@ -482,10 +509,9 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
         if (flat) {
             glDisable(GL_CULL_FACE);  // a flattened mesh may face either way
         } else if (lit) {
-            // Runs with neither texture nor water take the plain program where there is one.
-            const bool plain = plain_program_.id() && !first.texture && !first.water;
-            (plain ? plain_program_ : mesh_program_).use();
-            const MeshUniforms& u = plain ? plain_u_ : mesh_u_;
+            const MeshProgram& p = program_for(first);
+            p.program.use();
+            const MeshUniforms& u = p.u;
             glUniform1i(u.has_texture, first.texture != 0);
             glUniform1i(u.water, first.water);
             glUniform1f(u.world_uv, first.world_uv);
@@ -548,7 +574,6 @@ void RenderContext::draw_lit(std::vector<std::uint32_t>& chosen, bool sort) {
             std::copy(ordered_.begin(), ordered_.end(), chosen.begin());
         }
     }
-    mesh_program_.use();
     draw_runs(chosen, true);
 }
 
@@ -578,16 +603,41 @@ void RenderContext::draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& v
 }
 
 void RenderContext::set_lighting(const View& view, const Look& l, const Lighting& lighting) {
-    if (plain_program_.id()) {
-        plain_program_.use();
-        set_lighting(plain_u_, view, l, lighting);
+    // Point lights: explosion flashes first, then point Light components, nearest first.
+    points_.clear();
+    if (lighting.point_lights > 0) {
+        for (auto* e : engine.scene().components<Explosion>()) {
+            if (!e->is_active_and_enabled()) continue;
+            const double age = e->age();
+            if (age < 0 || age >= e->flash_time || e->flash_time <= 0) continue;
+            const float k = 1.0f - static_cast<float>(age / e->flash_time);
+            const Vec3 pos = e->transform().position();
+            points_.push_back({pos + Vec3(0, 1, 0), e->flash_range,
+                               linear(rgb(e->flash_color)) * e->flash_intensity * k * k,
+                               glm::distance(pos, view.position)});
+        }
+        for (auto* light : engine.scene().components<Light>()) {
+            if (!light->is_active_and_enabled() || light->type != "point") continue;
+            const Vec3 pos = light->transform().position();
+            points_.push_back({pos, light->range, linear(rgb(light->color)) * light->intensity,
+                               glm::distance(pos, view.position)});
+        }
+        stable_sort_few(points_.begin(), points_.end(),
+                        [](const Point& a, const Point& b) { return a.distance < b.distance; });
     }
-    mesh_program_.use();
-    set_lighting(mesh_u_, view, l, lighting);
+    const int count = std::min(
+        {MeshUniforms::kMaxPoints, lighting.point_lights, static_cast<int>(points_.size())});
+    // Without a point light in sight the programs without them draw.
+    lights_ = count > 0 || !mesh_programs_[0][kWater].program.id() ? 1 : 0;
+    for (MeshProgram& p : mesh_programs_[static_cast<std::size_t>(lights_)])
+        if (p.program.id()) {
+            p.program.use();
+            set_lighting(p.u, view, l, lighting, count);
+        }
 }
 
 void RenderContext::set_lighting(const MeshUniforms& u, const View& view, const Look& l,
-                                 const Lighting& lighting) {
+                                 const Lighting& lighting, int count) {
     glUniformMatrix4fv(u.view_proj, 1, GL_FALSE, glm::value_ptr(view.view_proj));
     glUniformMatrix4fv(u.light_matrix, 1, GL_FALSE, glm::value_ptr(lighting.light_matrix));
     glUniform1i(u.has_sun, lighting.sun.on);
@@ -619,31 +669,6 @@ void RenderContext::set_lighting(const MeshUniforms& u, const View& view, const 
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, lighting.shadow_map ? lighting.shadow_map : no_shadow_texture_);
     glActiveTexture(GL_TEXTURE0);
-
-    // Point lights: explosion flashes first, then point Light components, nearest first.
-    points_.clear();
-    if (lighting.point_lights > 0) {
-        for (auto* e : engine.scene().components<Explosion>()) {
-            if (!e->is_active_and_enabled()) continue;
-            const double age = e->age();
-            if (age < 0 || age >= e->flash_time || e->flash_time <= 0) continue;
-            const float k = 1.0f - static_cast<float>(age / e->flash_time);
-            const Vec3 pos = e->transform().position();
-            points_.push_back({pos + Vec3(0, 1, 0), e->flash_range,
-                               linear(rgb(e->flash_color)) * e->flash_intensity * k * k,
-                               glm::distance(pos, view.position)});
-        }
-        for (auto* light : engine.scene().components<Light>()) {
-            if (!light->is_active_and_enabled() || light->type != "point") continue;
-            const Vec3 pos = light->transform().position();
-            points_.push_back({pos, light->range, linear(rgb(light->color)) * light->intensity,
-                               glm::distance(pos, view.position)});
-        }
-        stable_sort_few(points_.begin(), points_.end(),
-                        [](const Point& a, const Point& b) { return a.distance < b.distance; });
-    }
-    const int count = std::min(
-        {MeshUniforms::kMaxPoints, lighting.point_lights, static_cast<int>(points_.size())});
     glUniform1i(u.point_count, count);
     for (int i = 0; i < count; ++i) {
         const auto s = static_cast<size_t>(i);

@@ -222,9 +222,9 @@ class RenderContext {
     };
     void build_mesh_program();
     static MeshUniforms locate_mesh_uniforms(GlProgram& program);
-    // The uniforms of one mesh program, which is in use.
+    // The uniforms of one mesh program, which is in use (the point lights from points_).
     void set_lighting(const MeshUniforms& u, const View& view, const Look& look,
-                      const Lighting& lighting);
+                      const Lighting& lighting, int point_count);
     const GpuMesh* upload(const MeshData& data);
     GLuint upload(const ImageRGBA& image);
     const GpuMesh* mesh_for(const MeshRenderer& r);
@@ -241,8 +241,7 @@ class RenderContext {
     void draw_runs(const std::vector<std::uint32_t>& chosen, bool lit,
                    const std::vector<Mat4>* models = nullptr, bool flat = false);
 
-    GlProgram mesh_program_, depth_program_, sky_program_, quad_program_, smooth_program_,
-        flat_program_;
+    GlProgram depth_program_, sky_program_, quad_program_, smooth_program_, flat_program_;
     GLint smooth_texel_ = -1;
     struct FlatUniforms {
         GLint view_proj = -1, colour = -1, camera = -1, fade = -1;
@@ -251,9 +250,19 @@ class RenderContext {
     Vec3 up_light_{1};
     Mat4 lit_view_proj_{1};
     Vec3 lit_camera_{0};
-    MeshUniforms mesh_u_;
-    GlProgram plain_program_;  // lit at the vertices, without texture or water (low); or none
-    MeshUniforms plain_u_;
+    // The mesh programs by what a run needs (see kMeshFragment), in two sets: with the point
+    // lights and without, for views that have none. Lit at the vertices (low) there are only
+    // the full and the plain program, with the point lights (worked out per vertex, they cost
+    // little).
+    enum Surface { kWater, kTextured, kPlain, kSurfaces };
+    struct MeshProgram {
+        GlProgram program;
+        MeshUniforms u;
+    };
+    std::array<std::array<MeshProgram, kSurfaces>, 2> mesh_programs_;  // [lights][surface]
+    int lights_ = 1;  // the set the last set_lighting chose
+    // The program for a run like `first` in that set: the nearest built one that has all it needs.
+    MeshProgram& program_for(const DrawItem& first);
     MeshVariant mesh_variant_;
     struct SkyUniforms {
         GLint inverse = -1, camera = -1, top = -1, haze = -1, below = -1, sun_direction = -1,

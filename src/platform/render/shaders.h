@@ -39,7 +39,11 @@ vec3 sky_gradient(vec3 ray) {
 // Meshes are drawn instanced: each instance brings its placement, normal matrix, colour and
 // emission (both linear already, like the vertex colours), so many copies of one model go in
 // one call. Built per preset (see `vertex` and `fragment`): SHADOW_MAP reads the sun's map,
-// WAVES moves the water, POINT_LIGHTS is the most point lights a pixel adds up.
+// WAVES moves the water, POINT_LIGHTS is the most point lights a pixel adds up. The fragment
+// shader is built once more for each kind of run: TEXTURE reads a texture, WATER mirrors the
+// sky. Software GL pays for the code of a branch not taken, and for every turn of the point
+// lights' loop (unrolled) whether a light is there or not: a program without what the run
+// or the frame lacks is that much cheaper per pixel.
 inline constexpr const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -163,9 +167,12 @@ vec3 water_normal() { return vec3(0.0, 1.0, 0.0); }
 void main() {
     vec3 n = normalize(v_normal);
     if (u_two_sided && !gl_FrontFacing) n = -n;
+#ifdef WATER
     bool water_top = u_water && n.y > 0.5;
     if (water_top) n = water_normal();
+#endif
     vec4 base = v_color;
+#ifdef TEXTURE
     if (u_has_texture) {
         vec2 uv = v_uv;
         if (u_world_uv > 0.0) {
@@ -175,6 +182,7 @@ void main() {
         }
         base *= texture(u_texture, uv);
     }
+#endif
     vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
     if (u_has_sun) {
         float n_dot_l = max(dot(n, -u_sun_direction), 0.0);
@@ -191,6 +199,7 @@ void main() {
         light += u_point_color[i] * fall * fall * max(dot(n, d / dist), 0.0);
     }
     vec3 c = base.rgb * light + v_emission;
+#ifdef WATER
     if (water_top) {
         // Seen from above it shows its own colour; toward the horizon the sky it mirrors
         // (Schlick's fresnel), with the sun's glint on the waves.
@@ -203,6 +212,7 @@ void main() {
         c = mix(c * 0.8, sky_gradient(r), fresnel) +
             u_sun_color * glint * 3.0 * (u_has_sun ? 1.0 : 0.0);
     }
+#endif
     if (u_fog) {
         vec3 to_eye = v_world - u_camera_position;
         float dist = max(length(to_eye), 0.001);
