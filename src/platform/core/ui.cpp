@@ -16,12 +16,17 @@ namespace te {
 
 bool Widget::visible() const {
     if (!is_active_and_enabled()) return false;
-    // Asked for every widget every frame: a walk up the parents that copies nothing.
-    for (const SceneObject* o = &object(); o; o = o->parent())
+    // Asked for widgets every frame: the walk up the parents is made again only after the
+    // scene's structure has changed.
+    const std::uint64_t version = scene().structure_version();
+    if (version == canvases_version_) return canvases_shown_;
+    canvases_version_ = version;
+    canvases_shown_ = true;
+    for (const SceneObject* o = &object(); o && canvases_shown_; o = o->parent())
         for (const auto& c : o->components())
             if (const auto* canvas = component_cast<const Canvas>(c.get()))
-                if (!canvas->is_destroyed() && !canvas->enabled()) return false;
-    return true;
+                if (!canvas->is_destroyed() && !canvas->enabled()) canvases_shown_ = false;
+    return canvases_shown_;
 }
 
 void Image::set_fill(float amount) {

@@ -2,6 +2,7 @@
 // UI state: canvases, texts, images, sliders and buttons laid out on a 1280x720 reference
 // screen (see ui_layout.h). Headless keeps the state; presses arrive through Ui::press, the
 // same path a touch takes in the windowed game.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -67,6 +68,12 @@ class Widget : public Component {
     // An on-screen stick shows a knob at this offset from its centre (each axis -1..1 of
     // half its size); false for widgets without one.
     virtual bool knob(Vec2& /*offset*/) const { return false; }
+
+  private:
+    // Whether no canvas above is disabled, as found at a structure version of the scene:
+    // canvases are enabled, added, destroyed and re-parented only by structural changes.
+    mutable std::uint64_t canvases_version_ = ~std::uint64_t{0};
+    mutable bool canvases_shown_ = true;
 };
 
 class Text : public Widget {

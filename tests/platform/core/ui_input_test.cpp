@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/ui_test.h"
 
 namespace te {
@@ -131,6 +133,35 @@ TEST_F(UiInputTest, NestedRectsFollowTheirParentAndDrawOrderFollowsCanvases) {
     find("Panel").set_active(false);
     const auto hidden = ui_draw_order(scene());
     EXPECT_EQ(std::find(hidden.begin(), hidden.end(), &widget<Button>("Back")), hidden.end());
+}
+
+// Whether a widget is shown is kept between structural changes: each change to the canvases
+// above it (or to where it hangs) is seen at the next ask, after it was asked before.
+TEST_F(UiInputTest, ShownFollowsEveryChangeToTheCanvasesAbove) {
+    Widget& pause = widget<Button>("Pause");
+    Canvas& hud = *find("Hud").get_component<Canvas>();
+    Canvas& top = *find("Top").get_component<Canvas>();
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool shown;
+    };
+    const Step steps[] = {
+        {"as loaded", [] {}, true},
+        {"its canvas disabled", [&] { hud.set_enabled(false); }, false},
+        {"its canvas enabled again", [&] { hud.set_enabled(true); }, true},
+        {"the other canvas disabled", [&] { top.set_enabled(false); }, true},
+        {"moved under the disabled canvas", [&] { find("Pause").set_parent(&find("Top")); }, false},
+        {"that canvas destroyed", [&] { scene().destroy(top); }, true},
+        {"a disabled canvas added to its own object",
+         [&] { find("Pause").add_component<Canvas>().set_enabled(false); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(pause.visible(), step.shown);
+        EXPECT_EQ(pause.visible(), step.shown);  // asked again, unchanged
+    }
 }
 
 TEST_F(UiInputTest, TapsPressButtonsThroughTheUiAndSlidingOffCancels) {
