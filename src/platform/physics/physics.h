@@ -278,6 +278,10 @@ class PhysicsWorld : public EngineSystem {
     // Objects in the Bullet world: one per body, per static collider and per trigger. Brings
     // pending changes in first. For tests and diagnostics.
     std::size_t world_object_count();
+    // Steps cut short because every body the solver moves slept through them, and a switch
+    // that makes every step Bullet's full one. For tests and diagnostics.
+    std::uint64_t resting_steps() const;
+    void set_full_steps(bool full);
 
     bool raycast(const Vec3& origin, const Vec3& direction, float max_distance, int layer_mask,
                  RaycastHit* hit);

@@ -75,6 +75,65 @@ void StepWorld::saveKinematicState(btScalar step) {
     }
 }
 
+bool StepWorld::at_rest() const {
+    if (full_steps_only || m_internalPreTickCallback || m_internalTickCallback ||
+        m_constraints.size() > 0 || m_actions.size() > 0 || m_predictiveManifolds.size() > 0)
+        return false;
+    for (const btCollisionObject* o : movers_) {
+        const int state = o->getActivationState();
+        if (!o->isStaticOrKinematicObject()) {
+            if (state != ISLAND_SLEEPING) return false;
+        } else if (btRigidBody::upcast(o) && state != ISLAND_SLEEPING &&
+                   state != DISABLE_DEACTIVATION) {
+            return false;  // a kinematic body Bullet may yet put to sleep
+        }
+    }
+    return true;
+}
+
+bool StepWorld::contact_wakes() const {
+    // Something awake (a kinematic thing) with a manifold to a sleeping body would wake it or
+    // hand the pair to the solver.
+    const int n = m_dispatcher1->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        const btPersistentManifold* m = m_dispatcher1->getManifoldByIndexInternal(i);
+        const btCollisionObject* a = m->getBody0();
+        const btCollisionObject* b = m->getBody1();
+        if (a->getActivationState() != ISLAND_SLEEPING && !b->isStaticOrKinematicObject())
+            return true;
+        if (b->getActivationState() != ISLAND_SLEEPING && !a->isStaticOrKinematicObject())
+            return true;
+    }
+    return false;
+}
+
+void StepWorld::internalSingleStepSimulation(btScalar step) {
+    if (!at_rest()) {
+        btDiscreteDynamicsWorld::internalSingleStepSimulation(step);
+        return;
+    }
+    btDispatcherInfo& info = getDispatchInfo();
+    info.m_timeStep = step;
+    info.m_stepCount = 0;
+    info.m_debugDraw = getDebugDrawer();
+    performDiscreteCollisionDetection();
+    getSolverInfo().m_timeStep = step;
+    if (contact_wakes()) {
+        // The rest of Bullet's step. Its motion prediction and predictive contacts come first
+        // there; with every body asleep they touch only what the collision pass does not read.
+        predictUnconstraintMotion(step);
+        createPredictiveContacts(step);
+        calculateSimulationIslands();
+        solveConstraints(getSolverInfo());
+        integrateTransforms(step);
+        updateActions(step);
+        updateActivationState(step);
+        return;
+    }
+    updateActivationState(step);  // a sleeper given a slow velocity is held still, as ever
+    ++resting_steps;
+}
+
 }  // namespace physics_detail
 
 namespace {
@@ -128,6 +187,13 @@ std::size_t PhysicsWorld::world_object_count() {
     impl_->flush();
     impl_->sync();
     return static_cast<std::size_t>(impl_->world.getNumCollisionObjects());
+}
+
+std::uint64_t PhysicsWorld::resting_steps() const {
+    return impl_->world.resting_steps;
+}
+void PhysicsWorld::set_full_steps(bool full) {
+    impl_->world.full_steps_only = full;
 }
 
 // Serials follow the order in which components come alive, so event order follows the scene.

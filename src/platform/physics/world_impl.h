@@ -140,8 +140,23 @@ class StepWorld : public btDiscreteDynamicsWorld {
     // Every collision object but scenery, in no particular order.
     const std::vector<btCollisionObject*>& movers() const { return movers_; }
 
+    // Steps made short because nothing could move in them, and a switch to make every step a
+    // full one (tests compare the two).
+    std::uint64_t resting_steps = 0;
+    bool full_steps_only = false;
+
+  protected:
+    // A step while every body the solver moves sleeps and nothing awake touches one is made
+    // of the collision pass (the awake kinematic things' bounds and contacts, the broadphase's
+    // own upkeep) and the pass that holds sleepers still. Bullet's islands, solver and
+    // integration would change nothing there: they move only awake bodies, and what else they
+    // write (a sleeper's predicted placement, island tags) is made afresh before it is read.
+    void internalSingleStepSimulation(btScalar step) override;
+
   private:
     const std::vector<btCollisionObject*>& in_world_order();
+    bool at_rest() const;
+    bool contact_wakes() const;
     std::vector<btCollisionObject*> movers_;  // every collision object but scenery
 };
 

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "physics_fixture.h"
 
@@ -234,6 +236,81 @@ TEST_F(SleepTest, TriggerAndCollisionReportASleepingBodyPushedIntoAZone) {
     body_of(crate).set_velocity({0, 0, 0.1f});
     steps(20);
     EXPECT_EQ(count("trigger", "zone"), 1u);
+}
+
+// While every body sleeps, a step is cut short; all it leaves must be what Bullet's whole
+// step leaves. One play, once with whole steps only and once with the short ones: a crate
+// settles beside a kinematic platform that code holds still, which then pushes it and draws back;
+// a second crate sleeps while a kinematic sensor passes over it, is given a creep, then a push.
+TEST_F(SleepTest, StepsCutShortAtRestLeaveWhatWholeStepsLeave) {
+    struct Run {
+        std::vector<float> trace;
+        std::vector<test::Heard> heard;
+        std::uint64_t resting = 0;
+        std::uint64_t resting_before_creep = 0;  // of the 20 steps before the creep
+    };
+    auto play = [&](bool whole_steps) {
+        restart(with_types({register_core_types, register_physics_types}));
+        heard_.clear();
+        world().set_full_steps(whole_steps);
+        box("ground", {0, -0.5f, 0}, {40, 1, 40});
+        SceneObject& crate = box("crate", {0, 0.5f, 0}, {1, 1, 1}, Body::dynamic);
+        SceneObject& other = box("other", {8, 0.5f, 6}, {1, 1, 1}, Body::dynamic);
+        SceneObject& platform = box("platform", {-6, 0.6f, 0}, {2, 1, 2}, Body::kinematic);
+        SceneObject& sensor = object("sensor", {8, 3, -6}, Body::kinematic);
+        add_box(sensor, {2, 2, 2}, true);
+        for (SceneObject* o : {&crate, &other, &sensor})
+            listen(*o);
+        Run run;
+        for (int i = 0; i < 700; ++i) {
+            if (i >= 250 && i < 330)  // into the crate, pushing it, and back out
+                platform.transform().set_position(
+                    {-6 + 0.1f * static_cast<float>(i - 249), 0.6f, 0});
+            else if (i >= 330 && i < 410)
+                platform.transform().set_position(
+                    {2 - 0.1f * static_cast<float>(i - 329), 0.6f, 0});
+            else
+                platform.transform().set_position(platform.transform().position());
+            if (i >= 330 && i < 450)  // over the other crate and away
+                sensor.transform().set_position({8, 1, -6 + 0.2f * static_cast<float>(i - 329)});
+            if (i == 540) run.resting_before_creep = world().resting_steps();
+            if (i == 560)
+                run.resting_before_creep = world().resting_steps() - run.resting_before_creep;
+            if (i == 560) body_of(other).set_velocity({0.05f, 0, 0});
+            if (i == 640) body_of(other).add_force({0, 0, 300});
+            steps(1);
+            for (SceneObject* o : {&crate, &other}) {
+                const RigidBody& b = body_of(*o);
+                const Vec3 p = o->transform().position(), v = b.velocity(),
+                           w = b.angular_velocity();
+                const Quat q = o->transform().rotation();
+                run.trace.insert(run.trace.end(), {p.x, p.y, p.z, q.w, q.x, q.y, q.z, v.x, v.y, v.z,
+                                                   w.x, w.y, w.z, b.is_sleeping() ? 1.0f : 0.0f});
+            }
+        }
+        run.heard = heard_;
+        run.resting = world().resting_steps();
+        return run;
+    };
+    const Run whole = play(true);
+    const Run cut = play(false);
+    EXPECT_EQ(whole.resting, 0u);
+    EXPECT_GT(cut.resting, 100u);
+    EXPECT_EQ(cut.resting_before_creep, 20u);  // the creep is given in a world at rest
+    EXPECT_EQ(cut.heard, whole.heard);
+    ASSERT_EQ(cut.trace.size(), whole.trace.size());
+    for (size_t i = 0; i < whole.trace.size(); ++i)
+        ASSERT_EQ(cut.trace[i], whole.trace[i]) << "step " << i / 28 << ", value " << i % 28;
+    // The play did what it says: both crates were pushed, and the sensor was entered.
+    EXPECT_EQ(std::count_if(whole.heard.begin(), whole.heard.end(),
+                            [](const test::Heard& h) {
+                                return h.kind == "trigger" && h.listener == "sensor" &&
+                                       h.other == "other";
+                            }),
+              1);
+    const size_t last = whole.trace.size() - 28;
+    EXPECT_GT(whole.trace[last], 1.0f);           // the crate, pushed along x
+    EXPECT_GT(whole.trace[last + 14 + 2], 6.1f);  // the other crate, pushed along z
 }
 
 }  // namespace
