@@ -476,7 +476,9 @@ TEST_F(Windowed, TexturedAndPlainRunsEachDrawWithWhatTheyNeed) {
 }
 
 // Medium smooths the edges as the view is copied: the crate's tilted outline against the
-// ground loses its hard steps (less contrast between neighbouring pixels), the rest unchanged.
+// ground loses its hard steps (less contrast between neighbouring pixels), the rest unchanged;
+// straight into the window at full size, and at half size, where the pixels without an edge
+// are copied and only the others blended.
 TEST_F(Windowed, SmoothedEdgesSoftenStepsAndLeaveFlatAreasAlone) {
     auto steps = [](const Image8& img) {
         double sum = 0;
@@ -488,26 +490,38 @@ TEST_F(Windowed, SmoothedEdgesSoftenStepsAndLeaveFlatAreasAlone) {
             }
         return sum;
     };
-    GraphicsSettings settings = GraphicsSettings::of(GraphicsPreset::medium);
-    ASSERT_TRUE(settings.smooth_edges);
-    settings.render_scale = 1;  // no scaling to soften the edges by itself
-    settings.cloud_octaves = 0;
     const std::string scene =
         crate_scene(false, R"(, {"id": "tilted", "name": "Tilted", "position": [1.5, 0.6, 1],
         "euler": [0, 27, 0], "components": [{"type": "MeshRenderer",
         "material": {"color": [0.95, 0.95, 0.9]}}]})");
-    settings.smooth_edges = false;
-    renderer().set_graphics(settings);
-    load(scene);
-    const Image8 hard = frames(2);
-    settings.smooth_edges = true;
-    renderer().set_graphics(settings);
-    load(scene);
-    const Image8 smooth = frames(2);
-    EXPECT_LT(steps(smooth), steps(hard) * 0.9);
-    const Vec2 flat = pixel_of({-6, 0, 6});
-    EXPECT_NEAR(mean(smooth, static_cast<int>(flat.x), static_cast<int>(flat.y), 3).luma(),
-                mean(hard, static_cast<int>(flat.x), static_cast<int>(flat.y), 3).luma(), 0.01f);
+    for (float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        GraphicsSettings settings = GraphicsSettings::of(GraphicsPreset::medium);
+        ASSERT_TRUE(settings.smooth_edges);
+        settings.render_scale = scale;
+        settings.cloud_octaves = 0;
+        settings.smooth_edges = false;
+        renderer().set_graphics(settings);
+        load(scene);
+        const Image8 hard = frames(2);
+        settings.smooth_edges = true;
+        renderer().set_graphics(settings);
+        load(scene);
+        const Image8 smooth = frames(2);
+        EXPECT_LT(steps(smooth), steps(hard) * 0.9);
+        const Vec2 flat = pixel_of({-6, 0, 6});
+        EXPECT_NEAR(mean(smooth, static_cast<int>(flat.x), static_cast<int>(flat.y), 3).luma(),
+                    mean(hard, static_cast<int>(flat.x), static_cast<int>(flat.y), 3).luma(),
+                    0.01f);
+        // Away from any edge the picture is the same to the pixel.
+        for (int dx = -2; dx <= 2; ++dx) {  // in the clear sky at the top
+            const Rgb a = mean(smooth, smooth.width / 2 + dx, 4, 0);
+            const Rgb b = mean(hard, hard.width / 2 + dx, 4, 0);
+            EXPECT_EQ(a.r, b.r);
+            EXPECT_EQ(a.g, b.g);
+            EXPECT_EQ(a.b, b.b);
+        }
+    }
 }
 
 TEST_F(Windowed, UnderAnOpaqueUiRectangleTheViewIsLeftOutAndEverythingBesideItIsTheSame) {

@@ -105,15 +105,19 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     sky_program_ =
         GlProgram(shaders::kSkyVertex, shaders::fragment(shaders::kSkyFragment).c_str(), "sky");
     quad_program_ = GlProgram(shaders::kQuadVertex, shaders::kQuadFragment, "quad");
-    smooth_program_ = GlProgram(shaders::kSmoothVertex, shaders::kSmoothFragment, "smooth");
+    const char* const smooth_passes[3] = {"", "FIND", "BLEND"};
+    for (std::size_t i = 0; i < smooth_programs_.size(); ++i) {
+        GlProgram& p = smooth_programs_[i];
+        p = GlProgram(shaders::kSmoothVertex, shaders::smooth(smooth_passes[i]).c_str(), "smooth");
+        smooth_texel_[i] = p.uniform("u_texel");
+        p.use();
+        glUniform1i(p.uniform("u_scene"), 0);
+    }
     flat_program_ = GlProgram(shaders::kFlatVertex, shaders::kFlatFragment, "flat");
     flat_u_.view_proj = flat_program_.uniform("u_view_proj");
     flat_u_.colour = flat_program_.uniform("u_colour");
     flat_u_.camera = flat_program_.uniform("u_camera_position");
     flat_u_.fade = flat_program_.uniform("u_fade");
-    smooth_texel_ = smooth_program_.uniform("u_texel");
-    smooth_program_.use();
-    glUniform1i(smooth_program_.uniform("u_scene"), 0);
     build_mesh_program();
     GlProgram& sky = sky_program_;
     sky_u_.inverse = sky.uniform("u_inverse_view_proj");
@@ -741,12 +745,13 @@ void RenderContext::draw_sky(const View& view, const Look& l, const Sun& sun) {
     glDepthMask(GL_TRUE);
 }
 
-void RenderContext::draw_smoothed(GLuint texture, int w, int h) {
+void RenderContext::draw_smoothed(GLuint texture, int w, int h, SmoothPass pass) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    smooth_program_.use();
-    glUniform2f(smooth_texel_, 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
+    const auto i = static_cast<std::size_t>(pass);
+    smooth_programs_[i].use();
+    glUniform2f(smooth_texel_[i], 1.0f / static_cast<float>(w), 1.0f / static_cast<float>(h));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(empty_vao_);

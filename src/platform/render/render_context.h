@@ -188,8 +188,11 @@ class RenderContext {
     static void screen_rect(std::vector<QuadVertex>& out, float x0, float y0, float x1, float y1,
                             const Vec4& color, int vw, int vh);
     void draw_sky(const View& view, const Look& look, const Sun& sun);
-    // The bound target filled with `texture` (a w×h picture), its edges smoothed.
-    void draw_smoothed(GLuint texture, int w, int h);
+    // The bound target filled with `texture` (a w×h picture), its edges smoothed: all in one
+    // draw (`whole`), or in two with the stencil the caller sets up: `find` copies the pixels
+    // without an edge and discards the others, `blend` smooths the ones `find` left.
+    enum class SmoothPass { whole, find, blend };
+    void draw_smoothed(GLuint texture, int w, int h, SmoothPass pass = SmoothPass::whole);
 
     Mat4 perspective(float fov_degrees, float aspect, float near_clip, float far_clip) const;
     Mat4 ortho(float half_w, float half_h, float near_clip, float far_clip) const;
@@ -241,8 +244,9 @@ class RenderContext {
     void draw_runs(const std::vector<std::uint32_t>& chosen, bool lit,
                    const std::vector<Mat4>* models = nullptr, bool flat = false);
 
-    GlProgram depth_program_, sky_program_, quad_program_, smooth_program_, flat_program_;
-    GLint smooth_texel_ = -1;
+    GlProgram depth_program_, sky_program_, quad_program_, flat_program_;
+    std::array<GlProgram, 3> smooth_programs_;  // by SmoothPass
+    std::array<GLint, 3> smooth_texel_{};
     struct FlatUniforms {
         GLint view_proj = -1, colour = -1, camera = -1, fade = -1;
     } flat_u_;

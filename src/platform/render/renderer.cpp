@@ -43,9 +43,10 @@ struct Renderer::Impl {
     // cannot also scale.
     // Without multisampling the colour is a texture, which the copy may read to smooth edges;
     // a view drawn smaller than the window is smoothed at its own size into `smooth_fbo` (half
-    // the pixels to look at) and then scaled up by a plain copy.
+    // the pixels to look at) and then scaled up by a plain copy. Its stencil tells the pixels
+    // on an edge from the rest, so only those pay for the blend.
     GLuint scene_fbo = 0, scene_color = 0, scene_depth = 0, scene_texture = 0, resolve_fbo = 0,
-           resolve_color = 0, smooth_fbo = 0, smooth_texture = 0;
+           resolve_color = 0, smooth_fbo = 0, smooth_texture = 0, smooth_stencil = 0;
     int scene_w = 0, scene_h = 0, scene_samples = 0;  // the views' size: the window's, scaled
     double render_ms = 0;
     Stats stats;
@@ -118,6 +119,7 @@ struct Renderer::Impl {
         glDeleteTextures(1, &scene_texture);
         glDeleteFramebuffers(1, &smooth_fbo);
         glDeleteTextures(1, &smooth_texture);
+        glDeleteRenderbuffers(1, &smooth_stencil);
     }
 
     void resize_scene_target();
@@ -233,6 +235,7 @@ void Renderer::Impl::resize_scene_target() {
         if (!smooth_fbo) {
             glGenFramebuffers(1, &smooth_fbo);
             glGenTextures(1, &smooth_texture);
+            glGenRenderbuffers(1, &smooth_stencil);
         }
         glBindTexture(GL_TEXTURE_2D, smooth_texture);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -242,10 +245,15 @@ void Renderer::Impl::resize_scene_target() {
         glBindFramebuffer(GL_FRAMEBUFFER, smooth_fbo);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smooth_texture,
                                0);
+        glBindRenderbuffer(GL_RENDERBUFFER, smooth_stencil);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  smooth_stencil);
     } else if (smooth_fbo) {
         glDeleteFramebuffers(1, &smooth_fbo);
         glDeleteTextures(1, &smooth_texture);
-        smooth_fbo = smooth_texture = 0;
+        glDeleteRenderbuffers(1, &smooth_stencil);
+        smooth_fbo = smooth_texture = smooth_stencil = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -557,10 +565,27 @@ void Renderer::render() {
         if (m.scene_samples <= 1 && ctx.settings.smooth_edges) {
             glBindFramebuffer(GL_FRAMEBUFFER, m.smooth_fbo);  // 0, the window: the same size
             glViewport(0, 0, m.scene_w, m.scene_h);
-            const bool to_window = !m.smooth_fbo;
-            Impl::around(to_window ? window_skip : m.smooth_skip, m.scene_w, m.scene_h,
-                         [&] { ctx.draw_smoothed(m.scene_texture, m.scene_w, m.scene_h); });
-            if (to_window) return;
+            if (!m.smooth_fbo) {  // straight into the window, which has no stencil of ours
+                Impl::around(window_skip, m.scene_w, m.scene_h,
+                             [&] { ctx.draw_smoothed(m.scene_texture, m.scene_w, m.scene_h); });
+                return;
+            }
+            // The pixels without an edge copied, marking the stencil; the rest smoothed.
+            using Pass = RenderContext::SmoothPass;
+            glClearStencil(0);
+            glClear(GL_STENCIL_BUFFER_BIT);
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_ALWAYS, 1, 0xff);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+            Impl::around(m.smooth_skip, m.scene_w, m.scene_h, [&] {
+                ctx.draw_smoothed(m.scene_texture, m.scene_w, m.scene_h, Pass::find);
+            });
+            glStencilFunc(GL_EQUAL, 0, 0xff);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+            Impl::around(m.smooth_skip, m.scene_w, m.scene_h, [&] {
+                ctx.draw_smoothed(m.scene_texture, m.scene_w, m.scene_h, Pass::blend);
+            });
+            glDisable(GL_STENCIL_TEST);
             from = m.smooth_fbo;
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, from);

@@ -509,9 +509,11 @@ void main() {
 )";
 
 // Edges found by the luma of the four diagonal neighbours, read as they are (texel fetches
-// cost software GL far less than filtered reads; most pixels stop after these five), then
-// blended along the edge with filtered reads.
-inline constexpr const char* kSmoothFragment = R"(#version 330 core
+// cost software GL far less than filtered reads), then blended along the edge with filtered
+// reads. Software GL runs the blend for every pixel, edge or not, so where the target has a
+// stencil the work is split in two draws (see `smooth`): FIND copies the pixels without an
+// edge and leaves out the others (their stencil stays 0), BLEND draws only those.
+inline constexpr const char* kSmoothFragment = R"(
 in vec2 v_uv;
 uniform sampler2D u_scene;
 uniform vec2 u_texel;  // of the view's picture
@@ -529,10 +531,16 @@ void main() {
     float lm = luma(m);
     float lo = min(lm, min(min(lnw, lne), min(lsw, lse)));
     float hi = max(lm, max(max(lnw, lne), max(lsw, lse)));
+#ifdef FIND
+    if (hi - lo >= max(0.05, hi * 0.125)) discard;
+    o_color = vec4(m, 1.0);
+#else
+#ifndef BLEND
     if (hi - lo < max(0.05, hi * 0.125)) {
         o_color = vec4(m, 1.0);
         return;
     }
+#endif
     vec2 dir = vec2((lsw + lse) - (lnw + lne), (lnw + lsw) - (lne + lse));
     float reduce = max((lnw + lne + lsw + lse) * 0.03125, 1.0 / 128.0);
     dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), -8.0, 8.0) * u_texel;
@@ -542,7 +550,13 @@ void main() {
                                texture(u_scene, v_uv + dir * 0.5).rgb);
     float lb = luma(b);
     o_color = vec4((lb < lo || lb > hi) ? a : b, 1.0);
+#endif
 }
 )";
+
+// The smoothing's fragment shader: `pass` "" (whole), "FIND" or "BLEND".
+inline std::string smooth(const std::string& pass) {
+    return "#version 330 core\n" + (pass.empty() ? "" : "#define " + pass + "\n") + kSmoothFragment;
+}
 
 }  // namespace te::shaders
