@@ -206,9 +206,9 @@ void RenderContext::build_mesh_program() {
     if (want.waves) defines += "#define WAVES\n";
     if (want.per_vertex) {
         defines += "#define POINT_LIGHTS " + std::to_string(want.point_lights) + "\n";
-        const std::string vertex = shaders::fragment(shaders::kVertexLitVertex, defines);
-        make(1, kWater, vertex, shaders::fragment(shaders::kVertexLitFragment), "mesh");
-        make(1, kPlain, vertex, shaders::fragment(shaders::kVertexLitFragment, "#define PLAIN\n"),
+        const std::string vertex = shaders::mesh(shaders::kVertexLitVertex, defines);
+        make(1, kWater, vertex, shaders::mesh(shaders::kVertexLitFragment), "mesh");
+        make(1, kPlain, vertex, shaders::mesh(shaders::kVertexLitFragment, "#define PLAIN\n"),
              "plain mesh");
         return;
     }
@@ -223,13 +223,12 @@ void RenderContext::build_mesh_program() {
         const std::string vertex = shaders::vertex(shaders::kMeshVertex, set);
         const auto l = static_cast<std::size_t>(lights);
         make(lights, kWater, vertex,
-             shaders::fragment(shaders::kMeshFragment, set + "#define TEXTURE\n#define WATER\n"),
+             shaders::mesh(shaders::kMeshFragment, set + "#define TEXTURE\n#define WATER\n"),
              kNames[l][kWater]);
         make(lights, kTextured, vertex,
-             shaders::fragment(shaders::kMeshFragment, set + "#define TEXTURE\n"),
+             shaders::mesh(shaders::kMeshFragment, set + "#define TEXTURE\n"),
              kNames[l][kTextured]);
-        make(lights, kPlain, vertex, shaders::fragment(shaders::kMeshFragment, set),
-             kNames[l][kPlain]);
+        make(lights, kPlain, vertex, shaders::mesh(shaders::kMeshFragment, set), kNames[l][kPlain]);
     }
 }
 

@@ -77,12 +77,8 @@ void main() {
 }
 )";
 
-inline constexpr const char* kMeshFragment = R"(
-in vec3 v_world;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_color;
-in vec3 v_emission;
+// The mesh programs' own uniforms, declared alike in every stage that reads them (see `mesh`).
+inline constexpr const char* kMeshUniforms = R"(
 uniform sampler2D u_texture;  // sRGB: read back linear
 uniform bool u_has_texture;
 uniform float u_world_uv;  // 1 / metres a repeat covers in world space; 0: the mesh's UVs
@@ -97,6 +93,14 @@ uniform int u_point_count;  // at most POINT_LIGHTS
 uniform vec4 u_point_position[8];  // xyz, range
 uniform vec3 u_point_color[8];
 uniform bool u_water;  // this run is water: its top mirrors the sky
+)";
+
+inline constexpr const char* kMeshFragment = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+in vec3 v_emission;
 out vec4 o_color;
 
 #ifdef SHADOW_MAP
@@ -229,7 +233,7 @@ void main() {
 // vertices it reaches), leaving the texture, the fog and the water's mirror to each pixel.
 // PLAIN leaves out the texture and the water, for
 // the runs that have neither: software GL pays for a branch not taken. The vertex shader is
-// put together like a fragment shader (see `fragment`): it needs the look's functions.
+// put together like a fragment shader (see `mesh`): it needs the look's functions.
 inline constexpr const char* kVertexLitVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -240,17 +244,6 @@ layout(location = 8) in mat3 i_normal;
 layout(location = 11) in vec4 i_color;
 layout(location = 12) in vec3 i_emission;
 uniform mat4 u_view_proj;
-uniform float u_world_uv;  // 1 / metres a repeat covers in world space; 0: the mesh's UVs
-uniform bool u_two_sided;
-uniform bool u_has_sun;
-uniform vec3 u_ambient_sky;
-uniform vec3 u_ambient_ground;
-uniform vec3 u_camera_position;
-uniform bool u_fog;
-uniform int u_point_count;  // at most POINT_LIGHTS
-uniform vec4 u_point_position[8];  // xyz, range
-uniform vec3 u_point_color[8];
-uniform bool u_water;
 out vec3 v_world;
 out vec2 v_uv;
 out vec3 v_front;  // as the screen shows it, before the texture
@@ -302,14 +295,6 @@ in float v_alpha;
 in float v_water;
 in vec3 v_fog;
 in vec3 v_fog_linear;
-uniform sampler2D u_texture;  // sRGB: read back linear
-uniform bool u_has_texture;
-uniform bool u_two_sided;
-uniform bool u_has_sun;
-uniform vec3 u_camera_position;
-uniform bool u_fog;
-uniform vec2 u_fog_range;
-uniform bool u_water;
 out vec4 o_color;
 void main() {
     vec3 c = (u_two_sided && !gl_FrontFacing) ? v_back : v_front;
@@ -490,6 +475,10 @@ void main() {
 // A fragment shader with `defines` and the shared look before its own text.
 inline std::string fragment(const char* own, const std::string& defines = {}) {
     return "#version 330 core\n" + defines + kLook + own;
+}
+// A mesh program's stage put together like a fragment shader, with the mesh uniforms as well.
+inline std::string mesh(const char* own, const std::string& defines = {}) {
+    return "#version 330 core\n" + defines + kLook + kMeshUniforms + own;
 }
 // A vertex shader (with its version line) with `defines` after that line.
 inline std::string vertex(const std::string& source, const std::string& defines) {
