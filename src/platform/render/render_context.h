@@ -206,12 +206,27 @@ class RenderContext {
     void count_draw(std::int64_t triangles) {
         ++counters.draw_calls;
         counters.triangles += triangles;
+        if (software_) {
+            queued_ += triangles;
+            if (queued_ >= kPiece) hand_over();
+        }
     }
+    // Starts the rasterizer on what is queued (software GL only; elsewhere nothing).
+    void hand_over();
+    bool software() const { return software_; }
 
     // The placement to draw: set by the renderer, which knows the bodies' past steps.
     std::function<Mat4(const SceneObject&)> placement;
 
   private:
+    // Software GL rasterizes a frame's draws only when they are flushed, after its own thread
+    // has shaded and binned them all; handing them over in pieces lets its raster threads
+    // start on the first while the rest are submitted.
+    // Pieces of about 2000 triangles paid best on the low preset (1000 to 3000 alike; much
+    // smaller ones pay each flush's hand-over, much larger ones start the raster late).
+    static constexpr std::int64_t kPiece = 2000;
+    bool software_ = false;
+    std::int64_t queued_ = 0;  // triangles submitted since the last hand-over
     struct Instance {
         float model[16];
         float normal[9];
