@@ -104,9 +104,12 @@ void PlaneController::take_turn_input(float dt) {
     te::Transform* body = planeBody ? &planeBody->transform() : nullptr;
 
     if (h == 0.0f || !takeHorizontalInput) {
-        if (body) {
+        const float k = dt * tiltBackSpeedMesh;
+        if (body && !body_eased_.holds(body->local_rotation(), k)) {
+            const te::Quat before = body->local_rotation();
             const float z = body->local_euler_angles().z;
-            body->set_local_euler_angles({0, 0, te::lerp_angle(z, 0, dt * tiltBackSpeedMesh)});
+            body->set_local_euler_angles({0, 0, te::lerp_angle(z, 0, k)});
+            body_eased_.note(before, body->local_rotation(), k);
         }
     } else if (h > kStickThreshold) {
         const te::Vec3 e = t.euler_angles();
@@ -135,9 +138,12 @@ void PlaneController::take_pitch_input(float dt) {
     te::Transform& t = transform();
 
     if (v == 0.0f || !takeVerticalInput) {
-        const te::Vec3 l = t.local_euler_angles();
         const float k = dt * tiltBackSpeed;
+        if (pitch_eased_.holds(t.local_rotation(), k)) return;
+        const te::Quat before = t.local_rotation();
+        const te::Vec3 l = t.local_euler_angles();
         t.set_local_euler_angles({te::lerp_angle(l.x, 0, k), l.y, te::lerp_angle(l.z, 0, k)});
+        pitch_eased_.note(before, t.local_rotation(), k);
     } else if (v > kStickThreshold) {
         const te::Vec3 e = t.euler_angles();
         if (ClampAngle(e.x) < maxVerticalAngle - kAngleSlack) {

@@ -7,6 +7,7 @@
 #include "flight/throttle_source.h"
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
+#include "platform/core/math.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
 #include "platform/physics/physics.h"
@@ -72,4 +73,20 @@ class PlaneController : public te::Component {
     te::Ref<te::Component> levelController_;  // the ThrottleSource found
     std::uint64_t lookedUpAt_ = ~std::uint64_t{0};
     bool warned_no_controller_ = false;
+    // A rotation that easing back with one rate left exactly as it was: eased again from it
+    // with the same rate, it would be left again, so the angles need not be read and written.
+    struct Eased {
+        te::Quat rotation{1, 0, 0, 0};
+        float rate = 0;
+        bool settled = false;
+        bool holds(const te::Quat& q, float r) const {
+            return settled && te::same_bits(q, rotation) && te::same_bits(r, rate);
+        }
+        void note(const te::Quat& before, const te::Quat& after, float r) {
+            settled = te::same_bits(before, after);
+            rotation = before;
+            rate = r;
+        }
+    };
+    Eased body_eased_, pitch_eased_;
 };

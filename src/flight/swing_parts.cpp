@@ -8,15 +8,21 @@
 void SwingPart::on_frame() {
     const float dt = engine().time().delta();
     const te::Input& input = engine().input();
-    te::Vec3 angles = transform().local_euler_angles();
+    const bool plus = input.held(plus_), minus = input.held(minus_);
+    te::Transform& t = transform();
+    const float lower = lower_limit();
+    if (!plus && !minus && holding_ && te::same_bits(t.local_rotation(), held_) &&
+        te::same_bits(lower, held_lower_))
+        return;
+    const te::Quat before = t.local_rotation();
+    te::Vec3 angles = t.local_euler_angles();
     float a = angles[axis_];
-    if (input.held(plus_)) a += static_cast<float>(turnSpeed) * dt;
-    if (input.held(minus_)) a -= static_cast<float>(turnSpeed) * dt;
+    if (plus) a += static_cast<float>(turnSpeed) * dt;
+    if (minus) a -= static_cast<float>(turnSpeed) * dt;
 
     float b = a > 180.0f ? a - 360.0f : a;
     // The limits hold every frame, so a part set up beyond them is pulled back at once.
     const float upper = upper_;
-    const float lower = lower_limit();
     if (b > upper) {
         b = upper;
     } else if (b < lower) {
@@ -25,7 +31,12 @@ void SwingPart::on_frame() {
     if (b < 0) b += 360.0f;
 
     angles[axis_] = b;
-    transform().set_local_euler_angles(angles);
+    t.set_local_euler_angles(angles);
+    // Untouched and within its limits, a part comes back to the rotation it was read at (the
+    // angles read back and written give the same bits); then it rests there.
+    holding_ = !plus && !minus && te::same_bits(t.local_rotation(), before);
+    held_ = before;
+    held_lower_ = lower;
 }
 
 void joysticks::register_type(te::Registry& r) {

@@ -22,6 +22,11 @@ class SwingPart : public te::Component {
     te::Key minus_;
     float lower_;
     float upper_;
+    // A rotation the limits left as it was, and the lower limit then: untouched, a part read
+    // back at that rotation is given that rotation again.
+    te::Quat held_{1, 0, 0, 0};
+    float held_lower_ = 0;
+    bool holding_ = false;
 };
 
 // Control yoke: roll axis, Z raises, X lowers.

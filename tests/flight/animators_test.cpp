@@ -143,6 +143,57 @@ TEST_F(SwingPartTest, ElevatorLowerLimitIsItsAngle) {
     EXPECT_NEAR(angle(c), 0, 1e-3);
 }
 
+// A part left alone rests where its limits hold it; whatever moves it then (code placing it,
+// a key, a new lower limit) is followed at the next frame as it would be at any other.
+TEST_F(SwingPartTest, ARestingPartFollowsWhateverMovesItNext) {
+    struct Disturbance {
+        const char* what;
+        std::function<void(const PartCase&)> apply;
+        std::function<float(const PartCase&)> angle;
+    };
+    const Disturbance cases[] = {
+        {"placed beyond its upper limit",
+         [this](const PartCase& c) {
+             Vec3 e = part->transform().local_euler_angles();
+             e[c.axis] = 60;
+             part->transform().set_local_euler_angles(e);
+             step();
+         },
+         [](const PartCase& c) { return c.upper; }},
+        {"placed within its limits",
+         [this](const PartCase& c) {
+             Vec3 e = part->transform().local_euler_angles();
+             e[c.axis] = 15;
+             part->transform().set_local_euler_angles(e);
+             step();
+         },
+         [](const PartCase&) { return 15.0f; }},
+        {"its plus key held", [this](const PartCase& c) { hold(c.plus, 10); },
+         [](const PartCase&) { return 12.0f + 10.0f; }},
+    };
+    for (const auto& c : parts()) {
+        for (const Disturbance& d : cases) {
+            SCOPED_TRACE(c.name + ", " + d.what);
+            reset();
+            build(c, 12);
+            step(5);
+            EXPECT_NEAR(angle(c), 12, 1e-3);
+            d.apply(c);
+            EXPECT_NEAR(angle(c), d.angle(c), 1e-3);
+            expect_others_kept(c);
+        }
+    }
+    // The elevator's lower limit raised past where it rests pulls it up.
+    const PartCase& c = parts().back();
+    reset();
+    build(c, 355);
+    step(5);
+    EXPECT_NEAR(angle(c), 355, 1e-3);
+    static_cast<elevators*>(swing)->angle = -2;
+    step();
+    EXPECT_NEAR(angle(c), 358, 1e-3);
+}
+
 // ---------------------------------------------------------------- material cycler
 
 class MaterialTest : public FlightTest {

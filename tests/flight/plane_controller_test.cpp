@@ -149,6 +149,36 @@ TEST_F(PlaneTest, StickThresholdsHoldTurnOrLevelTheBody) {
     }
 }
 
+// Level and left alone, the plane and its body rest; whatever tips either afterwards is eased
+// back from the next step on, as from any other angle.
+TEST_F(PlaneTest, ARestingPlaneEasesBackWhateverTipsItNext) {
+    const struct {
+        const char* what;
+        bool body;  // the body's bank, or the plane's own pitch
+        float tip;
+        float after;  // one step later
+    } cases[] = {
+        {"the body banked", true, -15, -13.5f},
+        {"the plane pitched", false, 10, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        build(true, {0, 0, 20}, 1);
+        set_axes(0, 0);
+        step(20);
+        EXPECT_NEAR(bank(), 0, 1e-4);
+        if (c.body) {
+            set_bank(c.tip);
+        } else {
+            const Vec3 l = plane->transform().local_euler_angles();
+            plane->transform().set_local_euler_angles({c.tip, l.y, l.z});
+        }
+        step();
+        EXPECT_NEAR(c.body ? bank() : pitch(), c.after, 1e-3);
+    }
+}
+
 TEST_F(PlaneTest, TurnsNeedSteerSpeedAndDoNotBankOnTheGround) {
     const struct {
         float speed;

@@ -1,6 +1,9 @@
 #pragma once
 // Vector and rotation math in the game's convention: y up, left-handed, forward +z,
 // right +x. Euler angles in degrees, rotation = Ry * Rx * Rz, read back in [0, 360).
+#include <bit>
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -10,6 +13,18 @@ using Vec2 = glm::vec2;
 using Vec3 = glm::vec3;
 using Vec4 = glm::vec4;
 using Quat = glm::quat;
+
+// The same bits, not merely equal: 0 and -0 differ, and so do a NaN's payloads. What is kept
+// because a value came back unchanged compares this way, so nothing kept hides a change.
+inline bool same_bits(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+inline bool same_bits(const Vec3& a, const Vec3& b) {
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
+}
+inline bool same_bits(const Quat& a, const Quat& b) {
+    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z) && same_bits(a.w, b.w);
+}
 using Mat4 = glm::mat4;
 
 struct Color {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstdint>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -19,15 +18,6 @@ std::atomic<std::uint64_t> g_object_id{1};
 // Writes a placement field. Code that sets the same value every frame (a pose held, an angle
 // eased to where it already is) leaves the object unmoved, so what follows its placement (the
 // physics, kept matrices) has nothing to do; the bits are compared, so 0 over -0 is a write.
-bool same_bits(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-bool same_bits(const Vec3& a, const Vec3& b) {
-    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z);
-}
-bool same_bits(const Quat& a, const Quat& b) {
-    return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z) && same_bits(a.w, b.w);
-}
 template <class T>
 bool write(T& field, const T& value) {
     if (same_bits(field, value)) return false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
 #include "platform/core/camera.h"
@@ -142,8 +144,16 @@ void LimbSwing::pose(float swing) {
                                                     {right_leg.get(), leg_swing * swing},
                                                     {left_arm.get(), arm_swing * swing},
                                                     {right_arm.get(), -arm_swing * swing}};
-    for (const auto& [limb, degrees] : limbs)
-        if (limb) limb->transform().set_local_euler_angles(Vec3(degrees, 0, 0));
+    for (std::size_t i = 0; i < std::size(limbs); ++i) {
+        const auto& [limb, degrees] = limbs[i];
+        if (!limb) continue;
+        Transform& t = limb->transform();
+        Posed& p = posed_[i];
+        if (p.done && same_bits(p.degrees, degrees) && same_bits(t.local_rotation(), p.rotation))
+            continue;
+        t.set_local_euler_angles(Vec3(degrees, 0, 0));
+        p = Posed{degrees, t.local_rotation(), true};
+    }
 }
 
 void LimbSwing::register_type(Registry& r) {

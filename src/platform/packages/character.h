@@ -69,6 +69,14 @@ class LimbSwing : public Component {
     Vec3 last_{0, 0, 0};
     float speed_ = 0;
     float phase_ = 0;  // radians
+    // Each limb's angle as last posed and the rotation that gave it: a figure standing still
+    // is posed at the same angles every frame, which would give each limb what it has.
+    struct Posed {
+        float degrees = 0;
+        Quat rotation{1, 0, 0, 0};
+        bool done = false;
+    };
+    Posed posed_[4];
 };
 
 }  // namespace te

@@ -213,6 +213,24 @@ TEST_F(LimbSwingTest, TheSwingGrowsWithSpeedAndSettlesWhenTheFigureStops) {
         EXPECT_LT(std::fabs(Angle(limb)), 0.5f);
 }
 
+// A figure standing still is posed at the same angles frame after frame; a limb turned by
+// other code meanwhile is posed back at the next frame, and walking on swings them again.
+TEST_F(LimbSwingTest, AStandingFiguresLimbsTurnedByOtherCodeArePosedBack) {
+    Walk(2.5f, 1);
+    Walk(0, 15);  // long enough for the swing to have died away to the same value each frame
+    const float rest = Angle(left_leg_);
+    engine().step(kFrame);
+    ASSERT_EQ(Angle(left_leg_), rest);
+    left_leg_->transform().set_local_euler_angles({25, 0, 0});
+    right_arm_->transform().set_local_euler_angles({0, 40, 0});
+    engine().step(kFrame);
+    EXPECT_EQ(Angle(left_leg_), rest);
+    EXPECT_NEAR(Angle(right_arm_), -Angle(left_arm_), 1e-6f);
+    EXPECT_EQ(right_arm_->transform().local_euler_angles().y, 0.0f);
+    swing_->leg_swing = 10;
+    EXPECT_NEAR(Walk(2.5f, 2), 10, 0.5f);
+}
+
 TEST_F(LimbSwingTest, AJumpToANewPlaceIsNoStrideAndAPauseHoldsThePose) {
     Walk(0, 0.5);
     figure_->transform().set_position({500, 0, 500});  // a revive placement, a hand-over
