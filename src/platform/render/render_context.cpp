@@ -306,7 +306,6 @@ RenderContext::~RenderContext() {
 }
 
 void RenderContext::hand_over() {
-    if (!software_) return;
     glFlush();
     queued_ = 0;
 }

@@ -211,9 +211,6 @@ class RenderContext {
             if (queued_ >= kPiece) hand_over();
         }
     }
-    // Starts the rasterizer on what is queued (software GL only; elsewhere nothing).
-    void hand_over();
-    bool software() const { return software_; }
 
     // The placement to draw: set by the renderer, which knows the bodies' past steps.
     std::function<Mat4(const SceneObject&)> placement;
@@ -225,6 +222,7 @@ class RenderContext {
     // Pieces of about 2000 triangles paid best on the low preset (1000 to 3000 alike; much
     // smaller ones pay each flush's hand-over, much larger ones start the raster late).
     static constexpr std::int64_t kPiece = 2000;
+    void hand_over();  // starts the rasterizer on what is queued
     bool software_ = false;
     std::int64_t queued_ = 0;  // triangles submitted since the last hand-over
     struct Instance {
