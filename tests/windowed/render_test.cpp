@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "game/game_types.h"
 #include "platform/core/camera.h"
 #include "platform/core/effects.h"
+#include "platform/core/graphics_context.h"
 #include "platform/core/ui_cover.h"
 #include "platform/packages/fader.h"
 #include "platform/packages/package_types.h"
@@ -23,6 +25,7 @@
 #include "platform/window/game_loop.h"
 #include "platform/window/graphics_choice.h"
 #include "platform/window/window.h"
+#include "screen_pixels.h"
 #include "support/engine_test.h"
 #include "support/temp_folder.h"
 
@@ -976,6 +979,72 @@ TEST_F(Windowed, ClosingTheWindowEndsTheLoopWithStatusZero) {
     EXPECT_EQ(seen_by_listener, 1) << "other backends see the events first";
     EXPECT_TRUE(window_->close_requested());
     window_->cancel_close();
+}
+
+// On software GL the loop holds each frame's swap back until the next frame draws into the
+// window; once the loop is over nothing is held back, also when a frame throws, so no call into
+// the ended loop stays with the engine for its next frames.
+TEST_F(Windowed, NoSwapIsHeldBackOnceTheLoopEnds) {
+    load(crate_scene(false));
+    frames(3);
+    EXPECT_FALSE(engine().state<DeferredPresent>().pending);
+
+    GameLoopOptions options;
+    options.frames = 5;
+    options.fixed_dt = 1.0f / 60.0f;
+    int steps = 0;
+    options.after_step = [&] {
+        if (++steps == 2) throw std::runtime_error("a frame fails");
+        return true;
+    };
+    EXPECT_THROW(run_game_loop(engine(), *window_, options), std::runtime_error);
+    EXPECT_FALSE(engine().state<DeferredPresent>().pending);
+    // The next loop's frames draw and show as before.
+    const Image8 img = frames(2);
+    EXPECT_GT(mean(img, img.width / 2, 4, 3).b, 0.5f) << "sky drawn";
+}
+
+// What the X server shows, read in each frame once that frame is drawn, is the frame before it
+// as the GL drew it (read from the back buffer before its swap), and once the loop is over its
+// last frame; with a 3D view and without one (the window cleared). On software GL the loop
+// holds each swap back into the next frame: a swap made at the wrong moment or on the wrong
+// buffers would leave the screen black or behind while the back buffer reads right.
+TEST_F(Windowed, TheScreenShowsEachFrameAsDrawn) {
+    const std::string no_camera = R"({"objects": [
+      {"id": "crate", "name": "Crate", "components": [{"type": "MeshRenderer", "mesh": "box"}]}]})";
+    Image8 before;
+    for (const std::string& scene : {crate_scene(false), no_camera}) {
+        SCOPED_TRACE(scene == no_camera ? "no camera" : "a 3D view");
+        load(scene);
+        std::vector<Image8> shown, drawn;
+        GameLoopOptions options;
+        options.frames = 6;
+        options.fixed_dt = 1.0f / 60.0f;
+        options.after_step = [&] {
+            shown.push_back(test::screen_pixels());
+            drawn.push_back(window_->read_pixels());
+            Transform& crate = find("Crate").transform();  // each frame differs from the last
+            crate.set_position(crate.position() + Vec3(0.4f, 0, 0));
+            return true;
+        };
+        EXPECT_EQ(run_game_loop(engine(), *window_, options), 0);
+        const Image8 last = test::screen_pixels();
+        ASSERT_EQ(shown.size(), 6u);
+        ASSERT_FALSE(shown[0].rgb.empty()) << "the X server lets the window be read";
+        if (!before.rgb.empty()) {
+            EXPECT_EQ(mean_abs_difference(shown[0], before), 0.0f) << "the last scene's last frame";
+        }
+        for (size_t k = 1; k < shown.size(); ++k) {
+            EXPECT_EQ(mean_abs_difference(shown[k], drawn[k - 1]), 0.0f) << "frame " << k;
+            if (scene != no_camera) {
+                EXPECT_GT(mean_abs_difference(drawn[k], drawn[k - 1]), 0.0f) << "frame " << k;
+            }
+        }
+        EXPECT_EQ(mean_abs_difference(last, drawn.back()), 0.0f) << "the loop's last frame";
+        EXPECT_GT(mean(last, 320, 180, 40).luma(), 0.02f) << "not black";
+        before = last;
+    }
+    SDL_HideWindow(SDL_GL_GetCurrentWindow());  // as the other cases have it
 }
 
 // A scene that names a missing model is refused as it loads, before it replaces anything: at

@@ -100,13 +100,7 @@ RenderContext::RenderContext(Engine& e) : engine(e), assets(e.config().content_d
     // z-fighting; without clip control the plain range still suits 24 bits at such ratios.
     zero_to_one = GLEW_ARB_clip_control || GLEW_VERSION_4_5;
     if (zero_to_one) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
-    // Mesa's software rasterizers by the names they report.
-    if (const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) {
-        const std::string renderer = name;
-        software_ = renderer.find("llvmpipe") != std::string::npos ||
-                    renderer.find("softpipe") != std::string::npos ||
-                    renderer.find("swrast") != std::string::npos;
-    }
+    software_ = software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     depth_program_ = GlProgram(shaders::kDepthVertex, shaders::kDepthFragment, "depth");
     sky_program_ =

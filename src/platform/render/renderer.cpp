@@ -541,6 +541,7 @@ void Renderer::render() {
     const bool show_kept = m.cameras.empty() && m.kept_view && m.view_skip.contains(m.kept_skip);
     if (m.cameras.empty() && !show_kept) {
         // No view to copy: the window itself is cleared.
+        ctx.engine.state<DeferredPresent>().run();
         if (!m.warned_no_camera) log_warning("no enabled camera in the scene: nothing to draw");
         m.warned_no_camera = true;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -554,6 +555,8 @@ void Renderer::render() {
         m.kept_view = m.cameras.front();
     if (!m.cameras.empty()) m.kept_skip = m.view_skip;
 
+    // The last frame's swap, held back while this frame's view was submitted.
+    ctx.engine.state<DeferredPresent>().run();
     m.measured(Impl::kCopy, [&] {
         if (m.cameras.empty() && !show_kept) return;
         GLuint from = m.scene_fbo;

@@ -178,6 +178,7 @@ unsigned UiRenderer::texture(const std::string& sprite) {
 
 void UiRenderer::render() {
     if (!open_) return;
+    engine_.state<DeferredPresent>().run();  // before drawing into the window
     ImGui::SetCurrentContext(static_cast<ImGuiContext*>(context_));
     if (follow_window_) {
         // The window's drawable, resized or not, in pixels.

@@ -13,6 +13,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/files.h"
+#include "platform/core/graphics_context.h"
 #include "platform/core/log.h"
 #include "platform/core/user_dirs.h"
 #include "platform/render/renderer.h"
@@ -39,7 +40,18 @@ class FrameRunner {
           renderer_(scene_renderer(engine)),
           options_(std::move(options)),
           last_(Clock::now()),
-          dt_(options_.fixed_dt.value_or(1.0f / 60.0f)) {}
+          dt_(options_.fixed_dt.value_or(1.0f / 60.0f)) {
+#ifndef __EMSCRIPTEN__  // the browser shows the canvas as the frame callback returns
+        defer_present_ = window.software_gl();
+#endif
+    }
+    // A swap still held back is done now: the last frame is shown, and no callback to this
+    // runner stays behind in the engine (also when a frame throws).
+    ~FrameRunner() {
+        engine_.state<DeferredPresent>().run();
+    }
+    FrameRunner(const FrameRunner&) = delete;
+    FrameRunner& operator=(const FrameRunner&) = delete;
 
     // False once the loop is over; status() then holds its result.
     bool frame() {
@@ -74,7 +86,15 @@ class FrameRunner {
             else
                 log_warning("screenshot: " + error);
         }
-        window_.present();
+        if (defer_present_) {
+            // Software GL waits in the swap until this frame is rasterized; the next frame's
+            // update and 3D view are worked out meanwhile, and the swap is made just before
+            // that frame first draws into the window.
+            window_.flush();
+            engine_.state<DeferredPresent>().pending = [this] { window_.present(); };
+        } else {
+            window_.present();
+        }
         const Clock::time_point presented = Clock::now();
 
         FrameTiming timing;
@@ -92,7 +112,10 @@ class FrameRunner {
         return !(stop || engine_.quit_requested());
     }
 
-    int finish() { return options_.finished ? options_.finished(status_) : status_; }
+    int finish() {
+        engine_.state<DeferredPresent>().run();
+        return options_.finished ? options_.finished(status_) : status_;
+    }
 
   private:
     Engine& engine_;
@@ -106,6 +129,7 @@ class FrameRunner {
     float dt_;
     long frame_ = 0;
     int status_ = 0;
+    bool defer_present_ = false;
 };
 
 }  // namespace

@@ -116,6 +116,7 @@ Window::Window(const WindowConfig& config) {
     update_size();
     log_info(std::string("OpenGL ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)) +
              " on " + reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    software_gl_ = software_renderer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
 Window::~Window() {
@@ -254,6 +255,10 @@ void Window::present() {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 #endif
     SDL_GL_SwapWindow(window_);
+}
+
+void Window::flush() {
+    glFlush();
 }
 
 int Window::add_event_listener(EventListener listener) {

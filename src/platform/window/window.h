@@ -42,7 +42,8 @@ struct FrameTiming {
     std::int64_t frame = 0;
     double update_ms = 0;   // engine frame (game code, physics, routines) without drawing
     double render_ms = 0;   // the renderer's passes, as submitted
-    double present_ms = 0;  // buffer swap (with a software renderer most drawing lands here)
+    double present_ms = 0;  // buffer swap (with a software renderer most drawing lands here;
+                            // where the swap waits for the next frame, only the flush)
     double total_ms = 0;    // from the start of one frame to the start of the next
 };
 
@@ -80,6 +81,10 @@ class Window {
     // Reads the frame drawn so far (before present).
     Image8 read_pixels() const;
     void present();
+    // Starts the GL on what is drawn so far, without waiting for it.
+    void flush();
+    // Mesa's software rasterizer draws this window.
+    bool software_gl() const { return software_gl_; }
 
     // Errors the GL debug output reported (debug context only).
     int gl_error_count() const { return gl_errors_; }
@@ -98,6 +103,7 @@ class Window {
     void update_size();
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    bool software_gl_ = false;
     int width_ = 0;
     int height_ = 0;
     bool fullscreen_ = false;
