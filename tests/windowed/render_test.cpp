@@ -1002,6 +1002,19 @@ TEST_F(Windowed, NoSwapIsHeldBackOnceTheLoopEnds) {
     // The next loop's frames draw and show as before.
     const Image8 img = frames(2);
     EXPECT_GT(mean(img, img.width / 2, 4, 3).b, 0.5f) << "sky drawn";
+
+    // While the passes are timed (each waits for the GL) no swap is held back: it would be
+    // timed with the next frame's first pass.
+    for (bool timed : {false, true}) {
+        renderer().set_pass_timing(timed);
+        int held = 0;
+        const int id = window_->add_frame_listener(
+            [&](const FrameTiming&) { held += engine().state<DeferredPresent>().pending ? 1 : 0; });
+        frames(3);
+        window_->remove_frame_listener(id);
+        EXPECT_EQ(held, timed || !window_->software_gl() ? 0 : 3) << (timed ? "timed" : "untimed");
+    }
+    renderer().set_pass_timing(false);
 }
 
 // What the X server shows, read in each frame once that frame is drawn, is the frame before it

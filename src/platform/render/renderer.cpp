@@ -459,6 +459,9 @@ const Renderer::Totals& Renderer::totals() const {
 void Renderer::set_pass_timing(bool on) {
     impl_->timing = on;
 }
+bool Renderer::pass_timing() const {
+    return impl_->timing;
+}
 
 std::optional<Vec2> Renderer::project(const Camera& camera, const Vec3& world) const {
     const RenderContext& c = impl_->ctx;

@@ -80,6 +80,7 @@ class Renderer : public EngineSystem {
     };
     const Totals& totals() const;
     void set_pass_timing(bool on);
+    bool pass_timing() const;
 
     // Where a world point lands for this camera: pixels from the top left of the viewport;
     // nullopt behind the camera.

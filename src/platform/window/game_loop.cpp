@@ -86,7 +86,9 @@ class FrameRunner {
             else
                 log_warning("screenshot: " + error);
         }
-        if (defer_present_) {
+        // Timed passes wait for the GL each: a swap held back would be timed with the first
+        // pass of the next frame.
+        if (defer_present_ && !renderer_.pass_timing()) {
             // Software GL waits in the swap until this frame is rasterized; the next frame's
             // update and 3D view are worked out meanwhile, and the swap is made just before
             // that frame first draws into the window.
