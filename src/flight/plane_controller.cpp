@@ -99,7 +99,8 @@ void PlaneController::TakeInputs() {
 }
 
 void PlaneController::take_turn_input(float dt) {
-    h = engine().input().axis("Mouse X");
+    static const std::string kMouseX = "Mouse X";
+    h = mouse_x_.read(engine().input(), kMouseX);
     te::Transform& t = transform();
     te::Transform* body = planeBody ? &planeBody->transform() : nullptr;
 
@@ -134,7 +135,8 @@ void PlaneController::take_turn_input(float dt) {
 }
 
 void PlaneController::take_pitch_input(float dt) {
-    v = engine().input().axis("Mouse Y");
+    static const std::string kMouseY = "Mouse Y";
+    v = mouse_y_.read(engine().input(), kMouseY);
     te::Transform& t = transform();
 
     if (v == 0.0f || !takeVerticalInput) {

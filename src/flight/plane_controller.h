@@ -7,6 +7,7 @@
 #include "flight/throttle_source.h"
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
+#include "platform/core/input.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene_object.h"
@@ -89,4 +90,5 @@ class PlaneController : public te::Component {
         }
     };
     Eased body_eased_, pitch_eased_;
+    te::AxisReader mouse_x_, mouse_y_;
 };

@@ -46,7 +46,7 @@ void Input::bind_axis_keys(const std::string& axis, Key negative, Key positive, 
         if (b.axis == axis && b.negative == negative && b.positive == positive &&
             b.threshold == threshold)
             return;  // bound already (the game and a device both set it up)
-    axis_keys_.push_back({axis, negative, positive, threshold});
+    axis_keys_.push_back({axis, negative, positive, threshold, &axis_slot(axis)});
 }
 
 void Input::release_all() {
@@ -77,7 +77,7 @@ void Input::begin_frame() {
     for (const auto& b : axis_keys_) {
         const size_t n = index(b.negative), p = index(b.positive);
         if (physical_[n] || physical_[p]) continue;
-        const float v = axis(b.axis);
+        const float v = *b.value;
         if (v > b.threshold) derived[p] = true;
         if (v < -b.threshold) derived[n] = true;
     }
@@ -100,6 +100,12 @@ void Input::inject_axis(const std::string& name, float value) {
 float Input::axis(std::string_view name) const {
     auto it = axes_.find(name);
     return it == axes_.end() ? 0.0f : it->second;
+}
+
+const float& Input::axis_slot(std::string_view name) const {
+    auto it = axes_.find(name);
+    if (it == axes_.end()) it = axes_.emplace(std::string(name), 0.0f).first;
+    return it->second;
 }
 
 }  // namespace te

@@ -27,6 +27,11 @@ const char* key_name(Key key);
 // on-screen controls and tests feed it; events take effect at the start of the next frame.
 class Input {
   public:
+    // Not copied: the axes' places are handed out (axis_slot).
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
     void key_down(Key key);
     void key_up(Key key);
     bool held(Key key) const { return held_[index(key)]; }
@@ -36,6 +41,9 @@ class Input {
     // Virtual axes ("Mouse X", "Mouse Y", steering, throttle). Values are clamped.
     void set_axis(const std::string& name, float value);
     float axis(std::string_view name) const;
+    // Where the axis's value is kept, for reading it without looking its name up each time;
+    // an axis never set reads 0 there. The place stays while the input does.
+    const float& axis_slot(std::string_view name) const;
 
     // A virtual axis that also holds keys: beyond `threshold` the positive key reads held,
     // below -threshold the negative one, so parts that listen to keys also follow a stick or
@@ -67,14 +75,36 @@ class Input {
     std::array<bool, kKeys> pressed_{};
     std::array<bool, kKeys> released_{};
     std::vector<std::pair<Key, bool>> queued_;
-    std::map<std::string, float, std::less<>> axes_;
+    // Nodes of a map stay where they are, so the places handed out stay valid; an axis is
+    // never removed.
+    mutable std::map<std::string, float, std::less<>> axes_;
     struct AxisKeys {
         std::string axis;
         Key negative, positive;
         float threshold;
+        const float* value;
     };
     std::vector<AxisKeys> axis_keys_;
     bool locked_ = false;
+};
+
+// A named axis read every step: the name is looked up once, and again only when it or the
+// input is another.
+class AxisReader {
+  public:
+    float read(const Input& input, const std::string& name) {
+        if (input_ != &input || name != name_) {
+            slot_ = &input.axis_slot(name);
+            input_ = &input;
+            name_ = name;
+        }
+        return *slot_;
+    }
+
+  private:
+    const Input* input_ = nullptr;
+    const float* slot_ = nullptr;
+    std::string name_;
 };
 
 }  // namespace te

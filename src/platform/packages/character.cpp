@@ -43,7 +43,7 @@ void CharacterMover::on_physics_step() {
     RigidBody* b = body();
     if (!b || b->is_kinematic()) return;
     const Input& in = engine().input();
-    Vec2 stick(in.axis(horizontal_axis), in.axis(vertical_axis));
+    Vec2 stick(horizontal_.read(in, horizontal_axis), vertical_.read(in, vertical_axis));
     if (glm::length(stick) > 1) stick = glm::normalize(stick);
 
     // "Forward" is where the camera looks, flattened onto the ground.

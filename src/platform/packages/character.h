@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/core/component.h"
+#include "platform/core/input.h"
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 
@@ -37,6 +38,7 @@ class CharacterMover : public Component {
   private:
     RigidBody* body();
     Ref<RigidBody> body_;
+    AxisReader horizontal_, vertical_;
     bool grounded_ = false;
     Vec3 move_{0, 0, 0};
 };

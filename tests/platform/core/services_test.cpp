@@ -187,6 +187,39 @@ TEST_F(InputTest, PressedOnlyInTheFrameTheKeyWentDown) {
     EXPECT_FLOAT_EQ(engine().input().axis("Unknown"), 0.0f);
 }
 
+TEST_F(InputTest, AnAxisReaderFollowsItsAxisItsNameAndItsInput) {
+    te::Input& in = engine().input();
+    te::AxisReader reader;
+    std::string name = "Steer";
+    EXPECT_FLOAT_EQ(reader.read(in, name), 0.0f);  // never set: 0, and looked up once only
+    in.set_axis("Steer", 0.25f);
+    EXPECT_FLOAT_EQ(reader.read(in, name), 0.25f);
+    EXPECT_FLOAT_EQ(in.axis("Steer"), 0.25f);
+    in.set_axis("Throttle", -2.0f);
+    name = "Throttle";  // another name: that axis
+    EXPECT_FLOAT_EQ(reader.read(in, name), -1.0f);
+    name = "Steer";
+    EXPECT_FLOAT_EQ(reader.read(in, name), 0.25f);
+
+    // Another input: its own value.
+    te::Input other;
+    other.set_axis("Steer", 0.5f);
+    EXPECT_FLOAT_EQ(reader.read(other, name), 0.5f);
+    EXPECT_FLOAT_EQ(reader.read(in, name), 0.25f);
+
+    // Keys bound to an axis before it was first set follow it once it is.
+    in.bind_axis_keys("Pedal", Key::Z, Key::X);
+    frames(1);
+    EXPECT_FALSE(in.held(Key::X));
+    in.set_axis("Pedal", 0.9f);
+    frames(1);
+    EXPECT_TRUE(in.held(Key::X));
+    in.set_axis("Pedal", -0.9f);
+    frames(1);
+    EXPECT_FALSE(in.held(Key::X));
+    EXPECT_TRUE(in.held(Key::Z));
+}
+
 // The frame order: physics steps, then frames, then routines, then late frames.
 class Recorder : public Component {
   public:
