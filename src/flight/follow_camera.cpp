@@ -43,12 +43,31 @@ void FollowCamera::on_late_frame() {
         return;
     }
 
+    const te::Quat rotation = self.rotation(), aim_rotation = aim.rotation();
+    const te::Vec3 aim_position = aim.position();
+    // A cast along the line of sight reads the world, which the comparison does not follow.
+    const bool pure = lineOfSightMask == 0;
+    const Settled& was = settled_;
+    if (pure && was.holds && te::same_bits(rotation, was.rotation) &&
+        te::same_bits(aim_rotation, was.aim_rotation) &&
+        te::same_bits(aim_position, was.aim_position) &&
+        te::same_bits(self.position(), was.position) && te::same_bits(yVelocity, was.y_velocity) &&
+        te::same_bits(dt, was.dt) && te::same_bits(smooth, was.smooth) &&
+        te::same_bits(Angle, was.angle) && te::same_bits(height, was.height) &&
+        te::same_bits(distance, was.distance))
+        return;
+    const float y_velocity = yVelocity;
+
     const float yAngle =
         te::smooth_damp_angle(self.euler_angles().y, aim.euler_angles().y, yVelocity, smooth, dt);
     self.set_euler_angles({Angle, yAngle, 0});
     const te::Vec3 direction = self.rotation() * te::Vec3(0, 0, -1);
-    const te::Vec3 pivot = aim.position() + te::Vec3(0, height, 0);
+    const te::Vec3 pivot = aim_position + te::Vec3(0, height, 0);
     self.set_position(pivot + direction * AdjustLineOfSight(pivot, direction));
+    settled_ = Settled{rotation, aim_rotation, aim_position, self.position(), y_velocity, dt,
+                       smooth,   Angle,        height,       distance,        false};
+    settled_.holds =
+        pure && te::same_bits(self.rotation(), rotation) && te::same_bits(yVelocity, y_velocity);
 }
 
 void FollowCamera::CameraSwitch() {

@@ -52,4 +52,13 @@ class FollowCamera : public te::Component {
     te::Ref<te::Camera> cam;
     te::Ref<te::SceneObject> walker_;  // whose mover was last given the stick
     bool walker_synced_ = false;
+    // What the chase last read when it gave back the heading and smoothing speed it read: read
+    // again alike (and the camera where it was put), it would write what is there already.
+    struct Settled {
+        te::Quat rotation{1, 0, 0, 0}, aim_rotation{1, 0, 0, 0};
+        te::Vec3 aim_position{0, 0, 0}, position{0, 0, 0};
+        float y_velocity = 0, dt = 0, smooth = 0, angle = 0, height = 0, distance = 0;
+        bool holds = false;
+    };
+    Settled settled_;
 };

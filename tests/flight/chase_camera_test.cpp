@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "flight/cam_stats.h"
 #include "flight/camera_switch.h"
 #include "flight/follow_camera.h"
@@ -208,6 +210,64 @@ TEST_F(FollowCameraTest, ChasesAtFixedTiltBehindAndAboveThePivot) {
     const Vec3 pivot = walker->transform().position() + Vec3(0, 1, 0);
     expect_near(rig->transform().position(), pivot - rig->transform().forward() * 5.0f);
     EXPECT_GT(rig->transform().position().y, pivot.y);
+}
+
+TEST_F(FollowCameraTest, AtRestItStillFollowsWhateverItReadsNext) {
+    // Each change comes after the camera has settled behind a still walker.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<void(const Vec3& was)> check;
+    } cases[] = {
+        {"the walker moves",
+         [this] {
+             walker->transform().set_position({3, 0, -2});
+         },
+         [this](const Vec3& was) {
+             expect_near(rig->transform().position(), was + Vec3(3, 0, -2), 1e-4f);
+         }},
+        {"the walker turns",
+         [this] {
+             walker->transform().set_euler_angles({0, 150, 0});
+         },
+         [this](const Vec3&) { EXPECT_GT(rig->transform().euler_angles().y, 60.5f); }},
+        {"a longer distance", [this] { follow->distance = 8; },
+         [this](const Vec3&) {
+             EXPECT_NEAR(glm::length(rig->transform().position() - Vec3(0, 1, 0)), 8, 1e-3);
+         }},
+        {"a higher pivot", [this] { follow->height = 3; },
+         [this](const Vec3& was) {
+             expect_near(rig->transform().position(), was + Vec3(0, 2, 0), 1e-4f);
+         }},
+        {"a steeper tilt", [this] { follow->Angle = 35; },
+         [this](const Vec3&) { EXPECT_NEAR(rig->transform().euler_angles().x, 35, 1e-3); }},
+        {"the camera put elsewhere",
+         [this] {
+             rig->transform().set_position({50, 50, 50});
+             rig->transform().set_euler_angles({0, 0, 0});
+         },
+         [this](const Vec3&) {
+             // Back on its chase: five from the pivot at its tilt (its heading eases back).
+             EXPECT_NEAR(glm::length(rig->transform().position() - Vec3(0, 1, 0)), 5, 1e-3);
+             EXPECT_NEAR(rig->transform().euler_angles().x, 20, 1e-3);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        build();
+        walker_body->set_kinematic(true);  // it stands where it is put
+        walker->transform().set_euler_angles({0, 60, 0});
+        step(400);
+        const Vec3 was = rig->transform().position();
+        const te::Quat turned = rig->transform().rotation();
+        step(3);  // settled: it stays
+        expect_near(rig->transform().position(), was, 0);
+        EXPECT_TRUE(te::same_bits(rig->transform().rotation(), turned));
+        c.change();
+        step();
+        c.check(was);
+    }
 }
 
 TEST_F(FollowCameraTest, LineOfSightShortensOnlyOnItsLayers) {
