@@ -10,11 +10,21 @@
 namespace te {
 
 Camera* Camera::main(const Scene& scene) {
+    Scene::CameraMemo& memo = scene.camera_memo();
+    // A destruction counts once its hooks have run; meanwhile the camera reads as gone.
+    if (memo.structure == scene.structure_version() && memo.tags == scene.tag_version() &&
+        (!memo.camera || memo.camera->is_active_and_enabled()))
+        return memo.camera;
     // The scene's list of cameras is in load order of their objects, as a walk over every
     // object would meet them, without the walk.
+    Camera* found = nullptr;
     for (Camera* c : scene.components<Camera>(Listed::live))
-        if (c->object().tag() == "MainCamera") return c;
-    return nullptr;
+        if (c->object().tag() == "MainCamera") {
+            found = c;
+            break;
+        }
+    memo = {scene.structure_version(), scene.tag_version(), found};
+    return found;
 }
 
 bool is_builtin_mesh(std::string_view name) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -31,10 +33,17 @@ scene_detail::TypeList& Scene::listed(int slot, bool (*matches)(const Component&
     if (!lists_[at]) {
         auto list = std::make_unique<scene_detail::TypeList>();
         list->matches = matches;
+        // Whether a component belongs depends on its own type alone: each type is asked once.
+        std::unordered_map<const std::type_info*, bool> belongs;
         for (auto& o : objects_) {
             if (o->destroyed_) continue;
-            for (auto& c : o->components_)
-                if (!c->destroyed_ && matches(*c)) list->items.push_back(c.get());
+            for (auto& c : o->components_) {
+                if (c->destroyed_) continue;
+                const Component& component = *c;
+                auto [it, fresh] = belongs.try_emplace(&typeid(component), false);
+                if (fresh) it->second = matches(component);
+                if (it->second) list->items.push_back(c.get());
+            }
         }
         lists_[at] = std::move(list);
         // Which lists a type belongs to is worked out again as types are next met.
@@ -79,6 +88,7 @@ void Scene::take_in(std::shared_ptr<SceneObject> object) {
 }
 
 void Scene::retag(SceneObject& object, const std::string& tag) {
+    ++tag_version_;
     if (auto old = tagged_.find(object.tag_); old != tagged_.end())
         std::erase(old->second, &object);
     std::vector<SceneObject*>& list = tagged_[tag];
@@ -195,6 +205,7 @@ void Scene::destroy(Component& component) {
 void Scene::destroy_component_now(Component& c) {
     if (c.destroyed_) return;
     c.destroyed_ = true;
+    life_changed();
     engine_.scheduler().stop_all(c);
     engine_.scheduler().cancel_invokes(c);
     if (c.live_) {
@@ -262,10 +273,12 @@ void Scene::refresh(Component& c) {
     const bool live = c.owner_->active_in_hierarchy() && c.enabled_ && c.created_;
     if (live && !c.live_) {
         c.live_ = true;
+        life_changed();
         if (!c.started_) pending_start_.emplace_back(&c);
         c.on_enable();
     } else if (!live && c.live_) {
         c.live_ = false;
+        life_changed();
         c.on_disable();
     }
 }
@@ -279,6 +292,7 @@ void Scene::run_pending_starts() {
             Component* c = r.get();
             if (!c || c->started_ || !c->live_) continue;
             c->started_ = true;
+            life_changed();
             c->on_start();
         }
     }
@@ -322,6 +336,7 @@ void Scene::purge() {
 
 void Scene::rebuild_hook_lists() {
     hooks_dirty_ = false;
+    ++hook_lists_made_;
     physics_hooks_.clear();
     frame_hooks_.clear();
     late_hooks_.clear();
@@ -352,15 +367,7 @@ void Scene::run_hook(Hook hook) {
         Walk(const Walk&) = delete;
         Walk& operator=(const Walk&) = delete;
     } walk(walking_);
-    // Components of other sizes lie in other slabs and freed blocks are reused out of order;
-    // fetching a few ahead keeps a large scene's walk about as fast per component as a small one's.
-    constexpr size_t kAhead = 32;
-    for (size_t i = 0, n = list.size(); i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
-        Component* c = list[i];
-        // live_ follows the object's activation and destruction as they happen, so the object
-        // itself need not be read.
-        if (!c->live_ || !c->started_ || c->destroyed_) continue;
+    auto call = [hook](Component* c) {
         switch (hook) {
             case hook_physics_step:
                 c->on_physics_step();
@@ -372,6 +379,38 @@ void Scene::run_hook(Hook hook) {
                 c->on_late_frame();
                 break;
         }
+    };
+    size_t from = 0;
+    if (walking_ == 1) {
+        LiveHooks& live = live_hooks_[hook == hook_physics_step ? 0 : hook == hook_frame ? 1 : 2];
+        if (live.life != life_version_ || live.lists != hook_lists_made_) {
+            live.entries.clear();
+            for (size_t i = 0; i < list.size(); ++i) {
+                Component* c = list[i];
+                if (c->live_ && c->started_ && !c->destroyed_) live.entries.push_back({c, i});
+            }
+            live.life = life_version_;
+            live.lists = hook_lists_made_;
+        }
+        // A walk inside a walk goes through the whole list, so these stay as they are here.
+        size_t k = 0;
+        for (; k < live.entries.size(); ++k) {
+            call(live.entries[k].component);
+            if (live.life != life_version_) break;
+        }
+        if (k == live.entries.size()) return;
+        from = live.entries[k].at + 1;
+    }
+    // Components of other sizes lie in other slabs and freed blocks are reused out of order;
+    // fetching a few ahead keeps a large scene's walk about as fast per component as a small one's.
+    constexpr size_t kAhead = 32;
+    for (size_t i = from, n = list.size(); i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(list[i + kAhead]);
+        Component* c = list[i];
+        // live_ follows the object's activation and destruction as they happen, so the object
+        // itself need not be read.
+        if (!c->live_ || !c->started_ || c->destroyed_) continue;
+        call(c);
     }
 }
 

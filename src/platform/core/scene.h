@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -14,6 +16,7 @@
 
 namespace te {
 
+class Camera;
 class Engine;
 
 // Which components of a type a walk over the scene's list of them yields.
@@ -160,6 +163,16 @@ class Scene {
 
     // Bumped by structural changes (activation, parenting, components, destruction).
     std::uint64_t structure_version() const { return structure_version_; }
+    // Bumped whenever an object among the scene's changes its tag.
+    std::uint64_t tag_version() const { return tag_version_; }
+    // Camera::main's last answer and the versions it was found at: it holds while neither
+    // changes (a camera destroyed, disabled or moved in the load order changes the structure).
+    struct CameraMemo {
+        std::uint64_t structure = ~std::uint64_t{0};
+        std::uint64_t tags = ~std::uint64_t{0};
+        Camera* camera = nullptr;
+    };
+    CameraMemo& camera_memo() const { return camera_memo_; }
 
     // --- engine side ---
     void adopt(std::vector<std::shared_ptr<SceneObject>> staged, std::string name, int index);
@@ -216,7 +229,26 @@ class Scene {
     std::vector<std::shared_ptr<Component>> hook_owners_;
     bool hooks_dirty_ = true;
     int walking_ = 0;  // walks under way; the lists stay as they are meanwhile
+    // Most of a large scene's components wait inactive (other levels' parts). A walk goes
+    // through those of its list that were live and started when it began, made again after any
+    // component came alive, went, started or was destroyed; one that happens during the walk
+    // sends the rest of it through the whole list, each looked at as it is reached.
+    struct LiveHooks {
+        struct Entry {
+            Component* component;
+            std::size_t at;  // in the whole list
+        };
+        std::vector<Entry> entries;
+        std::uint64_t life = ~std::uint64_t{0};
+        std::uint64_t lists = ~std::uint64_t{0};
+    };
+    std::array<LiveHooks, 3> live_hooks_;
+    std::uint64_t life_version_ = 0;  // bumped when a component's live, started or destroyed
+    std::uint64_t hook_lists_made_ = 0;
+    void life_changed() { ++life_version_; }
     std::uint64_t structure_version_ = 0;
+    std::uint64_t tag_version_ = 0;
+    mutable CameraMemo camera_memo_;
     bool loading_ = false;
     bool needs_purge_ = false;
     friend class Transform;

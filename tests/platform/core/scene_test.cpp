@@ -269,6 +269,61 @@ TEST_F(SceneTest, TagLookupsFollowEveryChangeOfTheScene) {
     EXPECT_EQ(scanned_tag(scene(), "Tycoon"), (std::vector<std::string>{"D"}));
 }
 
+// The main camera as a walk over every object finds it.
+std::string scanned_main_camera(const Scene& scene) {
+    for (const auto& o : scene.objects())
+        for (const auto& c : o->components())
+            if (const auto* cam = dynamic_cast<const Camera*>(c.get());
+                cam && cam->is_active_and_enabled() && o->tag() == "MainCamera")
+                return o->name();
+    return "";
+}
+
+TEST_F(SceneTest, TheMainCameraFollowsEveryChangeOfTheSceneAndOfTags) {
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"load",
+         [&] {
+             load(R"({"objects": [
+                 {"id": "a", "name": "A", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+                 {"id": "b", "name": "B", "tag": "MainCamera", "components": [{"type": "Camera"}]},
+                 {"id": "c", "name": "C", "components": [{"type": "Camera"}]}
+             ]})");
+         }},
+        {"the first one's tag taken away", [&] { find("A").set_tag("Untagged"); }},
+        {"a later one tagged", [&] { find("C").set_tag("MainCamera"); }},
+        {"the first one tagged again", [&] { find("A").set_tag("MainCamera"); }},
+        {"its camera disabled", [&] { find("A").get_component<Camera>()->set_enabled(false); }},
+        {"the next one deactivated", [&] { find("B").set_active(false); }},
+        {"reactivated", [&] { find("B").set_active(true); }},
+        {"destroyed", [&] { scene().destroy(find("B")); }},
+        {"end of frame", [&] { frames(1); }},
+        {"the last one's camera destroyed",
+         [&] { scene().destroy(*find("C").get_component<Camera>()); }},
+        {"a camera added to a tagged object", [&] { find("C").add_component<Camera>(); }},
+        {"made at run time, tagged, with a camera",
+         [&] {
+             SceneObject& d = scene().create_object("D");
+             d.add_component<Camera>();
+             d.set_tag("MainCamera");
+             scene().destroy(find("C"));
+         }},
+        {"none left", [&] { scene().destroy(find("D")); }},
+        {"next scene",
+         [&] {
+             load(R"({"objects": [{"id": "n", "name": "N", "tag": "MainCamera",
+                                   "components": [{"type": "Camera"}]}]})",
+                  "Two");
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        const Camera* main = Camera::main(scene());
+        EXPECT_EQ(main ? main->object().name() : "", scanned_main_camera(scene()))
+            << "after: " << what;
+        EXPECT_EQ(Camera::main(scene()), main) << "asked again after: " << what;
+    }
+}
+
 TEST_F(SceneTest, ASceneLoadedAgainIsBuiltAfreshFromItsText) {
     const std::string first = R"({"objects": [
         {"id": "a", "name": "A", "position": [1, 2, 3], "components": [{"type": "Probe", "value": 5}]}
@@ -461,6 +516,58 @@ TEST_F(SceneTest, TheFrameWalkSeesWhatEarlierHooksChanged) {
     EXPECT_EQ(in_group.frames, 2);
     EXPECT_EQ(moved.frames, 2);
     EXPECT_EQ(disabled.frames, 2);
+}
+
+TEST_F(SceneTest, AWalkVisitsWhatEarlierHooksBringBackFurtherOnAndSkipsTheWaiting) {
+    auto& earlier = scene().create_object("earlier").add_component<Probe>();
+    auto& actor = scene().create_object("actor").add_component<Actor>();
+    std::vector<Probe*> waiting;  // never live, between the actor and the rest
+    for (int i = 0; i < 20; ++i) {
+        SceneObject& o = scene().create_object("waiting");
+        waiting.push_back(&o.add_component<Probe>());
+        o.set_active(false);
+    }
+    auto& back = scene().create_object("back").add_component<Probe>();
+    auto& reenabled = scene().create_object("reenabled").add_component<Probe>();
+    auto& tail = scene().create_object("tail").add_component<Probe>();
+    frames(1);  // all started but the waiting ones
+    earlier.object().set_active(false);
+    back.object().set_active(false);
+    reenabled.set_enabled(false);
+    frames(1);
+    const auto counts = [&] {
+        return std::vector<int>{earlier.frames, back.frames, reenabled.frames, tail.frames};
+    };
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 2}));
+
+    actor.act = [&] {
+        earlier.object().set_active(true);  // passed already: next frame
+        back.object().set_active(true);     // further on: this frame
+        reenabled.set_enabled(true);
+        tail.object().set_active(false);
+        actor.act = nullptr;
+    };
+    frames(1);
+    EXPECT_EQ(counts(), (std::vector<int>{1, 2, 2, 2}));
+    frames(1);
+    EXPECT_EQ(counts(), (std::vector<int>{2, 3, 3, 2}));
+
+    // A hook that destroys what follows it and brings a waiting one alive.
+    actor.act = [&] {
+        scene().destroy(back.object());
+        waiting[5]->object().set_active(true);  // never started: starts before the next frame
+        actor.act = nullptr;
+    };
+    frames(1);
+    EXPECT_EQ(reenabled.frames, 4);
+    EXPECT_EQ(waiting[5]->frames, 0);
+    frames(1);
+    EXPECT_EQ(waiting[5]->frames, 1);
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        if (i != 5) {
+            EXPECT_EQ(waiting[i]->frames, 0) << i;
+        }
+    }
 }
 
 TEST_F(SceneTest, ActivationInTheHierarchyFollowsEveryChange) {
