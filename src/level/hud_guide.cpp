@@ -101,7 +101,8 @@ void HudGuide::Show(te::SceneObject* object, bool on) {
 }
 
 void HudGuide::on_late_frame() {
-    Velk_GameController* gc = scene().first_component<Velk_GameController>();
+    Velk_GameController* gc =
+        controller_.get(scene(), [this] { return scene().first_component<Velk_GameController>(); });
     if (gc) ShowResults(*gc);
     if (te::SceneObject* note = reviveNote.get()) {
         const te::SceneObject* panel = note->parent();

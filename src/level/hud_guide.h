@@ -80,5 +80,6 @@ class HudGuide : public te::Component {
     te::Ref<te::SceneObject> looked_on_;
     te::KeptLookup<PlaneController> plane_;
     te::KeptLookup<te::VehicleController> vehicle_;
+    te::KeptLookup<Velk_GameController> controller_;
     Shown distance_shown_, speed_shown_, height_shown_, heading_shown_;
 };

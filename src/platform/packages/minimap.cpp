@@ -58,6 +58,8 @@ bool minimap_shape_from_name(std::string_view name, MinimapShape& out) {
 }
 
 void Minimap::set_target(SceneObject* object) {
+    // Told every frame, mostly of the same object: a new reference only for another one.
+    if (object && target.get() == object) return;
     target = Ref<SceneObject>(object);
 }
 

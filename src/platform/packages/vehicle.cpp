@@ -114,8 +114,16 @@ DrivingControls* VehicleController::find_controls() {
     if (DrivingControls* c = controls.get()) return c->is_active_and_enabled() ? c : nullptr;
     DrivingControls* c = found_controls_.get();
     if (!c || !c->is_active_and_enabled()) {
-        c = scene().first_component<DrivingControls>();
-        found_controls_ = c;
+        // Which controls are live, and which is first, change only with the scene's structure:
+        // searched in this one already, the search would find what it found (unless that is
+        // gone since).
+        const std::uint64_t version = scene().structure_version();
+        if (version != controls_looked_at_ || (!c && !controls_missing_)) {
+            c = scene().first_component<DrivingControls>();
+            found_controls_ = c;
+            controls_missing_ = c == nullptr;
+            controls_looked_at_ = version;
+        }
     }
     return c && c->is_active_and_enabled() ? c : nullptr;
 }

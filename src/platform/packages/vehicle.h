@@ -94,6 +94,8 @@ class VehicleController : public Component {
     std::unique_ptr<physics_detail::RaycastVehicle> vehicle_;
     Ref<RigidBody> body_;
     Ref<DrivingControls> found_controls_;
+    std::uint64_t controls_looked_at_ = ~std::uint64_t{0};  // the structure it was looked for in
+    bool controls_missing_ = false;                         // and found none
     float speed_ = 0;
     float engine_speed_ = 0;
     float engine_load_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/core/core.h"
 #include "platform/core/effects.h"
@@ -183,6 +184,42 @@ TEST_F(VehicleTest, ControlsOffOrANewSceneLeaveNoThrottleBehind) {
     load(R"({"objects": []})");
     EXPECT_FLOAT_EQ(engine().input().axis("Throttle"), 0);
     EXPECT_FLOAT_EQ(engine().input().axis("Steer"), 0);
+}
+
+TEST_F(VehicleTest, TheCarTakesWhicheverControlsAreLiveAsTheyComeAndGo) {
+    auto& car = Road();
+    te::Ref<te::DrivingControls> other;
+    // Each change, then whether the car is pushed on by a pedal held down.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        bool pushed;
+    } steps[] = {
+        {"the only controls inactive", [&] { controls_->object().set_active(false); }, false},
+        {"active again", [&] { controls_->object().set_active(true); }, true},
+        {"disabled", [&] { controls_->set_enabled(false); }, false},
+        {"enabled again", [&] { controls_->set_enabled(true); }, true},
+        {"others made while the first is inactive",
+         [&] {
+             controls_->object().set_active(false);
+             other = &scene().create_object("Drive2").add_component<te::DrivingControls>();
+         },
+         true},
+        {"those destroyed", [&] { scene().destroy(other->object()); }, false},
+        {"the first active again", [&] { controls_->object().set_active(true); }, true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        if (controls_->is_active_and_enabled()) controls_->set_throttle(1);
+        if (other) other->set_throttle(1);
+        const float before = car.speed();
+        Run(1.0);
+        if (s.pushed)
+            EXPECT_GT(car.speed(), before + 1.0f);
+        else
+            EXPECT_LT(car.speed(), before + 0.05f);
+    }
 }
 
 TEST_F(VehicleTest, KeyboardAndGamepadFeedTheSameAxes) {
