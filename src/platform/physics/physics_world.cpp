@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -36,42 +38,94 @@ void StepWorld::addCollisionObject(btCollisionObject* o, int group, int mask) {
     // Scenery: a collider of no body. Its owner is set before it joins.
     const Owner* owner = owner_of(o);
     if (!owner || owner->body) movers_.push_back(o);
+    order_changed_ = true;
 }
 
 void StepWorld::removeCollisionObject(btCollisionObject* o) {
     std::erase(movers_, o);
     btDiscreteDynamicsWorld::removeCollisionObject(o);
+    order_changed_ = true;
 }
 
 void StepWorld::removeRigidBody(btRigidBody* body) {
     // Bullet removes a body past removeCollisionObject.
     std::erase(movers_, static_cast<btCollisionObject*>(body));
     btDiscreteDynamicsWorld::removeRigidBody(body);
+    order_changed_ = true;
 }
 
 const std::vector<btCollisionObject*>& StepWorld::in_world_order() {
-    // Removals move the world's last object into the gap, so the order changes now and then.
+    // Removals move the world's last object into the gap, so the order changes now and then;
+    // only additions and removals change it.
+    if (!order_changed_) return movers_;
     std::sort(movers_.begin(), movers_.end(),
               [](const btCollisionObject* a, const btCollisionObject* b) {
                   return a->getWorldArrayIndex() < b->getWorldArrayIndex();
               });
+    order_changed_ = false;
+    refreshed_.assign(movers_.size(), ~std::uint64_t{0});  // not known: as if just now
     return movers_;
 }
 
 void StepWorld::updateAabbs() {
+    const std::vector<btCollisionObject*>& movers = in_world_order();
+    ++passes_;
     if (getForceUpdateAllAabbs()) {
         btDiscreteDynamicsWorld::updateAabbs();
+        refreshed_.assign(movers_.size(), ~std::uint64_t{0});
         return;
     }
-    for (btCollisionObject* o : in_world_order())
-        if (o->isActive()) updateSingleAabb(o);
+    for (std::size_t i = 0; i < movers.size(); ++i)
+        if (movers[i]->isActive()) {
+            updateSingleAabb(movers[i]);
+            refreshed_[i] = passes_;
+        }
 }
+
+namespace {
+
+// Bit for bit, the unused fourth float too: what is compared is all Bullet would write.
+bool same_bits(const btVector3& a, const btVector3& b) {
+    for (int i = 0; i < 4; ++i)
+        if (std::bit_cast<std::uint32_t>(a.m_floats[i]) !=
+            std::bit_cast<std::uint32_t>(b.m_floats[i]))
+            return false;
+    return true;
+}
+bool same_bits(const btTransform& a, const btTransform& b) {
+    return same_bits(a.getOrigin(), b.getOrigin()) && same_bits(a.getBasis()[0], b.getBasis()[0]) &&
+           same_bits(a.getBasis()[1], b.getBasis()[1]) &&
+           same_bits(a.getBasis()[2], b.getBasis()[2]);
+}
+
+}  // namespace
 
 void StepWorld::saveKinematicState(btScalar step) {
     for (btCollisionObject* o : in_world_order()) {
         btRigidBody* body = btRigidBody::upcast(o);
-        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
-            body->saveKinematicState(step);
+        if (!body || body->getActivationState() == ISLAND_SLEEPING || !body->isKinematicObject())
+            continue;
+        // Bullet's motion of a kinematic body is worked out from its placement at the last step
+        // and now; standing where it stood, with the motion that gave, nothing would change.
+        const Owner* owner = owner_of(o);
+        BodyRec::StillMotion* still = owner && owner->body ? &owner->body->still : nullptr;
+        const btTransform& now = body->getWorldTransform();
+        if (still && still->valid && still->step == step && same_bits(now, still->at) &&
+            same_bits(body->getInterpolationWorldTransform(), still->at) &&
+            same_bits(body->getLinearVelocity(), still->linear) &&
+            same_bits(body->getAngularVelocity(), still->angular) &&
+            same_bits(body->getInterpolationLinearVelocity(), still->linear) &&
+            same_bits(body->getInterpolationAngularVelocity(), still->angular))
+            continue;
+        const bool standing = same_bits(body->getInterpolationWorldTransform(), now);
+        body->saveKinematicState(step);
+        if (still) {
+            still->valid = standing && step != 0;
+            still->at = body->getWorldTransform();
+            still->linear = body->getLinearVelocity();
+            still->angular = body->getAngularVelocity();
+            still->step = step;
+        }
     }
 }
 
@@ -341,6 +395,7 @@ bool WorldImpl::flush() {
     dirty = false;
     structure_version = version;
     ++cast_version;
+    movers_unknown = true;
 
     // Newly live components.
     auto new_bodies = std::move(pending_bodies);
@@ -629,6 +684,7 @@ void WorldImpl::sync() {
 
     if (rebuild) {
         ++cast_version;
+        movers_unknown = true;
         // Bodies let go of their children's shapes before any shape is rebuilt.
         for (BodyRec* rec : body_list)
             if (rec->dirty) teardown(*rec);
@@ -825,12 +881,15 @@ void WorldImpl::sync_body(BodyRec& rec, bool& rebuild) {
     if (reshaped) {
         rec.compound->recalculateLocalAabb();
         ++cast_version;
+        movers_unknown = true;
     }
     if (!rec.dirty) world.updateSingleAabb(rec.rb.get());
     const btTransform& after = rec.rb->getWorldTransform();
     if (!(after.getOrigin() == before.getOrigin()) || !(after.getBasis() == before.getBasis()) ||
-        (proxy && (!(proxy->m_aabbMin == lo) || !(proxy->m_aabbMax == hi))))
+        (proxy && (!(proxy->m_aabbMin == lo) || !(proxy->m_aabbMax == hi)))) {
         movers_checked = false;
+        movers_unknown = true;
+    }
 }
 
 void WorldImpl::sync_static(ColliderRec& rec, bool& rebuild) {

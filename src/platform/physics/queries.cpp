@@ -231,9 +231,12 @@ void WorldImpl::check_movers() {
     bool same =
         moving == leaves_moving && fixed == leaves_fixed && movers.size() == mover_places.size();
     mover_places.resize(movers.size());
+    const bool known = !movers_unknown && world.bounds_known();
     for (std::size_t i = 0; i < movers.size(); ++i) {
         const btCollisionObject* o = movers[i];
         MoverPlace& p = mover_places[i];
+        if (known && p.object == o && !o->isActive() && world.refreshed(i) < movers_looked_at)
+            continue;
         const btTransform& t = o->getWorldTransform();
         const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
         btVector3 lo(0, 0, 0), hi(0, 0, 0), leaf_lo(0, 0, 0), leaf_hi(0, 0, 0);
@@ -254,6 +257,8 @@ void WorldImpl::check_movers() {
     }
     leaves_moving = moving;
     leaves_fixed = fixed;
+    movers_looked_at = world.bounds_passes();
+    movers_unknown = false;
     if (!same) ++cast_version;
 }
 

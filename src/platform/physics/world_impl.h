@@ -101,6 +101,15 @@ struct BodyRec {
     std::uint64_t stamp = 0;
     bool dirty = true;
     bool awake = true;  // awake at the start of the current step
+    // A kinematic body's motion as Bullet last worked it out from a placement it already had
+    // (standing still): worked out again from that placement, it would be the same.
+    struct StillMotion {
+        btTransform at = btTransform::getIdentity();
+        btVector3 linear{0, 0, 0}, angular{0, 0, 0};
+        btScalar step = 0;
+        bool valid = false;
+    };
+    StillMotion still;
 };
 
 // Event pairs are counted per actor: a body with several colliders entering a zone is one
@@ -139,6 +148,11 @@ class StepWorld : public btDiscreteDynamicsWorld {
     void saveKinematicState(btScalar step) override;
     // Every collision object but scenery, in no particular order.
     const std::vector<btCollisionObject*>& movers() const { return movers_; }
+    // Bounds passes made so far, and which one last refreshed each mover's bounds (by its
+    // place in movers()); known only while no mover came or went since they were sorted.
+    std::uint64_t bounds_passes() const { return passes_; }
+    bool bounds_known() const { return !order_changed_ && refreshed_.size() == movers_.size(); }
+    std::uint64_t refreshed(std::size_t i) const { return refreshed_[i]; }
 
     // Steps made short because nothing could move in them, and a switch to make every step a
     // full one (tests compare the two).
@@ -158,6 +172,9 @@ class StepWorld : public btDiscreteDynamicsWorld {
     bool at_rest() const;
     bool contact_wakes() const;
     std::vector<btCollisionObject*> movers_;  // every collision object but scenery
+    bool order_changed_ = true;               // objects came or went since movers_ was sorted
+    std::vector<std::uint64_t> refreshed_;
+    std::uint64_t passes_ = 0;
 };
 
 class PairFilter : public btOverlapFilterCallback {
@@ -292,6 +309,12 @@ struct WorldImpl {
     std::vector<MoverPlace> mover_places;
     int leaves_moving = -1, leaves_fixed = -1;  // the broadphase's two trees
     bool movers_checked = false;                // nothing has moved them since the last look
+    // Bullet moves and re-bounds only awake objects; a re-bounded one may change its place in
+    // the broadphase once more in the next step. So a mover asleep now whose bounds were last
+    // refreshed before the last look is where it was then, unless code placed it since
+    // (which makes the next look compare them all).
+    std::uint64_t movers_looked_at = 0;  // bounds passes made by the last look
+    bool movers_unknown = true;
     void check_movers();
     // Hands the callback every proxy whose box the ray from `from` meets, as the broadphase's
     // rayTest would.

@@ -482,6 +482,56 @@ TEST_F(QueryTest, ARepeatedCastSeesABodyFallThroughIt) {
     EXPECT_GT(blocked, 0);
 }
 
+// Casts made seldom from one place while a crate at rest is pushed along the line and comes to
+// rest again between them: each sees the crate where it lies now, as a cast from a place
+// never cast from before sees it.
+TEST_F(QueryTest, ASeldomRepeatedCastSeesWhatWasPushedAndFellAsleepBetween) {
+    box("ground", {0, -0.5f, 0}, {80, 1, 80});
+    SceneObject& crate = box("crate", {4, 0.5f, 0}, {1, 1, 1}, Body::dynamic);
+    crate.set_layer(3);
+    // Behind the crate on the line, on a layer the cast does not look at.
+    SceneObject& pusher = box("pusher", {2, 0.5f, 0}, {1, 1, 1}, Body::dynamic);
+    RigidBody& crate_body = *crate.get_component<RigidBody>();
+    RigidBody& push_body = *pusher.get_component<RigidBody>();
+    push_body.set_mass(50);
+    push_body.set_freeze_rotation(true);
+    const Vec3 from(0, 0.5f, 0), along(1, 0, 0);
+    int looks = 0;
+    auto look = [&] {
+        RaycastHit seen, afresh;
+        const bool hit = raycast(scene(), from, along, 60, 1 << 3, &seen);
+        // From a place not cast from before: nothing remembered answers it.
+        ++looks;
+        const bool hit_afresh =
+            raycast(scene(), from + Vec3(0, 1e-4f * static_cast<float>(looks), 0), along, 60,
+                    1 << 3, &afresh);
+        EXPECT_EQ(hit, hit_afresh);
+        if (hit && hit_afresh) {
+            EXPECT_NEAR(seen.distance, afresh.distance, 1e-3f);
+        }
+        return hit ? seen.distance : -1.0f;
+    };
+    steps(300);
+    ASSERT_TRUE(crate_body.is_sleeping());
+    EXPECT_NEAR(look(), 3.5f, 1e-3f);
+    for (const float x : {6.0f, 11.0f}) {
+        SCOPED_TRACE(x);
+        // Only pushed, never placed by code: the pusher shoves the crate along the line; then
+        // both come to rest.
+        for (int i = 0; i < 25; ++i) {
+            push_body.set_velocity({4, 0, 0});
+            steps(1);
+        }
+        steps(300);
+        ASSERT_TRUE(crate_body.is_sleeping());
+        const float at = crate.transform().position().x;
+        EXPECT_GT(at, x - 2);
+        EXPECT_NEAR(look(), at - 0.5f, 1e-2f);
+        steps(1);
+        EXPECT_NEAR(look(), at - 0.5f, 1e-2f);
+    }
+}
+
 TEST_F(QueryTest, BodyPartsKeepTheirOwnLayers) {
     SceneObject& car = box("car", {0, 0, 0}, {2, 1, 4}, Body::kinematic);
     SceneObject& mast = object("mast", {0, 2, 0}, Body::none, &car);
