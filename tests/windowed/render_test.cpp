@@ -761,6 +761,37 @@ TEST_F(Windowed, MinimapDrawsItsIconsIntoTheTopRightCorner) {
     EXPECT_TRUE(magenta(mean(img, static_cast<int>(cx + off), static_cast<int>(cy - off), 1)));
 }
 
+// The first frame of a scene also draws its kinds of run with the point-light programs, so
+// that a blast's first flash finds them ready; those draws reach no pixel and no count: the
+// first frame of a still scene (opaque, see-through and textured runs) is the second's.
+TEST_F(Windowed, RunsDrawnAheadForPointLightsLeaveNoTrace) {
+    std::filesystem::create_directories(content_.file("textures"));
+    Image8 grey;
+    grey.width = grey.height = 4;
+    grey.rgb.assign(std::size_t{4} * 4 * 3, 128);
+    std::string error;
+    ASSERT_TRUE(write_png(content_.file("textures/grey.png"), grey, error)) << error;
+    GraphicsSettings settings = GraphicsSettings::of(GraphicsPreset::medium);
+    settings.cloud_octaves = 0;
+    renderer().set_graphics(settings);
+    load(R"({"objects": [
+      {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 3, -6], "euler": [20, 0, 0],
+       "components": [{"type": "Camera", "field_of_view": 60, "near_clip": 0.3, "far_clip": 300}]},
+      {"id": "sun", "name": "Sun", "euler": [45, 30, 0], "components": [{"type": "Light", "shadows": false}]},
+      {"id": "ground", "name": "Ground", "components": [{"type": "MeshRenderer", "mesh": "plane",
+       "material": {"color": [0.3, 0.6, 0.3], "texture": "textures/grey.png"}}]},
+      {"id": "crate", "name": "Crate", "position": [-1, 0.5, 0],
+       "components": [{"type": "MeshRenderer", "mesh": "box", "material": {"color": [0.9, 0.6, 0.3]}}]},
+      {"id": "glass", "name": "Glass", "position": [1, 0.5, -1],
+       "components": [{"type": "MeshRenderer", "mesh": "box", "material": {"color": [0.5, 0.7, 0.9, 0.4]}}]}]})");
+    const Image8 first = frames(1);
+    const Renderer::Stats counted = renderer().stats();
+    const Image8 second = frames(1);
+    EXPECT_EQ(counted.draw_calls, renderer().stats().draw_calls);
+    EXPECT_EQ(counted.triangles, renderer().stats().triangles);
+    EXPECT_EQ(mean_abs_difference(first, second), 0.0f);
+}
+
 TEST_F(Windowed, ExplosionBurstsWithAFlashThatFades) {
     load(crate_scene(
         true, R"(, {"id": "blast", "name": "Blast", "position": [-3, 0.5, 0], "active": false,

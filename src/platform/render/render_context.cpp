@@ -193,6 +193,7 @@ void RenderContext::build_mesh_program() {
     if (want.per_vertex) want.shadow_map = want.waves = false;  // neither is drawn per vertex
     if (mesh_programs_[1][kWater].program.id() && want == mesh_variant_) return;
     mesh_variant_ = want;
+    warm_.clear();
     for (auto& set : mesh_programs_)
         for (MeshProgram& p : set)
             p = {};
@@ -235,7 +236,7 @@ void RenderContext::build_mesh_program() {
 
 RenderContext::MeshProgram& RenderContext::program_for(const DrawItem& first) {
     auto& set = mesh_programs_[static_cast<std::size_t>(lights_)];
-    const Surface wanted = first.water ? kWater : first.texture ? kTextured : kPlain;
+    const Surface wanted = surface_of(first);
     for (int s = wanted; s >= kWater; --s)  // toward the program that has everything
         if (set[static_cast<std::size_t>(s)].program.id()) return set[static_cast<std::size_t>(s)];
     return set[kWater];
@@ -586,6 +587,38 @@ void RenderContext::draw_lit(std::vector<std::uint32_t>& chosen, bool sort) {
     draw_runs(chosen, true);
 }
 
+void RenderContext::warm_point_lights(const std::vector<std::uint32_t>& chosen, int state) {
+    if (lights_ != 0) return;  // (with them drawing now, a draw does it)
+    // Software GL's code differs by more than the program: by the mesh's vertex layout, the
+    // texture's sampling, the winding. Each kind of run is warmed, as the runs are told apart.
+    warming_.clear();
+    for (std::uint32_t i : chosen) {
+        const DrawItem& it = items_[i];
+        const std::uint64_t key = (reinterpret_cast<std::uintptr_t>(it.mesh) << 3) ^
+                                  (static_cast<std::uint64_t>(it.texture) << 44) ^
+                                  (static_cast<std::uint64_t>(it.water) << 2) ^
+                                  (static_cast<std::uint64_t>(it.mirrored) << 1) ^
+                                  static_cast<std::uint64_t>(state);
+        if (warm_.insert(key).second) warming_.push_back(i);
+    }
+    if (warming_.empty()) return;
+    // Drawn as the view would draw them (software GL's code differs by what reaches its
+    // rasterizer too), each pixel left out by an empty scissor.
+    for (MeshProgram& p : mesh_programs_[1])
+        if (p.program.id()) {
+            p.program.use();
+            set_lighting(p.u, warm_view_, warm_look_, warm_lighting_, 0);
+        }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    const DrawCounters counted = counters;
+    lights_ = 1;
+    draw_runs(warming_, true);
+    lights_ = 0;
+    counters = counted;
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void RenderContext::draw_flat(const std::vector<std::uint32_t>& chosen,
                               const std::vector<Mat4>& models, const Vec4& colour,
                               const Vec2& fade) {
@@ -638,6 +671,11 @@ void RenderContext::set_lighting(const View& view, const Look& l, const Lighting
         {MeshUniforms::kMaxPoints, lighting.point_lights, static_cast<int>(points_.size())});
     // Without a point light in sight the programs without them draw.
     lights_ = count > 0 || !mesh_programs_[0][kWater].program.id() ? 1 : 0;
+    if (lights_ == 0) {  // for warm_point_lights
+        warm_view_ = view;
+        warm_look_ = l;
+        warm_lighting_ = lighting;
+    }
     for (MeshProgram& p : mesh_programs_[static_cast<std::size_t>(lights_)])
         if (p.program.id()) {
             p.program.use();

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/assets/asset_cache.h"
@@ -169,6 +170,12 @@ class RenderContext {
     // `sort` groups the whole list first and draws the groups nearest first (opaque);
     // see-through lists keep their order.
     void draw_lit(std::vector<std::uint32_t>& chosen, bool sort);
+    // Draws, into no pixel and uncounted, the runs in `chosen` of a kind the programs with
+    // point lights have not yet drawn in the view's `state` (0 opaque, 1 see-through, as bound
+    // now), while the view has no point light: software GL turns a program into machine code
+    // for what it draws at its first draw of it, which stalled the frame of a blast's first
+    // flash by a third of a second. Once for each kind, until the programs change.
+    void warm_point_lights(const std::vector<std::uint32_t>& chosen, int state);
     void draw_depth(std::vector<std::uint32_t>& chosen, const Mat4& view_proj);
     void set_lighting(const View& view, const Look& look, const Lighting& lighting);
     // The chosen items' meshes placed by `models` (one each) in one flat colour (linear, lit as
@@ -280,6 +287,14 @@ class RenderContext {
     int lights_ = 1;  // the set the last set_lighting chose
     // The program for a run like `first` in that set: the nearest built one that has all it needs.
     MeshProgram& program_for(const DrawItem& first);
+    static Surface surface_of(const DrawItem& item) {
+        return item.water ? kWater : item.texture ? kTextured : kPlain;
+    }
+    std::unordered_set<std::uint64_t> warm_;  // the kinds of run drawn with point lights, by state
+    std::vector<std::uint32_t> warming_;
+    View warm_view_;  // the last view without point lights, as set_lighting had it
+    Look warm_look_;
+    Lighting warm_lighting_;
     MeshVariant mesh_variant_;
     struct SkyUniforms {
         GLint inverse = -1, camera = -1, top = -1, haze = -1, below = -1, sun_direction = -1,

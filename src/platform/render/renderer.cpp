@@ -343,6 +343,7 @@ void Renderer::Impl::draw_view(const Camera& camera, bool first) {
 
         ctx.set_lighting(frame.view, frame.look, frame.lighting);
         ctx.draw_lit(opaque, true);
+        ctx.warm_point_lights(opaque, 0);
         // The sky fills the frame behind everything.
         if (first) ctx.draw_sky(frame.view, frame.look, frame.lighting.sun);
 
@@ -355,6 +356,7 @@ void Renderer::Impl::draw_view(const Camera& camera, bool first) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         ctx.draw_lit(clear, false);
+        ctx.warm_point_lights(clear, 1);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
     });
