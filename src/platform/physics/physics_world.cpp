@@ -1,10 +1,11 @@
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/math.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/physics/convert.h"
@@ -86,10 +87,9 @@ namespace {
 
 // Bit for bit, the unused fourth float too: what is compared is all Bullet would write.
 bool same_bits(const btVector3& a, const btVector3& b) {
+    static_assert(std::is_same_v<btScalar, float>);
     for (int i = 0; i < 4; ++i)
-        if (std::bit_cast<std::uint32_t>(a.m_floats[i]) !=
-            std::bit_cast<std::uint32_t>(b.m_floats[i]))
-            return false;
+        if (!te::same_bits(a.m_floats[i], b.m_floats[i])) return false;
     return true;
 }
 bool same_bits(const btTransform& a, const btTransform& b) {
