@@ -391,15 +391,18 @@ void Scene::run_hook(Hook hook) {
             }
             live.life = life_version_;
             live.lists = hook_lists_made_;
+            live.skips = 2 * live.entries.size() <= list.size();
         }
-        // A walk inside a walk goes through the whole list, so these stay as they are here.
-        size_t k = 0;
-        for (; k < live.entries.size(); ++k) {
-            call(live.entries[k].component);
-            if (live.life != life_version_) break;
+        if (live.skips) {
+            // A walk inside a walk goes through the whole list, so these stay as they are here.
+            size_t k = 0;
+            for (; k < live.entries.size(); ++k) {
+                call(live.entries[k].component);
+                if (live.life != life_version_) break;
+            }
+            if (k == live.entries.size()) return;
+            from = live.entries[k].at + 1;
         }
-        if (k == live.entries.size()) return;
-        from = live.entries[k].at + 1;
     }
     // Components of other sizes lie in other slabs and freed blocks are reused out of order;
     // fetching a few ahead keeps a large scene's walk about as fast per component as a small one's.

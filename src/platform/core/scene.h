@@ -232,7 +232,9 @@ class Scene {
     // Most of a large scene's components wait inactive (other levels' parts). A walk goes
     // through those of its list that were live and started when it began, made again after any
     // component came alive, went, started or was destroyed; one that happens during the walk
-    // sends the rest of it through the whole list, each looked at as it is reached.
+    // sends the rest of it through the whole list, each looked at as it is reached. Where the
+    // live ones are more than half the list (a menu's short lists), that costs more than it
+    // skips, and the walk goes through the whole list.
     struct LiveHooks {
         struct Entry {
             Component* component;
@@ -241,6 +243,7 @@ class Scene {
         std::vector<Entry> entries;
         std::uint64_t life = ~std::uint64_t{0};
         std::uint64_t lists = ~std::uint64_t{0};
+        bool skips = false;  // entries leave out at least half of the list
     };
     std::array<LiveHooks, 3> live_hooks_;
     std::uint64_t life_version_ = 0;  // bumped when a component's live, started or destroyed
