@@ -107,6 +107,8 @@ Engine::~Engine() {
     scene_.reset();
     system_order_.clear();
     round_.clear();
+    for (PhaseRound& r : phase_rounds_)
+        r.systems.clear();
     by_slot_.clear();
     systems_.clear();
     // Last: what the scene and the systems did as they went may still have asked for them.
@@ -302,15 +304,28 @@ void Engine::run_systems(Phase phase) {
     // The systems as they stood when the round began: a hook may make a new system, which
     // joins from the next round on. The copy is taken again only after the list has changed,
     // and never in a round inside another, whose copy it is.
-    if (round_depth_ == 0 && round_.size() != system_order_.size()) round_ = system_order_;
+    if (round_depth_ == 0 && round_.size() != system_order_.size()) {
+        round_ = system_order_;
+        for (PhaseRound& r : phase_rounds_)
+            r.stale = true;
+    }
+    PhaseRound& in_phase = phase_rounds_[static_cast<size_t>(phase)];
+    if (round_depth_ == 0 && in_phase.stale) {
+        in_phase.systems.clear();
+        for (EngineSystem* s : round_)
+            if (!s->rests_in(phase)) in_phase.systems.push_back(s);
+        in_phase.stale = false;
+    }
     ++round_depth_;
     struct Leave {
         int& depth;
         ~Leave() { --depth; }
     } leave{round_depth_};
-    const size_t count = round_.size();
+    // Remade only outside a round, so a round inside this one walks the same list.
+    const std::vector<EngineSystem*>& systems = in_phase.systems;
+    const size_t count = systems.size();
     for (size_t i = 0; i < count; ++i) {
-        EngineSystem* s = round_[i];
+        EngineSystem* s = systems[i];
         switch (phase) {
             case Phase::input:
                 s->input();
@@ -337,6 +352,7 @@ void Engine::run_systems(Phase phase) {
                 s->audio();
                 break;
         }
+        if (s->rests_in(phase)) in_phase.stale = true;
     }
 }
 

@@ -55,19 +55,27 @@ class EngineSystem {
     // Lower runs first within every phase; equal orders run in creation order. The engine's
     // and the game's systems take their place from kSystemOrder: system_order("TheClass").
     virtual int order() const = 0;
-    virtual void input() {}
-    virtual void host_calls() {}
-    virtual void physics_step(float /*dt*/) {}
-    virtual void frame() {}
-    virtual void routines() {}
-    virtual void late_frame() {}
-    virtual void render() {}  // windowed only
-    virtual void audio() {}
+    // A hook left as it is here does nothing but say so: the engine stops calling it.
+    virtual void input() { rest(Phase::input); }
+    virtual void host_calls() { rest(Phase::host_calls); }
+    virtual void physics_step(float /*dt*/) { rest(Phase::physics_step); }
+    virtual void frame() { rest(Phase::frame); }
+    virtual void routines() { rest(Phase::routines); }
+    virtual void late_frame() { rest(Phase::late_frame); }
+    virtual void render() { rest(Phase::render); }  // windowed only
+    virtual void audio() { rest(Phase::audio); }
     // A new scene's objects are built and the running scene is still whole: a system may
     // refuse the new one by throwing SceneError (the renderer does for a missing model).
     virtual void scene_staged(const std::vector<std::shared_ptr<SceneObject>>& /*objects*/) {}
     virtual void scene_unloading() {}  // before the objects of a scene go
     virtual void scene_loaded() {}     // after a new scene's objects exist, before start-up
+
+    // The system has shown it takes no part in the phase (its hook is the one above).
+    bool rests_in(Phase phase) const { return (resting_ >> static_cast<unsigned>(phase)) & 1u; }
+
+  private:
+    void rest(Phase phase) { resting_ |= 1u << static_cast<unsigned>(phase); }
+    unsigned resting_ = 0;
 };
 
 namespace engine_detail {
@@ -313,6 +321,13 @@ class Engine {
     std::vector<EngineSystem*> system_order_;  // by order(), then creation
     std::vector<EngineSystem*> round_;         // system_order_ as the running rounds see it
     int round_depth_ = 0;
+    // For each phase, the systems of round_ not seen resting in it; made again (outside any
+    // round) after round_ changed or one of them turned out to rest.
+    struct PhaseRound {
+        std::vector<EngineSystem*> systems;
+        bool stale = true;
+    };
+    std::array<PhaseRound, static_cast<size_t>(Phase::audio) + 1> phase_rounds_;
     std::optional<PendingLoad> pending_;
     // The scene files parsed so far, by their name and text: a level loaded again (the game
     // returns to the same scene for each level) reads the same text, and skips the parse.

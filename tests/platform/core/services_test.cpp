@@ -316,6 +316,65 @@ TEST(Phases, SystemsRunByPhaseAndOrderNotByCreation) {
     }
     Log::set_stderr_enabled(true);
 }
+
+// Hooks only in one phase: it keeps its place there among the others, step after step.
+class LateOnly : public EngineSystem {
+  public:
+    explicit LateOnly(Engine&) {}
+    int order() const override { return 15; }
+    void late_frame() override { g_notes.emplace_back("s15 late_frame"); }
+};
+
+// Makes a system in its frame hook when asked.
+class MakesOne : public EngineSystem {
+  public:
+    explicit MakesOne(Engine& e) : engine_(e) {}
+    int order() const override { return 30; }
+    void frame() override {
+        if (!make) return;
+        make = false;
+        engine_.system<Ranked<5>>();
+    }
+    bool make = false;
+
+  private:
+    Engine& engine_;
+};
+
+TEST(Phases, ASystemRunsOnlyInItsPhasesAndANewOneJoinsFromTheNextPhase) {
+    Log::set_stderr_enabled(false);
+    EngineConfig config;
+    config.headless = true;
+    Engine e(config);
+    e.system<Ranked<20>>();
+    e.system<LateOnly>();
+    e.system<Ranked<10>>();
+    MakesOne& maker = e.system<MakesOne>();
+    e.step(0.02f);
+    const std::vector<std::string> before_frame = {
+        "s10 input",        "s20 input",        "s10 host_calls", "s20 host_calls",
+        "s10 physics_step", "s20 physics_step", "s10 frame",      "s20 frame"};
+    for (int step = 0; step < 3; ++step) {
+        SCOPED_TRACE(step);
+        g_notes.clear();
+        e.step(0.02f);
+        std::vector<std::string> expected = before_frame;
+        for (const char* n : {"s10 routines", "s20 routines", "s10 late_frame", "s15 late_frame",
+                              "s20 late_frame", "s10 audio", "s20 audio"})
+            expected.emplace_back(n);
+        EXPECT_EQ(g_notes, expected);
+    }
+    maker.make = true;
+    g_notes.clear();
+    e.step(0.02f);
+    std::vector<std::string> expected = before_frame;
+    for (const char* n :
+         {"s5 routines", "s10 routines", "s20 routines", "s5 late_frame", "s10 late_frame",
+          "s15 late_frame", "s20 late_frame", "s5 audio", "s10 audio", "s20 audio"})
+        expected.emplace_back(n);
+    EXPECT_EQ(g_notes, expected);
+    Log::set_stderr_enabled(true);
+}
 }  // namespace
 }  // namespace te
 
