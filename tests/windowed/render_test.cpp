@@ -301,6 +301,55 @@ TEST_F(Windowed, LightAtTheVerticesMatchesLightAtThePixelsOnFlatFaces) {
     }
 }
 
+// What a surface gives off reaches the screen through the tone curve: unchanged (as authored)
+// up to the knee, then the soft shoulder toward white, on every preset. Boxes that only glow,
+// with no sun, no ambient light and no fog, against the exact curve worked out here.
+TEST_F(Windowed, GlowingBoxesShowTheirColoursThroughTheToneCurve) {
+    const float levels[] = {0.02f, 0.1f, 0.25f, 0.5f, 0.75f, 0.8f, 0.9f, 1.0f};
+    auto curve = [](float authored) {
+        const float c = std::pow(authored, 2.2f), knee = 0.62f;
+        const float t =
+            c <= knee ? c : knee + (1 - knee) * (1 - std::exp(-(c - knee) / (1 - knee)));
+        return std::pow(t, 1 / 2.2f);
+    };
+    std::string boxes;
+    for (std::size_t i = 0; i < std::size(levels); ++i) {
+        const std::string x = std::to_string(-3.5f + static_cast<float>(i));
+        const std::string e = std::to_string(levels[i]);
+        boxes += R"(,
+          {"id": "b)" +
+                 std::to_string(i) + R"(", "name": "Box", "position": [)" + x +
+                 R"(, 0, 6], "scale": [0.9, 3, 0.2],
+           "components": [{"type": "MeshRenderer", "material": {"color": [0, 0, 0],
+             "emission": [)" +
+                 e + "," + e + "," + e + "]}}]}";
+    }
+    for (GraphicsPreset preset :
+         {GraphicsPreset::low, GraphicsPreset::medium, GraphicsPreset::high}) {
+        SCOPED_TRACE(graphics_preset_name(preset));
+        renderer().set_graphics(GraphicsSettings::of(preset));
+        load(R"({"objects": [
+          {"id": "cam", "name": "Camera", "tag": "MainCamera",
+           "components": [{"type": "Camera", "field_of_view": 60, "near_clip": 0.3,
+                           "far_clip": 100}]},
+          {"id": "sun", "name": "Sun", "components": [{"type": "Light", "intensity": 0,
+            "shadows": false}]},
+          {"id": "env", "name": "Env", "components": [{"type": "Environment", "fog": false,
+            "ambient_sky": [0, 0, 0], "ambient_ground": [0, 0, 0]}]})" +
+             boxes + "]}");
+        const Image8 img = frames(2);
+        for (std::size_t i = 0; i < std::size(levels); ++i) {
+            SCOPED_TRACE(levels[i]);
+            const Vec2 p = pixel_of({-3.5f + static_cast<float>(i), 0, 5.9f});
+            const Rgb got = mean(img, static_cast<int>(p.x), static_cast<int>(p.y), 2);
+            const float want = curve(levels[i]);
+            EXPECT_NEAR(got.r, want, 1.5f / 255);
+            EXPECT_NEAR(got.g, want, 1.5f / 255);
+            EXPECT_NEAR(got.b, want, 1.5f / 255);
+        }
+    }
+}
+
 // A wall's shadow along a road that runs away from the camera thins out toward the end of the
 // shadowed range instead of stopping at a line, on every preset: no step between neighbouring
 // samples, full strength near the camera, none past the range.

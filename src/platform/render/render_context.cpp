@@ -28,13 +28,19 @@ Vec3 linear(const Vec3& c) {
     return glm::pow(glm::max(c, Vec3(0)), Vec3(2.2f));
 }
 
-// The shaders' tone curve and sRGB encoding (to_display), for colours worked out here.
-Vec3 to_display(const Vec3& c) {
+}  // namespace
+
+// The shaders' tone curve and encoding (to_display), for colours worked out here.
+Vec3 display_colour(const Vec3& c) {
     constexpr float knee = 0.62f;
     const Vec3 over = glm::max(c - knee, Vec3(0));
-    const Vec3 t = glm::min(c, Vec3(knee)) + (1 - knee) * (Vec3(1) - glm::exp(-over / (1 - knee)));
-    return glm::pow(t, Vec3(1 / 2.2f));
+    const Vec3 t = glm::max(
+        glm::min(c, Vec3(knee)) + (1 - knee) * (Vec3(1) - glm::exp(-over / (1 - knee))), Vec3(0));
+    const Vec3 s1 = glm::sqrt(t), s2 = glm::sqrt(s1), s3 = glm::sqrt(s2);
+    return 0.92065036f * s1 + 0.15326250f * s2 - 0.02964525f * s3 - 0.04482532f * t;
 }
+
+namespace {
 
 Vec4 row(const Mat4& m, int i) {
     return {m[0][i], m[1][i], m[2][i], m[3][i]};
@@ -623,7 +629,7 @@ void RenderContext::draw_flat(const std::vector<std::uint32_t>& chosen,
                               const std::vector<Mat4>& models, const Vec4& colour,
                               const Vec2& fade) {
     flat_program_.use();
-    const Vec4 c(to_display(linear(Vec3(colour)) * up_light_), colour.w);
+    const Vec4 c(display_colour(linear(Vec3(colour)) * up_light_), colour.w);
     glUniformMatrix4fv(flat_u_.view_proj, 1, GL_FALSE, glm::value_ptr(lit_view_proj_));
     glUniform4fv(flat_u_.colour, 1, glm::value_ptr(c));
     glUniform3fv(flat_u_.camera, 1, glm::value_ptr(lit_camera_));

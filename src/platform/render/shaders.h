@@ -16,12 +16,16 @@ uniform float u_sun_glow;      // 0 without a sun
 uniform vec3 u_haze;           // linear: the horizon's colour, which the fog fades into
 uniform vec3 u_sky_top;        // linear
 // Unchanged up to the knee, then a soft shoulder toward white: bright sunlit faces keep their
-// shading instead of clipping flat.
+// shading instead of clipping flat. The encoding t^(1/2.2) is made of t^(1/2), t^(1/4), t^(1/8)
+// and t, within 0.15 of an 8-bit step over [0, 1]: software GL works a pow out as a logarithm
+// and an exponential per channel, several times the cost of three square roots.
 vec3 to_display(vec3 c) {
     const float knee = 0.62;
     vec3 over = max(c - knee, vec3(0.0));
-    vec3 t = min(c, vec3(knee)) + (1.0 - knee) * (vec3(1.0) - exp(-over / (1.0 - knee)));
-    return pow(t, vec3(1.0 / 2.2));
+    vec3 t = max(min(c, vec3(knee)) + (1.0 - knee) * (vec3(1.0) - exp(-over / (1.0 - knee))),
+                 vec3(0.0));
+    vec3 s1 = sqrt(t), s2 = sqrt(s1), s3 = sqrt(s2);
+    return 0.92065036 * s1 + 0.15326250 * s2 - 0.02964525 * s3 - 0.04482532 * t;
 }
 // The horizon seen along `ray`: the haze, brighter toward the sun.
 vec3 haze(vec3 ray) {
