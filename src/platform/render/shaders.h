@@ -62,7 +62,7 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
-out vec3 v_emission;
+flat out vec3 v_emission;  // an instance's own: nothing to interpolate
 #ifdef SHADOW_MAP
 uniform mat4 u_light_matrix;
 out vec4 v_light;
@@ -104,7 +104,7 @@ in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
-in vec3 v_emission;
+flat in vec3 v_emission;
 out vec4 o_color;
 
 #ifdef SHADOW_MAP
@@ -377,20 +377,24 @@ void main() {
 // A full-screen triangle at the far depth, drawn after the opaque meshes so only the pixels
 // they left are shaded: the gradient from the haze at the horizon to the top, the sun's disc
 // and glow, and clouds drifting on a plane high above (u_cloud_octaves 0: none).
+// The way through each pixel is worked out at the corners: a point on a plane of constant
+// depth, less the camera scaled by its w, moves linearly across the screen, so interpolated it
+// gives every pixel its own way (normalised there) without a matrix per pixel.
 inline constexpr const char* kSkyVertex = R"(#version 330 core
 uniform float u_far_depth;
-out vec2 v_ndc;
+uniform mat4 u_inverse_view_proj;
+uniform vec3 u_camera_position;
+out vec3 v_ray;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    v_ndc = p;
+    vec4 far = u_inverse_view_proj * vec4(p, 0.5, 1.0);
+    v_ray = (far.xyz - u_camera_position * far.w) * sign(far.w);
     gl_Position = vec4(p, u_far_depth, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(
-in vec2 v_ndc;
-uniform mat4 u_inverse_view_proj;
-uniform vec3 u_camera_position;
+in vec3 v_ray;
 uniform vec3 u_below;  // linear
 uniform int u_cloud_octaves;
 uniform vec2 u_cloud_offset;  // how far the wind has carried them
@@ -409,11 +413,13 @@ float value_noise(vec2 p) {
 }
 
 void main() {
-    vec4 far = u_inverse_view_proj * vec4(v_ndc, 0.5, 1.0);
-    vec3 ray = normalize(far.xyz / far.w - u_camera_position);
+    vec3 ray = normalize(v_ray);
     vec3 c;
+    // (The haze once: software GL runs both sides of the branch.)
+    vec3 h = haze(ray);
     if (ray.y >= 0.0) {
-        c = sky_gradient(ray);
+        float up = clamp(ray.y, 0.0, 1.0);
+        c = mix(h, u_sky_top, sqrt(up) * (1.0 - 0.25 * up));  // sky_gradient(ray)
         float s = max(dot(ray, -u_sun_direction), 0.0);
         c += u_sun_color * u_sun_glow * 6.0 * smoothstep(0.99955, 0.99985, s);
         if (u_cloud_octaves > 0) {
@@ -435,7 +441,7 @@ void main() {
         }
     } else {
         // The haze reaches a little below the horizon, where fogged ground meets it.
-        c = mix(haze(ray), u_below, clamp(-ray.y * 4.0 - 0.1, 0.0, 1.0));
+        c = mix(h, u_below, clamp(-ray.y * 4.0 - 0.1, 0.0, 1.0));
     }
     o_color = vec4(to_display(c), 1.0);
 }
