@@ -894,7 +894,8 @@ def build_ui():
         comps=[C("HudGuide", pointer="goalPointer", arrowText="goalArrow:Text",
                  distanceText="goalDistance:Text", readout="readout", speedText="speedText:Text",
                  heightText="heightText:Text", headingText="headingText:Text",
-                 ground_height=GROUND_Y, reviveNote="reviveWait",
+                 ground_height=GROUND_Y, keepClear=["instructionBox:Image"],
+                 reviveNote="reviveWait",
                  spinner="reviveSpinner:Image",
                  rewardTexts=["levelCompleteReward:Text", "finalCompleteReward:Text"],
                  timeLeftTexts=["levelCompleteTimeLeft:Text", "finalCompleteTimeLeft:Text"])])

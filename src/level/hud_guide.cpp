@@ -92,6 +92,27 @@ float HudGuide::Bearing(const te::Vec3& from, const te::Vec3& to) {
     return b < 0 ? b + 360 : b;
 }
 
+float HudGuide::ClearOf(const te::UiBox& box, const std::vector<te::UiBox>& clear,
+                        const te::Vec2& canvas, float gap) {
+    // One way for all, decided where the box stood: a box pushed from one keep-out into
+    // another goes on the same way instead of back and forth.
+    const bool down = box.center().y > canvas.y * 0.5f;
+    float moved = 0;
+    // Each pass clears at least the box it meets; as many passes as boxes clear them all.
+    for (size_t pass = 0; pass <= clear.size(); ++pass) {
+        bool met = false;
+        for (const te::UiBox& k : clear) {
+            const float lo = box.min.y + moved, hi = box.max.y + moved;
+            const bool across = box.min.x < k.max.x && box.max.x > k.min.x;
+            if (!across || lo >= k.max.y + gap || hi <= k.min.y - gap) continue;
+            moved += down ? (k.min.y - gap) - hi : (k.max.y + gap) - lo;
+            met = true;
+        }
+        if (!met) break;
+    }
+    return moved;
+}
+
 const std::string& HudGuide::Tr(const std::string& format) {
     return te::Translations::of(engine()).tr(format);
 }
@@ -169,10 +190,31 @@ void HudGuide::on_late_frame() {
                                     te::Vec2(0.5f - edge), te::Vec2(0.5f + edge));
                 SetText(arrowText, "↓");
             }
-            if (te::SceneObject* holder = pointer.get())
+            te::UiScreen screen;
+            if (auto* ui = engine().find_system<te::UiInput>()) screen = ui->screen();
+            if (te::SceneObject* holder = pointer.get()) {
+                const te::Widget* placed = nullptr;
                 for (const auto& c : holder->components())
-                    if (auto* w = te::component_cast<te::Widget>(c.get()); w && !w->is_destroyed())
+                    if (auto* w = te::component_cast<te::Widget>(c.get());
+                        w && !w->is_destroyed()) {
                         w->rect.anchor = anchor;
+                        placed = w;
+                    }
+                // Out of the banner's way: the instruction must stay readable over it.
+                clear_.clear();
+                for (const auto& ref : keepClear)
+                    if (const te::Widget* k = ref.get(); k && k->visible())
+                        clear_.push_back(te::layout(*k, screen));
+                if (placed && !clear_.empty()) {
+                    const float up =
+                        ClearOf(te::layout(*placed, screen), clear_, screen.canvas, clear_gap);
+                    if (up != 0 && screen.canvas.y > 0)
+                        for (const auto& c : holder->components())
+                            if (auto* w = te::component_cast<te::Widget>(c.get());
+                                w && !w->is_destroyed())
+                                w->rect.anchor.y += up / screen.canvas.y;
+                }
+            }
             if (metres >= 1000)
                 SetFormatted(distanceText.get(), distance_shown_, Tr(kKilometres), metres / 1000);
             else
@@ -239,5 +281,7 @@ void HudGuide::register_type(te::Registry& r) {
         .field("reviveNote", &HudGuide::reviveNote)
         .field("spinner", &HudGuide::spinner)
         .field("edge", &HudGuide::edge)
-        .field("far_mark", &HudGuide::far_mark);
+        .field("far_mark", &HudGuide::far_mark)
+        .field("keepClear", &HudGuide::keepClear)
+        .field("clear_gap", &HudGuide::clear_gap);
 }

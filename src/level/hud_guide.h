@@ -12,6 +12,7 @@
 #include "platform/core/math.h"
 #include "platform/core/ref.h"
 #include "platform/core/scene.h"
+#include "platform/core/ui_layout.h"
 
 namespace te {
 class Image;
@@ -45,6 +46,10 @@ class HudGuide : public te::Component {
     te::Ref<te::Image> spinner;
     float edge = 0.44f;    // of the screen from its centre the pointer keeps to
     float far_mark = 150;  // metres beyond which a goal in view is marked as well
+    // Boxes the pointer never covers while they are shown (the mission banner): it moves
+    // straight toward the screen's middle until it stands `clear_gap` reference pixels off.
+    std::vector<te::Ref<te::Widget>> keepClear;
+    float clear_gap = 8;
 
     void on_late_frame() override;
 
@@ -60,6 +65,10 @@ class HudGuide : public te::Component {
     static const char* ArrowFor(const te::Vec2& direction);
     // The world heading from one point to another: degrees clockwise from north (+z), 0..360.
     static float Bearing(const te::Vec3& from, const te::Vec3& to);
+    // How far up (positive) or down to move a box on a canvas so that it overlaps none of
+    // `clear`, each kept `gap` off: toward the canvas's middle, past each box it meets in turn.
+    static float ClearOf(const te::UiBox& box, const std::vector<te::UiBox>& clear,
+                         const te::Vec2& canvas, float gap);
 
     // What a readout was last formatted from, and the text that gave.
     struct Shown {
@@ -82,4 +91,5 @@ class HudGuide : public te::Component {
     te::KeptLookup<te::VehicleController> vehicle_;
     te::KeptLookup<Velk_GameController> controller_;
     Shown distance_shown_, speed_shown_, height_shown_, heading_shown_;
+    std::vector<te::UiBox> clear_;  // kept: the frame allocates nothing once it has room
 };

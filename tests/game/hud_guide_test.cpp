@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "gameplay_fixture.h"
 #include "level/hud_guide.h"
 #include "platform/core/scene.h"
 #include "platform/core/translations.h"
 #include "platform/core/ui.h"
+#include "platform/core/ui_layout.h"
 
 namespace {
 
@@ -45,7 +47,61 @@ TEST(HudGuideMath, ProjectsPointsAndPicksArrows) {
     EXPECT_NEAR(HudGuide::Bearing({0, 0, 0}, {-5, 0, 0}), 270, 1e-4);
 }
 
+// How far a box moves to stay off the boxes it must not cover: toward the screen's middle,
+// past each one in its way, and not at all when it covers none.
+TEST(HudGuideMath, MovesABoxOffTheBoxesItMustNotCover) {
+    const Vec2 canvas{1280, 720};
+    const te::UiBox banner{{210, 564}, {1070, 674}};  // the mission banner at the top
+    const te::UiBox footer{{400, 20}, {880, 80}};
+    struct Case {
+        const char* what;
+        te::UiBox box;
+        std::vector<te::UiBox> clear;
+        float moved;
+    };
+    const Case cases[] = {
+        {"over the banner's text: below it", {{575, 534}, {705, 618}}, {banner}, -62},
+        {"at the top edge: below it", {{575, 635}, {705, 719}}, {banner}, -163},
+        {"beside it", {{1080, 600}, {1210, 684}}, {banner}, 0},
+        {"just clear of it", {{575, 472}, {705, 556}}, {banner}, 0},
+        {"within the gap: the gap kept", {{575, 476}, {705, 560}}, {banner}, -4},
+        {"low on the screen: up off the footer", {{575, 50}, {705, 134}}, {footer}, 38},
+        {"no box to keep off", {{575, 534}, {705, 618}}, {}, 0},
+        // Pushed off one into another: on the same way past both.
+        {"two in a row", {{575, 600}, {705, 684}}, {banner, {{500, 470}, {800, 560}}}, -222},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(HudGuide::ClearOf(c.box, c.clear, canvas, 8), c.moved) << c.what;
+}
+
 using HudGuideInScene = GamePlayFixture;
+
+// Level 5 starts with the runway far ahead, marked over it, while the mission banner is up:
+// the mark stays below the banner, and goes back over the goal once the banner is closed.
+TEST_F(HudGuideInScene, TheGoalsMarkKeepsOffTheMissionBanner) {
+    start(5);
+    engine_->run_for(0.5);
+    te::SceneObject& banner = named("instructionBox");
+    te::SceneObject& mark = named("goalPointer");
+    ASSERT_TRUE(banner.active_in_hierarchy());
+    ASSERT_TRUE(mark.active_in_hierarchy());
+    const te::UiScreen screen;
+    auto box = [&](te::SceneObject& o) {
+        return te::layout(*o.get_component<te::Image>(), screen);
+    };
+    auto apart = [](const te::UiBox& a, const te::UiBox& b) {
+        return a.max.x <= b.min.x || b.max.x <= a.min.x || a.max.y <= b.min.y || b.max.y <= a.min.y;
+    };
+    EXPECT_TRUE(apart(box(mark), box(banner)));
+    EXPECT_LT(box(mark).max.y, box(banner).min.y);
+    EXPECT_EQ(named("goalDistance").get_component<te::Text>()->text, "1.7 公里");
+    const float below = box(mark).center().y;
+
+    gc().HideInstructionBox();
+    engine_->step(1.0f / 60);
+    ASSERT_FALSE(banner.active_in_hierarchy());
+    EXPECT_GT(box(mark).center().y, below + 50);  // over the goal, where it was made to stand
+}
 
 // Driving away from the first stop of level 2, the pointer comes up with the distance; the
 // speed box shows; completing the level puts its rewards and the time left on the panel.
