@@ -42,6 +42,12 @@ Window::Window(const WindowConfig& config) {
         throw WindowError(
             "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY "
             "is set)");
+    // A click that gives the window the focus is a click on the game as well. SDL on X11
+    // otherwise drops a press it handles within 10 ms of the focus coming in, and it handles
+    // both only at the next event pump: a player clicking a button of a window that is not
+    // focused (or that a window manager focuses on the press) would need two clicks. A hint
+    // set in the environment still wins.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw WindowError("no display to open a window on (" + sdl_error() + ")");
 #ifdef __EMSCRIPTEN__

@@ -201,6 +201,38 @@ TEST_F(UiInputTest, TapsPressButtonsThroughTheUiAndSlidingOffCancels) {
     EXPECT_EQ(clicks().back, 1);
 }
 
+// The click that changed the scene leaves nothing behind that takes the next scene's first
+// click: neither a click completed before the change nor a press whose release comes after
+// it (that release clicks nothing, not even a button of the new scene under it).
+TEST_F(UiInputTest, TheFirstClickAfterASceneChangeCountsOnce) {
+    constexpr const char* kNext = R"({"objects": [
+        {"id": "gc", "name": "GC", "components": [{"type": "Clicks"}]},
+        {"id": "c", "name": "C", "components": [{"type": "Canvas"}]},
+        {"id": "lvl", "name": "Level1", "parent": "c", "components": [{"type": "Button",
+            "rect": {"anchor": [0.2, 0.6], "size": [200, 140]},
+            "on_click": [{"target": "gc", "op": "Play"}]}]}
+    ]})";
+    enum class Release { before_the_change, after_it_elsewhere, after_it_over_the_new_button };
+    for (Release r : {Release::before_the_change, Release::after_it_elsewhere,
+                      Release::after_it_over_the_new_button}) {
+        load(kScene);
+        const Vec2 from = at("Play");
+        ui().pointer_move(0, from);
+        ui().pointer_down(0, from);
+        if (r == Release::before_the_change) ui().pointer_up(0, from);
+        load(kNext);  // the load the click asked for, at the end of its frame
+        if (r == Release::after_it_elsewhere) ui().pointer_up(0, from);
+        if (r == Release::after_it_over_the_new_button) ui().pointer_up(0, at("Level1"));
+        frames(1);
+        EXPECT_EQ(clicks().play, 0) << static_cast<int>(r);
+        // Pressed and released in one batch where the pointer now is, without a move first.
+        ui().pointer_down(0, at("Level1"));
+        ui().pointer_up(0, at("Level1"));
+        EXPECT_EQ(clicks().play, 1) << static_cast<int>(r);
+        EXPECT_EQ(widget<Button>("Level1").look(), Button::Look::normal);
+    }
+}
+
 TEST_F(UiInputTest, TwoFingersDragTwoSlidersAtOnce) {
     ui().set_screen(UiScreen::fit(2340, 1080));
     ui().pointer_down(1, at("Throttle", {0.5f, 0.0f}));
