@@ -203,11 +203,17 @@ void RenderContext::build_mesh_program() {
     for (auto& set : mesh_programs_)
         for (MeshProgram& p : set)
             p = {};
-    auto make = [this](int lights, Surface surface, const std::string& vertex,
-                       const std::string& fragment, const char* name) {
-        MeshProgram& p = mesh_programs_[static_cast<std::size_t>(lights)][surface];
+    for (MeshProgram& p : clear_air_)
+        p = {};
+    auto make_into = [](MeshProgram& p, const std::string& vertex, const std::string& fragment,
+                        const char* name) {
         p.program = GlProgram(vertex.c_str(), fragment.c_str(), name);
         p.u = locate_mesh_uniforms(p.program);
+    };
+    auto make = [&](int lights, Surface surface, const std::string& vertex,
+                    const std::string& fragment, const char* name) {
+        make_into(mesh_programs_[static_cast<std::size_t>(lights)][surface], vertex, fragment,
+                  name);
     };
     std::string defines;
     if (want.shadow_map) defines += "#define SHADOW_MAP\n";
@@ -215,9 +221,19 @@ void RenderContext::build_mesh_program() {
     if (want.per_vertex) {
         defines += "#define POINT_LIGHTS " + std::to_string(want.point_lights) + "\n";
         const std::string vertex = shaders::mesh(shaders::kVertexLitVertex, defines);
-        make(1, kWater, vertex, shaders::mesh(shaders::kVertexLitFragment), "mesh");
-        make(1, kPlain, vertex, shaders::mesh(shaders::kVertexLitFragment, "#define PLAIN\n"),
-             "plain mesh");
+        static constexpr const char* kSurface[kSurfaces] = {"#define TEXTURE\n#define WATER\n",
+                                                            "#define TEXTURE\n", ""};
+        static constexpr const char* kNames[2][kSurfaces] = {
+            {"water mesh without fog", "textured mesh without fog", "plain mesh without fog"},
+            {"water mesh", "textured mesh", "plain mesh"}};
+        for (int s = kWater; s < kSurfaces; ++s) {
+            const std::string surface = kSurface[s];
+            make(1, static_cast<Surface>(s), vertex,
+                 shaders::mesh(shaders::kVertexLitFragment, surface + "#define FOG\n"),
+                 kNames[1][s]);
+            make_into(clear_air_[static_cast<std::size_t>(s)], vertex,
+                      shaders::mesh(shaders::kVertexLitFragment, surface), kNames[0][s]);
+        }
         return;
     }
     static constexpr const char* kNames[2][kSurfaces] = {
@@ -240,8 +256,10 @@ void RenderContext::build_mesh_program() {
     }
 }
 
-RenderContext::MeshProgram& RenderContext::program_for(const DrawItem& first) {
-    auto& set = mesh_programs_[static_cast<std::size_t>(lights_)];
+RenderContext::MeshProgram& RenderContext::program_for(const DrawItem& first, bool fogged) {
+    auto& set = !fogged && clear_air_[kWater].program.id()
+                    ? clear_air_
+                    : mesh_programs_[static_cast<std::size_t>(lights_)];
     const Surface wanted = surface_of(first);
     for (int s = wanted; s >= kWater; --s)  // toward the program that has everything
         if (set[static_cast<std::size_t>(s)].program.id()) return set[static_cast<std::size_t>(s)];
@@ -518,14 +536,22 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
     std::size_t k = 0;
     while (k < chosen.size()) {
         const DrawItem& first = items_[chosen[k]];
-        std::size_t end = k + 1;
-        while (end < chosen.size() && same_run(first, items_[chosen[end]], lit && !flat))
-            ++end;
+        std::size_t end = k;
+        // How far the run's farthest box corner lies, squared: nearer than the fog's start,
+        // no pixel of it is fogged.
+        float farthest = 0;
+        for (; end < chosen.size() &&
+               (end == k || same_run(first, items_[chosen[end]], lit && !flat));
+             ++end) {
+            const DrawItem& it = items_[chosen[end]];
+            const Vec3 d = glm::abs(it.centre - lit_camera_) + it.half;
+            farthest = std::max(farthest, glm::dot(d, d));
+        }
         const GpuMesh& mesh = *first.mesh;
         if (flat) {
             glDisable(GL_CULL_FACE);  // a flattened mesh may face either way
         } else if (lit) {
-            const MeshProgram& p = program_for(first);
+            const MeshProgram& p = program_for(first, farthest >= fog_from_ * fog_from_);
             p.program.use();
             const MeshUniforms& u = p.u;
             glUniform1i(u.has_texture, first.texture != 0);
@@ -687,6 +713,13 @@ void RenderContext::set_lighting(const View& view, const Look& l, const Lighting
             p.program.use();
             set_lighting(p.u, view, l, lighting, count);
         }
+    for (MeshProgram& p : clear_air_)
+        if (p.program.id()) {
+            p.program.use();
+            set_lighting(p.u, view, l, lighting, count);
+        }
+    // Where the fog begins (the shaders' factor is 0 up to there), or nowhere.
+    fog_from_ = lighting.fog && l.fog ? std::max(l.fog_start, 0.0f) : 3e18f;
 }
 
 void RenderContext::set_lighting(const MeshUniforms& u, const View& view, const Look& l,

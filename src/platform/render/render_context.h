@@ -275,9 +275,8 @@ class RenderContext {
     Mat4 lit_view_proj_{1};
     Vec3 lit_camera_{0};
     // The mesh programs by what a run needs (see kMeshFragment), in two sets: with the point
-    // lights and without, for views that have none. Lit at the vertices (low) there are only
-    // the full and the plain program, with the point lights (worked out per vertex, they cost
-    // little).
+    // lights and without, for views that have none. Lit at the vertices (low) only the set
+    // with the point lights (worked out per vertex, they cost little).
     enum Surface { kWater, kTextured, kPlain, kSurfaces };
     struct MeshProgram {
         GlProgram program;
@@ -286,7 +285,11 @@ class RenderContext {
     std::array<std::array<MeshProgram, kSurfaces>, 2> mesh_programs_;  // [lights][surface]
     int lights_ = 1;  // the set the last set_lighting chose
     // The program for a run like `first` in that set: the nearest built one that has all it needs.
-    MeshProgram& program_for(const DrawItem& first);
+    // `fogged`: some pixel of the run may lie in the fog.
+    MeshProgram& program_for(const DrawItem& first, bool fogged = true);
+    // Lit at the vertices, the same programs without the fog, for runs nearer than it begins.
+    std::array<MeshProgram, kSurfaces> clear_air_;
+    float fog_from_ = 3e18f;  // metres from the camera where the last set_lighting's fog begins
     static Surface surface_of(const DrawItem& item) {
         return item.water ? kWater : item.texture ? kTextured : kPlain;
     }

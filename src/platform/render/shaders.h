@@ -235,9 +235,10 @@ void main() {
 // The lowest preset's mesh programs: light and the tone curve are worked out at the vertices
 // (exact on flat faces, where most of the world is; a point light's pool shows only at the
 // vertices it reaches), leaving the texture, the fog and the water's mirror to each pixel.
-// PLAIN leaves out the texture and the water, for
-// the runs that have neither: software GL pays for a branch not taken. The vertex shader is
-// put together like a fragment shader (see `mesh`): it needs the look's functions.
+// The fragment shader is built for what a run needs: TEXTURE reads a texture, WATER mirrors
+// the sky, FOG fades toward it (left out for runs wholly nearer than the fog begins, which
+// is most of them); software GL pays for a branch not taken. The vertex shader is put
+// together like a fragment shader (see `mesh`): it needs the look's functions.
 inline constexpr const char* kVertexLitVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -303,7 +304,7 @@ out vec4 o_color;
 void main() {
     vec3 c = (u_two_sided && !gl_FrontFacing) ? v_back : v_front;
     float a = v_alpha;
-#ifndef PLAIN
+#ifdef WATER
     if (u_water && v_water > 0.5) {
         // Still water, per pixel (a pool is one wide quad): its own colour seen from above,
         // the sky it mirrors toward the horizon (Schlick's fresnel), the sun's glint.
@@ -314,6 +315,8 @@ void main() {
         c = to_display(mix(pow(c, vec3(2.2)) * 0.8, sky_gradient(r), fresnel) +
                        u_sun_color * glint * 3.0 * (u_has_sun ? 1.0 : 0.0));
     }
+#endif
+#ifdef TEXTURE
     if (u_has_texture) {
         // Multiplied as the screen shows it: a gamma of 2 for the sRGB curve is near enough.
         vec4 t = texture(u_texture, v_uv);
@@ -321,6 +324,7 @@ void main() {
         a *= t.a;
     }
 #endif
+#ifdef FOG
     if (u_fog) {
         // Toward the sky right behind: its colour at the vertices, as the screen shows it,
         // scaled by how much brighter the sky is here (the tone curve's slope near enough
@@ -333,6 +337,7 @@ void main() {
         vec3 sky = v_fog * sqrt(sky_gradient(to_eye / dist) / max(v_fog_linear, vec3(1e-4)));
         c = sqrt(mix(c * c, sky * sky, f));
     }
+#endif
     o_color = vec4(c, a);
 }
 )";
