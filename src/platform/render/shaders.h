@@ -255,8 +255,10 @@ out vec3 v_front;  // as the screen shows it, before the texture
 out vec3 v_back;   // the same for the back of a two-sided face
 out float v_alpha;
 out float v_water;  // 1 on the top of water
-out vec3 v_fog;     // the sky behind this vertex, as the screen shows it
-out vec3 v_fog_linear;  // and in linear terms
+// The sky behind this vertex as the screen shows it, squared, over the same in linear terms:
+// times the sky's linear colour behind a pixel, that colour as the screen shows it, squared
+// (the tone curve's slope near enough by a square root, for a ratio near one).
+out vec3 v_fog;
 
 vec3 lit(vec3 n, vec3 world, vec3 base, vec3 emission) {
     vec3 light = mix(u_ambient_ground, u_ambient_sky, n.y * 0.5 + 0.5);
@@ -285,8 +287,9 @@ void main() {
     v_front = lit(n, world.xyz, base.rgb, i_emission);
     v_back = u_two_sided ? lit(-n, world.xyz, base.rgb, i_emission) : v_front;
     v_water = u_water && n.y > 0.5 ? 1.0 : 0.0;
-    v_fog_linear = sky_gradient(normalize(world.xyz - u_camera_position));
-    v_fog = u_fog ? to_display(v_fog_linear) : vec3(0.0);
+    vec3 sky = sky_gradient(normalize(world.xyz - u_camera_position));
+    vec3 shown = to_display(sky);
+    v_fog = u_fog ? shown * shown / max(sky, vec3(1e-4)) : vec3(0.0);
     gl_Position = u_view_proj * world;
 }
 )";
@@ -299,7 +302,6 @@ in vec3 v_back;
 in float v_alpha;
 in float v_water;
 in vec3 v_fog;
-in vec3 v_fog_linear;
 out vec4 o_color;
 void main() {
     vec3 c = (u_two_sided && !gl_FrontFacing) ? v_back : v_front;
@@ -327,15 +329,13 @@ void main() {
 #ifdef FOG
     if (u_fog) {
         // Toward the sky right behind: its colour at the vertices, as the screen shows it,
-        // scaled by how much brighter the sky is here (the tone curve's slope near enough
-        // by a square root, for a ratio near one). Blended in linear terms as the other
-        // presets do, with a gamma of 2.
+        // scaled by how much brighter the sky is here (see v_fog). Blended in linear terms as
+        // the other presets do, with a gamma of 2.
         vec3 to_eye = v_world - u_camera_position;
         float dist = max(length(to_eye), 0.001);
         float f = clamp((dist - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 0.001), 0.0,
                         1.0);
-        vec3 sky = v_fog * sqrt(sky_gradient(to_eye / dist) / max(v_fog_linear, vec3(1e-4)));
-        c = sqrt(mix(c * c, sky * sky, f));
+        c = sqrt(mix(c * c, v_fog * sky_gradient(to_eye / dist), f));
     }
 #endif
     o_color = vec4(c, a);
