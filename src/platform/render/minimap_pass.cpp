@@ -163,9 +163,14 @@ void MinimapPass::after_views(RenderContext& ctx) {
     const float side = std::round(static_cast<float>(std::min(w, h)) * 0.26f);
     const float margin = std::round(static_cast<float>(std::min(w, h)) * 0.02f);
     const float sx1 = static_cast<float>(w) - margin, sx0 = sx1 - side;
+    // Only the frame's four sides: the map covers what lies inside them.
     quads_.clear();
-    RenderContext::screen_rect(quads_, sx0 - 3, margin - 3, sx1 + 3, margin + side + 3,
-                               {0.05f, 0.05f, 0.06f, 0.9f}, w, h);
+    const Vec4 dark(0.05f, 0.05f, 0.06f, 0.9f);
+    const float top = margin, bottom = margin + side;
+    RenderContext::screen_rect(quads_, sx0 - 3, top - 3, sx1 + 3, top, dark, w, h);
+    RenderContext::screen_rect(quads_, sx0 - 3, bottom, sx1 + 3, bottom + 3, dark, w, h);
+    RenderContext::screen_rect(quads_, sx0 - 3, top, sx0, bottom, dark, w, h);
+    RenderContext::screen_rect(quads_, sx1, top, sx1 + 3, bottom, dark, w, h);
     ctx.draw_quads(quads_, Mat4(1), QuadShape::textured, 0);
     glDisable(GL_BLEND);
 

@@ -549,7 +549,15 @@ void RenderContext::draw_runs(const std::vector<std::uint32_t>& chosen, bool lit
         }
         const GpuMesh& mesh = *first.mesh;
         if (flat) {
-            glDisable(GL_CULL_FACE);  // a flattened mesh may face either way
+            // Flattened along the light, the faces turned to it cover the whole shadow of a
+            // closed mesh and come out facing up; the others cover it once more. A two-sided
+            // mesh may be open: all of it.
+            if (mesh.two_sided) {
+                glDisable(GL_CULL_FACE);
+            } else {
+                glEnable(GL_CULL_FACE);
+                glFrontFace(first.mirrored ? GL_CCW : GL_CW);
+            }
         } else if (lit) {
             const MeshProgram& p = program_for(first, farthest >= fog_from_ * fog_from_);
             p.program.use();
