@@ -228,6 +228,57 @@ TEST_F(Windowed, FoggedTowersMeltIntoTheSkyBehindThem) {
     }
 }
 
+// Low leaves the fog out of what lies wholly nearer than the fog begins. What reaches into it
+// is fogged all the same: a run of copies whose first member is near, a long wall whose middle
+// is near. Under a sky of one colour (the sun behind the camera, on the right) the fogged far
+// end takes the sky's colour beside it; the near end keeps its red.
+TEST_F(Windowed, OnLowWhatReachesIntoTheFogIsFogged) {
+    GraphicsSettings low = GraphicsSettings::of(GraphicsPreset::low);
+    low.cloud_octaves = 0;
+    renderer().set_graphics(low);
+    struct Case {
+        const char* what;
+        const char* objects;
+        Vec3 far_end, sky_beside, near_end;
+    };
+    const Case cases[] = {
+        {"copies in one run, the near one first",
+         R"({"id": "near", "name": "Near", "position": [3, 2, 8],
+             "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]},
+            {"id": "far", "name": "Far", "position": [-60, 100, 500], "scale": [120, 200, 2],
+             "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]})",
+         {-6, 40, 499},
+         {6, 40, 499},
+         {3, 2, 7.5f}},
+        {"a long wall whose middle is near",
+         R"({"id": "wall", "name": "Wall", "position": [-8, 5, 10], "scale": [2, 10, 1000],
+             "components": [{"type": "MeshRenderer", "material": {"color": [0.9, 0.1, 0.1]}}]})",
+         {-7, 6, 450},
+         {-7, 30, 450},
+         {-7, 3, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(std::string(R"({"objects": [
+      {"id": "cam", "name": "Camera", "tag": "MainCamera", "position": [0, 2, 0],
+       "components": [{"type": "Camera", "field_of_view": 60, "near_clip": 0.3, "far_clip": 1000}]},
+      {"id": "sun", "name": "Sun", "euler": [30, -60, 0], "components": [{"type": "Light"}]},
+      {"id": "env", "name": "Env", "components": [{"type": "Environment", "fog_start": 20,
+        "fog_end": 200, "sky_horizon": [0.6, 0.75, 0.95], "sky_top": [0.6, 0.75, 0.95]}]},)") +
+             c.objects + "]}");
+        const Image8 img = frames(2);
+        const Vec2 in = pixel_of(c.far_end), out = pixel_of(c.sky_beside);
+        const Rgb fogged = mean(img, static_cast<int>(in.x), static_cast<int>(in.y), 1);
+        const Rgb sky = mean(img, static_cast<int>(out.x), static_cast<int>(out.y), 1);
+        EXPECT_NEAR(fogged.r, sky.r, 0.035f);
+        EXPECT_NEAR(fogged.g, sky.g, 0.035f);
+        EXPECT_NEAR(fogged.b, sky.b, 0.035f);
+        const Vec2 at = pixel_of(c.near_end);
+        const Rgb near = mean(img, static_cast<int>(at.x), static_cast<int>(at.y), 1);
+        EXPECT_GT(near.r, near.b + 0.3f) << "the near end keeps its red";
+    }
+}
+
 // A model of one upright square sheet, 1.2 m a side, facing +x+z (models are drawn two-sided).
 void write_sheet_model(const std::string& gltf, const std::string& bin) {
     const float s = 0.6f * 0.70710678f, h = 0.6f, n = 0.70710678f;
